@@ -1,0 +1,58 @@
+#pragma once
+// The program's one way to the operator: the screen model plus line input,
+// number input, single keys, screen pictures and the stop on an unhandled
+// failure. Every screen of the program is written with these operations.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console_io.h"
+#include "console/screen.h"
+
+namespace qsl {
+
+class TextConsole {
+public:
+    explicit TextConsole(ConsoleIo& io) : io_(io) {}
+
+    Screen& screen() { return screen_; }
+    const Screen& screen() const { return screen_; }
+
+    void ClearScreen() { screen_.Clear(); }
+    void SetColor(int foreground, int background) { screen_.SetColor(foreground, background); }
+    void MoveCursor(int row, int column) { screen_.MoveCursor(row, column); }
+    void WriteText(std::string_view text) { screen_.WriteText(text); }
+    void WriteLine(std::string_view text) { screen_.WriteLine(text); }
+    void ClearRow(int row) { screen_.ClearRow(row); }
+
+    // Copies a screen image file onto the screen (see screen_image.h).
+    void LoadScreenImage(const std::string& fileName);
+
+    // Shows `prompt` (and "? " when asked for), reads one edited line and
+    // returns it by the text rules; refused lines are asked again with
+    // "Redo from start". Ctrl+C or Ctrl+Break ends the program (*Break*).
+    std::string InputText(std::string_view prompt, bool questionMark);
+    // As InputText, but the line must hold one number (single precision).
+    float InputNumber(std::string_view prompt, bool questionMark);
+    // One key without echo: one character, or the character 0 and the scan
+    // code. Ctrl+Break is dropped.
+    std::string WaitForKey();
+    // A counted pause of `steps` steps; keys typed meanwhile are kept.
+    void Pause(int steps);
+
+    // Reports an unhandled failure with the number of the failing step, runs
+    // the closing sequence and ends the program (throws ProgramStop).
+    [[noreturn]] void FatalStop(std::string_view errorText, int step);
+
+private:
+    // Reads one edited line; returns the raw line as typed.
+    std::string ReadLine(std::string_view prompt, bool questionMark);
+    [[noreturn]] void BreakStop();
+    [[noreturn]] void ClosingSequence(std::vector<std::string> lines);
+
+    ConsoleIo& io_;
+    Screen screen_;
+};
+
+}  // namespace qsl

@@ -1,0 +1,39 @@
+#pragma once
+// The one channel to the printer: every byte straight to the device, with the
+// column count, the 80-column width rule and CR LF line ends.
+
+#include <cstdint>
+#include <string_view>
+
+namespace qsl {
+
+// Where the bytes go. Send() either takes the byte or throws Failure with the
+// printer's message ("Device timeout", "Out of paper", ...).
+class PrinterDevice {
+public:
+    virtual ~PrinterDevice() = default;
+    virtual void Send(std::uint8_t byte) = 0;
+};
+
+class PrinterPort {
+public:
+    static constexpr int lineWidth = 80;
+
+    explicit PrinterPort(PrinterDevice& device) : device_(device) {}
+
+    // One item: the width check, then its bytes. No line end.
+    void PrintText(std::string_view text);
+    // PrintText, then CR LF.
+    void PrintLine(std::string_view text);
+
+    std::uint8_t printColumn() const { return printColumn_; }
+
+private:
+    void SendByte(std::uint8_t byte);
+    void LineEnd();
+
+    PrinterDevice& device_;
+    std::uint8_t printColumn_ = 0;
+};
+
+}  // namespace qsl
