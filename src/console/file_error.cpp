@@ -1,0 +1,31 @@
+#include "console/file_error.h"
+
+#include <cerrno>
+
+#include "console/failure.h"
+
+namespace qsl {
+
+std::string FileErrorText(int error) {
+    switch (error) {
+    case ENOENT: return "File not found";
+    case EACCES:
+    case EROFS:
+    case EISDIR:
+    case ENOTDIR: return "Path/File access error";
+    case EPERM: return "Permission denied";
+    case EMFILE:
+    case ENFILE: return "Too many files";
+    case ENOSPC:
+    case EDQUOT: return "Disk full";
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM: return "Disk not ready";
+    case EIO: return "Device I/O error";
+    default: return "Disk-media error";
+    }
+}
+
+void ThrowFileError(int error) { throw Failure(FileErrorText(error)); }
+
+}  // namespace qsl
