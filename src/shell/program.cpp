@@ -1,1 +1,104 @@
-// Placeholder until the program shell lands.
+#include "shell/program.h"
+
+#include "labels/alignment_test.h"
+#include "labels/label_printer.h"
+#include "logging/contact_entry.h"
+#include "profile/profile_editor.h"
+#include "profile/profile_file.h"
+
+namespace qsl {
+
+namespace {
+
+constexpr int kTitlePauseSteps = 2500;
+constexpr int kFarewellPauseSteps = 1500;
+
+}  // namespace
+
+void Program::Run() {
+    StartUp();
+    for (;;) {
+        try {
+            if (MainMenu() == Visit::Leave) return;
+        } catch (const Failure& failure) {
+            errorTrap_.Report(console_, failure);
+        }
+    }
+}
+
+void Program::StartUp() {
+    console_.ClearScreen();
+    console_.ClearScreen();
+    LoadPictureOrStop("scr1.ovr", kTitleStep);
+    console_.Pause(kTitlePauseSteps);
+
+    errorTrap_.Arm();
+    try {
+        LoadProfile(profile_);
+    } catch (const Failure&) {
+        errorTrap_.ProfileLoadFailed(console_, profile_);
+    }
+}
+
+Program::Visit Program::MainMenu() {
+    console_.ClearScreen();
+    LoadPictureOrStop("scr2.ovr", kMenuStep);
+    for (;;) {
+        console_.MoveCursor(23, 26);
+        console_.SetColor(11, 0);
+        const float choice = console_.InputNumber("PLEASE MAKE YOUR SELECTION ", false);
+        if (choice == 1.0f) {
+            ContactEntryAndPrint();
+            return Visit::BackToMenu;
+        }
+        if (choice == 2.0f) {
+            ProfileEditor(console_, profile_);
+            return Visit::BackToMenu;
+        }
+        if (choice == 3.0f) {
+            AlignmentTest(console_, printer_);
+            return Visit::BackToMenu;
+        }
+        if (choice == 99.0f) return ExitConfirmed() ? Visit::Leave : Visit::BackToMenu;
+        // No choice: the wiped row and the prompt written anew say so.
+        console_.MoveCursor(23, 1);
+        console_.WriteText(BlankLine());
+    }
+}
+
+bool Program::ExitConfirmed() {
+    console_.ClearScreen();
+    LoadPictureOrStop("scr4.ovr", kExitStep);
+    console_.MoveCursor(22, 32);
+    console_.SetColor(28, 0);
+    console_.WriteText("ARE YOU SURE ?? ");
+    const std::string key = console_.WaitForKey();
+    if (key != "Y" && key != "y") return false;
+
+    console_.ClearScreen();
+    LoadPictureOrStop("scr5.ovr", kFarewellStep);
+    console_.SetColor(14, 0);
+    console_.MoveCursor(7, 26);
+    console_.WriteText("THANK YOU FOR USING SOFTWARE");
+    console_.MoveCursor(9, 39);
+    console_.WriteText("BY");
+    console_.Pause(kFarewellPauseSteps);
+    console_.ClearScreen();
+    return true;
+}
+
+void Program::ContactEntryAndPrint() {
+    if (ContactEntry(console_, batch_, profile_) == EntryOutcome::PrintLabels) {
+        PrintLabels(printer_, batch_, profile_);
+    }
+}
+
+void Program::LoadPictureOrStop(const char* fileName, int step) {
+    try {
+        console_.LoadScreenImage(fileName);
+    } catch (const Failure& failure) {
+        console_.FatalStop(failure.what(), step);
+    }
+}
+
+}  // namespace qsl

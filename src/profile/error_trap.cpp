@@ -1,0 +1,32 @@
+#include "profile/error_trap.h"
+
+#include <string>
+
+#include "profile/first_run_setup.h"
+
+namespace qsl {
+
+void ErrorTrap::ProfileLoadFailed(TextConsole& console, StationProfile& profile) {
+    handlingFailure_ = true;
+    try {
+        FirstRunSetup(console, profile);
+    } catch (const Failure& failure) {
+        console.FatalStop(failure.what(), kSetupStep);
+    }
+    handlingFailure_ = false;
+}
+
+void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
+    Screen& screen = console.screen();
+    // The menu that follows clears the screen in the current colour, so the
+    // message's red background must not stay current.
+    const std::uint8_t attribute = screen.attribute();
+    screen.Beep();
+    console.MoveCursor(25, 1);
+    console.SetColor(15, 4);
+    console.WriteText(std::string(failure.what()) + " - press any key");
+    console.WaitForKey();
+    console.SetColor((attribute & 0x0F) | ((attribute & 0x80) ? 16 : 0), (attribute >> 4) & 0x07);
+}
+
+}  // namespace qsl

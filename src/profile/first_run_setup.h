@@ -1,0 +1,13 @@
+#pragma once
+
+#include "console/text_console.h"
+#include "profile/station_profile.h"
+
+namespace qsl {
+
+// Builds a new profile when "INFO.DTA" cannot be read: default phrases, the
+// four operator values asked on the profile screen, then the save. The caller
+// shows the main menu afterwards.
+void FirstRunSetup(TextConsole& console, StationProfile& profile);
+
+}  // namespace qsl

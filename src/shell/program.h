@@ -1,0 +1,47 @@
+#pragma once
+// The program's frame: start-up with the title, the profile load, the main
+// menu and its four choices, the exit confirmation and the farewell.
+
+#include "console/text_console.h"
+#include "labels/printer_port.h"
+#include "logging/contact_batch.h"
+#include "profile/error_trap.h"
+#include "profile/station_profile.h"
+
+namespace qsl {
+
+class Program {
+public:
+    // Step numbers named by a FatalStop where a picture the program cannot do
+    // without fails to load.
+    static constexpr int kTitleStep = 250;
+    static constexpr int kMenuStep = 310;
+    static constexpr int kExitStep = 420;
+    static constexpr int kFarewellStep = 450;
+
+    Program(TextConsole& console, PrinterPort& printer) : console_(console), printer_(printer) {}
+
+    // From start-up to the farewell. Returns on the normal end; a stop
+    // (FatalStop, *Break*, a signal) leaves as ProgramStop.
+    void Run();
+
+private:
+    enum class Visit { BackToMenu, Leave };
+
+    void StartUp();
+    // One visit of the main menu: the picture, the choice and what it starts.
+    Visit MainMenu();
+    // Choice 99: true once the operator confirmed and the farewell is over.
+    bool ExitConfirmed();
+    void ContactEntryAndPrint();
+    // Loads a picture whose failure leaves the operator nowhere to go.
+    void LoadPictureOrStop(const char* fileName, int step);
+
+    TextConsole& console_;
+    PrinterPort& printer_;
+    StationProfile profile_;
+    ContactBatch batch_;
+    ErrorTrap errorTrap_;
+};
+
+}  // namespace qsl

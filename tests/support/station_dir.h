@@ -1,0 +1,76 @@
+#pragma once
+// A station directory of a test's own: a fresh temporary directory made the
+// current one for the test's lifetime, with helpers to write pictures and
+// files into it.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qsl::test {
+
+class StationDir {
+public:
+    StationDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "qsl-station-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+        previous_ = std::filesystem::current_path();
+        std::filesystem::current_path(path_);
+    }
+    ~StationDir() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    StationDir(const StationDir&) = delete;
+    StationDir& operator=(const StationDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    void Write(const std::string& name, std::string_view bytes) const {
+        std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(path_ / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(path_ / name); }
+    void Remove(const std::string& name) const { std::filesystem::remove(path_ / name); }
+
+    // A whole-screen picture: blanks on black, `mark` at (1, 1) so a test can
+    // tell which picture is shown, and '|' in column 80 of every row so that
+    // a wiped row can be seen to keep it.
+    static std::string Picture(char mark) {
+        std::string bytes = {'\xFD', 0, 0, 0, 0, '\xA0', '\x0F'};   // length 4000
+        for (int cell = 0; cell < 2000; ++cell) {
+            char ch = cell % 80 == 79 ? '|' : ' ';
+            if (cell == 0) ch = mark;
+            bytes.push_back(ch);
+            bytes.push_back('\x07');
+        }
+        return bytes;
+    }
+
+    // The seven pictures of the program, marked '1' to '7'.
+    void WritePictures() const {
+        const char* names[] = {"scr1.ovr", "scr2.ovr", "scr3.ovr", "scr4.ovr", "scr5.ovr", "SCR6.OVR", "scr7.ovr"};
+        for (int i = 0; i < 7; ++i) Write(names[i], Picture(static_cast<char>('1' + i)));
+    }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+}  // namespace qsl::test

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Builds qslprint with its tests and runs every test.
+# Usage: tools/test.sh [--sanitize]   (--sanitize: AddressSanitizer and UBSan build in build-asan/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [[ ${1:-} == --sanitize ]]; then
+    tools/setup.sh >/dev/null
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQSL_SANITIZE=ON -DQSL_BENCH=OFF >/dev/null
+    ninja -C build-asan
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
+else
+    tools/setup.sh
+    ctest --test-dir build --output-on-failure -j"$(nproc)"
+fi
