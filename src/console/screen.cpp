@@ -50,6 +50,12 @@ void Screen::MoveCursor(int row, int column) {
     cursorColumn_ = column;
 }
 
+void Screen::PlaceCursor(int row, int column) {
+    if (row < 1 || row > kRows || column < 1 || column > kPastLastColumn) IllegalFunctionCall();
+    cursorRow_ = row;
+    cursorColumn_ = column;
+}
+
 void Screen::WriteText(std::string_view text) {
     const int left = kColumns - cursorColumn_ + 1;   // 0 in the past-the-last-column state
     if (cursorColumn_ != 1 && static_cast<long>(text.size()) > left) LineEnd();
