@@ -48,7 +48,10 @@ public:
 private:
     // Reads one edited line; returns the raw line as typed.
     std::string ReadLine(std::string_view prompt, bool questionMark);
-    [[noreturn]] void BreakStop();
+    // The stop on Ctrl+C or Ctrl+Break while `typed` is being edited.
+    [[noreturn]] void BreakStop(const std::string& typed);
+    // The end shared by both stops: "Hit any key to return to system", one
+    // key, then ProgramStop carrying `lines` for the normal screen.
     [[noreturn]] void ClosingSequence(std::vector<std::string> lines);
 
     ConsoleIo& io_;
