@@ -1,0 +1,306 @@
+#include "console/key_decoder.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "console/cp437.h"
+
+namespace qsl {
+
+namespace {
+
+// Sequences are cut off at this length; no key sends a longer one.
+constexpr std::size_t kLongestSequence = 32;
+
+enum class Named : std::uint8_t { Up, Down, Left, Right, Home, End, Ins, Del, PgUp, PgDn, F1 };
+
+// PC scan codes of a key without a character: plain, Shift, Ctrl and Alt.
+struct ScanForms {
+    std::uint8_t plain, shift, ctrl, alt;
+};
+
+constexpr std::array<ScanForms, 10> kNamedForms = {{
+    {72, 72, 141, 152},    // Up
+    {80, 80, 145, 160},    // Down
+    {75, 75, 115, 155},    // Left
+    {77, 77, 116, 157},    // Right
+    {71, 71, 119, 151},    // Home
+    {79, 79, 117, 159},    // End
+    {82, 82, 146, 162},    // Ins
+    {83, 83, 147, 163},    // Del
+    {73, 73, 132, 153},    // PgUp
+    {81, 81, 118, 161},    // PgDn
+}};
+
+// Modifier bits of the xterm parameter (its value minus one).
+constexpr int kShift = 1;
+constexpr int kAlt = 2;
+constexpr int kCtrl = 4;
+
+Key Pick(const ScanForms& forms, int mods) {
+    if (mods & kAlt) return Key::Scan(forms.alt);
+    if (mods & kCtrl) return Key::Scan(forms.ctrl);
+    if (mods & kShift) return Key::Scan(forms.shift);
+    return Key::Scan(forms.plain);
+}
+
+Key NamedKey(Named key, int mods) { return Pick(kNamedForms[static_cast<std::size_t>(key)], mods); }
+
+// Function key 1 to 12 with modifiers.
+Key FunctionKey(int number, int mods) {
+    const auto n = static_cast<std::uint8_t>(number - 1);
+    if (number <= 10) return Pick({static_cast<std::uint8_t>(59 + n), static_cast<std::uint8_t>(84 + n),
+                                   static_cast<std::uint8_t>(94 + n), static_cast<std::uint8_t>(104 + n)},
+                                  mods);
+    const auto m = static_cast<std::uint8_t>(number - 11);
+    return Pick({static_cast<std::uint8_t>(133 + m), static_cast<std::uint8_t>(135 + m),
+                 static_cast<std::uint8_t>(137 + m), static_cast<std::uint8_t>(139 + m)},
+                mods);
+}
+
+// The PC scan code of the key that types `c`, as Alt+that key reports it.
+std::uint8_t AltScan(char c) {
+    constexpr std::string_view rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    constexpr std::uint8_t rowStarts[] = {16, 30, 44};
+    const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (std::size_t r = 0; r < 3; ++r) {
+        const std::size_t at = rows[r].find(upper);
+        if (at != std::string_view::npos) return static_cast<std::uint8_t>(rowStarts[r] + at);
+    }
+    // The digit row: Alt+1 to Alt+9 are 120 to 128, then 0, - and =; the
+    // shifted characters count as their key.
+    constexpr std::string_view digitRow = "1234567890-=";
+    constexpr std::string_view shiftedDigitRow = "!@#$%^&*()_+";
+    for (std::string_view row : {digitRow, shiftedDigitRow}) {
+        const std::size_t at = row.find(c);
+        if (at != std::string_view::npos) return static_cast<std::uint8_t>(120 + at);
+    }
+    struct Punctuation {
+        char plain, shifted;
+        std::uint8_t scan;
+    };
+    constexpr Punctuation punctuation[] = {{'[', '{', 26}, {']', '}', 27}, {';', ':', 39}, {'\'', '"', 40},
+                                           {'`', '~', 41}, {'\\', '|', 43}, {',', '<', 51}, {'.', '>', 52},
+                                           {'/', '?', 53}, {' ', ' ', 57}};
+    for (const Punctuation& p : punctuation) {
+        if (c == p.plain || c == p.shifted) return p.scan;
+    }
+    return 0;
+}
+
+// One decoded piece of input: `length` bytes used (0: not complete yet).
+struct Step {
+    std::size_t length = 0;
+    Key key{};
+};
+
+Step Complete(std::size_t length, Key key) { return Step{length, key}; }
+constexpr Step kIncomplete{};
+
+bool IsFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+bool IsParameterByte(unsigned char b) { return b >= 0x30 && b <= 0x3F; }
+bool IsIntermediateByte(unsigned char b) { return b >= 0x20 && b <= 0x2F; }
+
+// The numbers of a parameter string "1;5"; nullopt if it holds anything
+// but digits and semicolons (private forms like "?1").
+std::optional<std::vector<int>> Numbers(std::string_view params) {
+    std::vector<int> numbers{0};
+    for (char c : params) {
+        if (c == ';') numbers.push_back(0);
+        else if (c >= '0' && c <= '9') numbers.back() = std::min(numbers.back() * 10 + (c - '0'), 9999);
+        else return std::nullopt;
+    }
+    return numbers;
+}
+
+int ModifierBits(int parameter) { return parameter > 1 ? parameter - 1 : 0; }
+
+// The key of "ESC [ n ~" (VT220 style, and xterm with ";m" modifiers).
+Key TildeKey(int number, int mods) {
+    switch (number) {
+        case 1: case 7: return NamedKey(Named::Home, mods);   // 1: xterm/screen, 7: rxvt
+        case 2: return NamedKey(Named::Ins, mods);
+        case 3: return NamedKey(Named::Del, mods);
+        case 4: case 8: return NamedKey(Named::End, mods);    // 4: xterm/screen, 8: rxvt
+        case 5: return NamedKey(Named::PgUp, mods);
+        case 6: return NamedKey(Named::PgDn, mods);
+        case 11: case 12: case 13: case 14: return FunctionKey(number - 10, mods);   // rxvt, PuTTY
+        case 15: return FunctionKey(5, mods);
+        case 17: case 18: case 19: case 20: case 21: return FunctionKey(number - 11, mods);
+        case 23: case 24: return FunctionKey(number - 12, mods);
+        default: return Key::Scan(0);
+    }
+}
+
+// Keys named by the final byte alone: cursor keys, Home/End, F1 to F4.
+std::optional<Key> LetterKey(char final, int mods) {
+    switch (final) {
+        case 'A': return NamedKey(Named::Up, mods);
+        case 'B': return NamedKey(Named::Down, mods);
+        case 'C': return NamedKey(Named::Right, mods);
+        case 'D': return NamedKey(Named::Left, mods);
+        case 'H': return NamedKey(Named::Home, mods);
+        case 'F': return NamedKey(Named::End, mods);
+        case 'P': case 'Q': case 'R': case 'S': return FunctionKey(final - 'P' + 1, mods);
+        default: return std::nullopt;
+    }
+}
+
+Key CsiKey(std::string_view params, char final) {
+    const std::optional<std::vector<int>> numbers = Numbers(params);
+    if (!numbers) return Key::Scan(0);
+    const int first = (*numbers)[0];
+    const int mods = numbers->size() > 1 ? ModifierBits((*numbers)[1]) : 0;
+    switch (final) {
+        case '~': return TildeKey(first, mods);            // VT220, xterm, screen, tmux
+        case '^': return TildeKey(first, mods | kCtrl);    // rxvt: Ctrl forms
+        case '$': return TildeKey(first, mods | kShift);   // rxvt: Shift forms
+        case '@': return TildeKey(first, mods | kCtrl | kShift);   // rxvt: Ctrl+Shift forms
+        case 'Z': return params.empty() ? Key::Scan(15) : Key::Scan(0);   // xterm: Shift+Tab
+        default: break;
+    }
+    // "ESC [ A" (ANSI cursor keys) and "ESC [ 1 ; 5 D" (xterm modifiers).
+    if (numbers->size() > 2 || first > 1) return Key::Scan(0);
+    return LetterKey(final, mods).value_or(Key::Scan(0));
+}
+
+// ESC [ ...: CSI sequences.
+Step ParseCsi(std::string_view s) {
+    if (s.size() < 3) return kIncomplete;
+    if (s[2] == '[') {
+        // The Linux console's F1 to F5: ESC [ [ A to ESC [ [ E.
+        if (s.size() < 4) return kIncomplete;
+        const char c = s[3];
+        if (c >= 'A' && c <= 'E') return Complete(4, FunctionKey(c - 'A' + 1, 0));
+        return IsFinalByte(static_cast<unsigned char>(c)) ? Complete(4, Key::Scan(0)) : Complete(3, Key::Scan(0));
+    }
+    std::size_t i = 2;
+    while (i < s.size() && IsParameterByte(static_cast<unsigned char>(s[i]))) ++i;
+    const std::size_t paramsEnd = i;
+    const std::string_view params = s.substr(2, paramsEnd - 2);
+    // rxvt's Shift forms end in '$', which is otherwise an intermediate byte.
+    if (i < s.size() && s[i] == '$' && paramsEnd > 2 && Numbers(params)) return Complete(i + 1, CsiKey(params, '$'));
+    while (i < s.size() && IsIntermediateByte(static_cast<unsigned char>(s[i]))) ++i;
+    if (i >= kLongestSequence) return Complete(i, Key::Scan(0));
+    if (i == s.size()) return kIncomplete;
+    const auto final = static_cast<unsigned char>(s[i]);
+    // A byte that cannot be part of a sequence cuts it short; it is read again.
+    if (!IsFinalByte(final)) return Complete(i, Key::Scan(0));
+    if (i != paramsEnd) return Complete(i + 1, Key::Scan(0));
+    return Complete(i + 1, CsiKey(params, static_cast<char>(final)));
+}
+
+// ESC O ...: SS3 sequences (xterm application mode, old xterm modifiers as
+// "ESC O 5 P", rxvt's Ctrl+cursor keys as "ESC O a" to "ESC O d").
+Step ParseSs3(std::string_view s) {
+    std::size_t i = 2;
+    while (i < s.size() && (IsParameterByte(static_cast<unsigned char>(s[i])))) ++i;
+    if (i >= kLongestSequence) return Complete(i, Key::Scan(0));
+    if (i == s.size()) return kIncomplete;
+    const auto final = static_cast<unsigned char>(s[i]);
+    if (!IsFinalByte(final)) return Complete(i, Key::Scan(0));
+    const std::optional<std::vector<int>> numbers = Numbers(s.substr(2, i - 2));
+    if (!numbers) return Complete(i + 1, Key::Scan(0));
+    const int mods = ModifierBits(numbers->back());
+    switch (final) {
+        case 'a': return Complete(i + 1, NamedKey(Named::Up, kCtrl));
+        case 'b': return Complete(i + 1, NamedKey(Named::Down, kCtrl));
+        case 'c': return Complete(i + 1, NamedKey(Named::Right, kCtrl));
+        case 'd': return Complete(i + 1, NamedKey(Named::Left, kCtrl));
+        default: return Complete(i + 1, LetterKey(static_cast<char>(final), mods).value_or(Key::Scan(0)));
+    }
+}
+
+Step ParseEscape(std::string_view s) {
+    if (s.size() < 2) return kIncomplete;
+    const auto next = static_cast<unsigned char>(s[1]);
+    if (next == '[') return ParseCsi(s);
+    if (next == 'O') return ParseSs3(s);
+    if (next == 0x7F) return Complete(2, Key::Scan(14));   // xterm, VTE: Alt+Backspace
+    if (next >= 0x20 && next < 0x7F) return Complete(2, Key::Scan(AltScan(static_cast<char>(next))));
+    // ESC before a control byte or another ESC: the Esc key, then that byte.
+    return Complete(1, Key::Char(chars::Esc));
+}
+
+Step ParseUtf8(std::string_view s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    std::size_t length = 0;
+    char32_t cp = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; cp = lead & 0x1F; }
+    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; cp = lead & 0x0F; }
+    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; cp = lead & 0x07; }
+    else return Complete(1, Key::Scan(0));
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= s.size()) return kIncomplete;
+        const auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) return Complete(i, Key::Scan(0));
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Complete(length, Key::Scan(0));
+    const std::optional<std::uint8_t> byte = cp437::FromCodePoint(cp);
+    return Complete(length, byte ? Key::Char(*byte) : Key::Scan(0));
+}
+
+Step ParseOne(std::string_view s) {
+    const auto b = static_cast<unsigned char>(s[0]);
+    if (b == 0x1B) return ParseEscape(s);
+    if (b == '\r') return Complete(1, Key::Char(chars::Enter));
+    if (b == 0x7F) return Complete(1, Key::Char(chars::Backspace));   // most terminals' Backspace
+    if (b == 0x00) return Complete(1, Key::Scan(3));                   // Ctrl+@ (Ctrl+2 on the PC)
+    if (b < 0x80) return Complete(1, Key::Char(b));                    // BS, LF, Tab, Ctrl+letters
+    return ParseUtf8(s);
+}
+
+// An unfinished sequence whose time is up, taken as it stands.
+Step TimedOut(std::string_view s) {
+    if (s.size() == 1 && s[0] == '\x1b') return Complete(1, Key::Char(chars::Esc));
+    if (s.size() == 2 && s[0] == '\x1b') return Complete(2, Key::Scan(AltScan(s[1])));   // Alt+[ or Alt+O
+    return Complete(s.size(), Key::Scan(0));
+}
+
+}  // namespace
+
+void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now) {
+    if (!pending_.empty() && now >= pendingSince_ + kEscTimeout) Decode(true);
+    const bool wasEmpty = pending_.empty();
+    pending_.append(bytes);
+    // What is held back now started at `now` unless it is the old remainder.
+    if (Decode(false) > 0 || wasEmpty) pendingSince_ = now;
+}
+
+std::size_t KeyDecoder::Decode(bool timedOut) {
+    std::size_t at = 0;
+    while (at < pending_.size()) {
+        const std::string_view rest = std::string_view(pending_).substr(at);
+        Step step = ParseOne(rest);
+        if (step.length == 0) {
+            if (!timedOut) break;
+            step = TimedOut(rest);
+        }
+        keys_.push_back(step.key);
+        at += step.length;
+    }
+    pending_.erase(0, at);
+    return at;
+}
+
+std::optional<Key> KeyDecoder::PopKey() {
+    if (keys_.empty()) return std::nullopt;
+    const Key key = keys_.front();
+    keys_.pop_front();
+    return key;
+}
+
+std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
+    if (pending_.empty()) return std::nullopt;
+    return pendingSince_ + kEscTimeout;
+}
+
+void KeyDecoder::Clear() {
+    pending_.clear();
+    keys_.clear();
+}
+
+}  // namespace qsl

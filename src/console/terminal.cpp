@@ -1,0 +1,268 @@
+#include "console/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+
+#include "console/failure.h"
+
+namespace qsl {
+
+namespace {
+
+constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+// SGR reset, default cursor shape, cursor shown, autowrap on, normal screen.
+constexpr char kRestoreSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+constexpr std::array<int, 7> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
+constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+// The one piece of process-wide state: what the signal handlers need to
+// reach, set while a Terminal exists.
+struct SignalEdge {
+    bool active = false;
+    int pipeRead = -1;
+    int pipeWrite = -1;
+    int input = -1;
+    int output = -1;
+    termios saved{};
+    std::array<struct sigaction, kHandledSignals.size()> oldHandled{};
+    std::array<struct sigaction, kCrashSignals.size()> oldCrash{};
+    struct sigaction oldPipe{};
+};
+
+SignalEdge edge;
+
+// Hands the signal to the wait loop through the self-pipe.
+extern "C" void OnSignal(int signal) {
+    const int savedErrno = errno;
+    const auto byte = static_cast<unsigned char>(signal);
+    (void)!::write(edge.pipeWrite, &byte, 1);
+    errno = savedErrno;
+}
+
+// Gives the terminal back with async-signal-safe calls only, then lets the
+// crash take its default course.
+extern "C" void OnCrash(int signal) {
+    (void)!::write(edge.output, kRestoreSequence, sizeof kRestoreSequence - 1);
+    ::tcsetattr(edge.input, TCSANOW, &edge.saved);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void Install(int signal, void (*handler)(int), int flags, struct sigaction* old) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ::sigaction(signal, &action, old);
+}
+
+}  // namespace
+
+Terminal::Terminal(std::chrono::microseconds pauseStep, int inputFd, int outputFd)
+    : input_(inputFd), output_(outputFd), pauseStep_(pauseStep) {
+    if (edge.active) throw std::logic_error("a second Terminal");
+    if (::tcgetattr(input_, &saved_) != 0) throw Failure("Device unavailable");
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw Failure("Too many files");
+    edge.active = true;
+    edge.pipeRead = fds[0];
+    edge.pipeWrite = fds[1];
+    edge.input = input_;
+    edge.output = output_;
+    edge.saved = saved_;
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i)
+        Install(kHandledSignals[i], OnSignal, SA_RESTART, &edge.oldHandled[i]);
+    for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
+        Install(kCrashSignals[i], OnCrash, SA_RESETHAND, &edge.oldCrash[i]);
+    Install(SIGPIPE, SIG_IGN, 0, &edge.oldPipe);
+    EnterRawMode();
+}
+
+Terminal::~Terminal() {
+    RestoreTerminal();
+    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) ::sigaction(kHandledSignals[i], &edge.oldHandled[i], nullptr);
+    for (std::size_t i = 0; i < kCrashSignals.size(); ++i) ::sigaction(kCrashSignals[i], &edge.oldCrash[i], nullptr);
+    ::sigaction(SIGPIPE, &edge.oldPipe, nullptr);
+    ::close(edge.pipeRead);
+    ::close(edge.pipeWrite);
+    edge = SignalEdge{};
+}
+
+bool Terminal::StandardStreamsAreTerminals() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+
+void Terminal::EnterRawMode() {
+    termios raw = saved_;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    // TCSANOW, not TCSAFLUSH: keys typed before the start are kept.
+    ::tcsetattr(input_, TCSANOW, &raw);
+    WriteAll(kEnterSequence);
+    shown_.Forget();
+    sizeChecked_ = false;
+}
+
+void Terminal::RestoreTerminal() {
+    // The terminal may be gone already; nothing more can be done then.
+    (void)!::write(output_, kRestoreSequence, sizeof kRestoreSequence - 1);
+    ::tcsetattr(input_, TCSANOW, &saved_);
+}
+
+Key Terminal::ReadKey(Screen& screen) {
+    for (;;) {
+        Present(screen);
+        if (!keys_.empty()) {
+            const Key key = keys_.front();
+            keys_.pop_front();
+            return key;
+        }
+        WaitForEvents(std::nullopt);
+    }
+}
+
+void Terminal::Pause(Screen& screen, int steps) {
+    const Clock::time_point end = Clock::now() + pauseStep_ * std::max(steps, 0);
+    Present(screen);
+    while (Clock::now() < end) {
+        WaitForEvents(end);
+        Present(screen);
+    }
+}
+
+void Terminal::DiscardKeys() {
+    HandlePendingSignals();
+    ::tcflush(input_, TCIFLUSH);
+    decoder_.Clear();
+    keys_.clear();
+}
+
+void Terminal::Present(Screen& screen) {
+    for (;;) {
+        if (!sizeChecked_) {
+            sizeChecked_ = true;
+            tooSmall_ = !LargeEnough();
+            if (tooSmall_) ShowSizeNotice();
+        }
+        if (!tooSmall_) break;
+        WaitForEvents(std::nullopt);
+    }
+    const std::string bytes = Render(shown_, screen, screen.TakeBeeps());
+    if (!bytes.empty()) WriteAll(bytes);
+}
+
+bool Terminal::LargeEnough() const {
+    winsize size{};
+    if (::ioctl(output_, TIOCGWINSZ, &size) != 0) return true;
+    if (size.ws_row == 0 || size.ws_col == 0) return true;   // a terminal that does not tell
+    return size.ws_row >= kRows && size.ws_col >= kColumns;
+}
+
+void Terminal::ShowSizeNotice() {
+    winsize size{};
+    std::size_t width = kSizeNotice.size();
+    if (::ioctl(output_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) width = std::min<std::size_t>(width, size.ws_col);
+    std::string bytes = "\x1b[0;37;40m\x1b[2J\x1b[H\x1b[?25l";
+    bytes += kSizeNotice.substr(0, width);
+    WriteAll(bytes);
+    shown_.Forget();
+}
+
+void Terminal::WaitForEvents(std::optional<Clock::time_point> until) {
+    std::optional<Clock::time_point> wake = until;
+    if (const auto deadline = decoder_.Deadline(); deadline && (!wake || *deadline < *wake)) wake = deadline;
+    timespec timeout{};
+    timespec* timeoutPointer = nullptr;
+    if (wake) {
+        const auto left = std::max(*wake - Clock::now(), Clock::duration::zero());
+        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+        timeout.tv_sec = static_cast<std::time_t>(nanoseconds / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(nanoseconds % 1'000'000'000);
+        timeoutPointer = &timeout;
+    }
+    std::array<pollfd, 2> fds = {pollfd{input_, POLLIN, 0}, pollfd{edge.pipeRead, POLLIN, 0}};
+    const int ready = ::ppoll(fds.data(), fds.size(), timeoutPointer, nullptr);
+    if (ready < 0 && errno != EINTR) StopBySignal(SIGHUP);
+    // Typed keys first, so that a Break queues behind what came before it.
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
+    decoder_.Feed({}, Clock::now());
+    TakeDecodedKeys();
+    HandlePendingSignals();
+}
+
+void Terminal::ReadInput() {
+    char buffer[4096];
+    const ssize_t count = ::read(input_, buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    // End of input or EIO: the terminal was closed, which is a hang-up.
+    if (count <= 0) StopBySignal(SIGHUP);
+    decoder_.Feed(std::string_view(buffer, static_cast<std::size_t>(count)), Clock::now());
+    TakeDecodedKeys();
+}
+
+void Terminal::TakeDecodedKeys() {
+    while (const std::optional<Key> key = decoder_.PopKey()) keys_.push_back(*key);
+}
+
+void Terminal::HandlePendingSignals() {
+    unsigned char signals[64];
+    for (;;) {
+        const ssize_t count = ::read(edge.pipeRead, signals, sizeof signals);
+        if (count <= 0) return;
+        for (ssize_t i = 0; i < count; ++i) HandleSignal(signals[i]);
+    }
+}
+
+void Terminal::HandleSignal(int signal) {
+    switch (signal) {
+        case SIGINT:
+            keys_.push_back(Key::Break());
+            break;
+        case SIGWINCH:
+            sizeChecked_ = false;
+            shown_.Forget();
+            break;
+        case SIGTSTP:
+            RestoreTerminal();
+            ::raise(SIGSTOP);
+            // Running again: SIGCONT follows through the pipe as well.
+            EnterRawMode();
+            break;
+        case SIGCONT:
+            EnterRawMode();
+            break;
+        default:   // SIGTERM, SIGHUP, SIGQUIT
+            StopBySignal(signal);
+    }
+}
+
+void Terminal::WriteAll(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = ::write(output_, bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+        } else if (count < 0 && errno == EAGAIN) {
+            pollfd out{output_, POLLOUT, 0};
+            ::poll(&out, 1, -1);
+        } else if (count < 0 && errno != EINTR) {
+            StopBySignal(SIGHUP);
+        }
+    }
+}
+
+void Terminal::StopBySignal(int signal) { throw ProgramStop{128 + signal, {}, signal}; }
+
+}  // namespace qsl
