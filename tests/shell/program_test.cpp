@@ -203,7 +203,7 @@ TEST_F(ProgramTest, AnyOtherKeyAtTheExitGoesBackToTheMenu) {
 TEST_F(ProgramTest, NoTitlePictureStopsBeforeTheProfileIsRead) {
     dir.Remove("scr1.ovr");
     dir.Remove("INFO.DTA");
-    io.Type("x");
+    io.TypeAfterDiscard("x");
     const ProgramStop stop = RunToStop();
     ASSERT_EQ(stop.lines.size(), 2u);
     EXPECT_EQ(stop.lines[0], "File not found in line 250 of module QSLPRINT at address 1000:00FA");
@@ -260,7 +260,7 @@ TEST_F(ProgramTest, FirstRunRefusesAValueThatCouldNotBeReadBack) {
 TEST_F(ProgramTest, FirstRunWithoutItsPictureStopsTheProgram) {
     dir.Remove("INFO.DTA");
     dir.Remove("scr7.ovr");
-    io.Type("x");
+    io.TypeAfterDiscard("x");
     const ProgramStop stop = RunToStop();
     ASSERT_FALSE(stop.lines.empty());
     EXPECT_EQ(stop.lines[0].substr(0, 23), "File not found in line ");
@@ -287,7 +287,7 @@ TEST_F(ProgramTest, EditorCommandsTakeOneLetterInEitherCase) {
 }
 
 TEST_F(ProgramTest, SaveWithoutChangeRewritesAHandEditedFile) {
-    dir.Write("INFO.DTA", "Tom , Q9ABC,rig\nant,p,t,c,o,m,a,r,extra\r\n");
+    dir.Write("INFO.DTA", "Tom , Q9ABC,rig\r\nant,p,t,c,o,m,a,r,extra\r\n");
     io.Type("2\rg\r");
     EXPECT_FALSE(Run());
     EXPECT_EQ(dir.Read("INFO.DTA"), "\"Tom\",\"Q9ABC\",\"rig\",\"ant\",\"p\",\"t\",\"c\",\"o\",\"m\",\"a\",\"r\"\r\n");

@@ -36,9 +36,19 @@ public:
         beeps += screen.TakeBeeps();
         pausedSteps += steps;
     }
-    void DiscardKeys() override { keys.clear(); }
+    // The closing sequence of a stop drops what was typed; keys queued with
+    // TypeAfterDiscard() are the ones pressed after that.
+    void DiscardKeys() override {
+        keys = std::move(keysAfterDiscard);
+        keysAfterDiscard.clear();
+    }
+    ScriptedIo& TypeAfterDiscard(std::string_view text) {
+        for (unsigned char c : text) keysAfterDiscard.push_back(Key::Char(c));
+        return *this;
+    }
 
     std::deque<Key> keys;
+    std::deque<Key> keysAfterDiscard;
     int beeps = 0;
     long pausedSteps = 0;
     int keysRead = 0;
