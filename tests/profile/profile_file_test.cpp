@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "console/failure.h"
+#include "profile/failure_text.h"
 #include "support/station_dir.h"
 
 namespace qsl {
 namespace {
 
+using test::FailureOf;
 using test::StationDir;
 using namespace std::string_literals;
 
@@ -38,17 +40,6 @@ StationProfile SampleProfile() {
     profile.rigInfo = "100 W transceiver";
     profile.antennaInfo = "3-element beam";
     return profile;
-}
-
-// The message of the Failure that `action` raises, or "" when it raises none.
-template <typename Action>
-std::string FailureOf(Action action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return "";
 }
 
 std::vector<std::string> DirectoryEntries(const std::filesystem::path& dir) {

@@ -1,0 +1,16 @@
+#pragma once
+// The label run: the printer set-up bytes, then one six-line QSL label for
+// each contact of the batch, in slot order.
+
+#include "labels/printer_port.h"
+#include "logging/contact_batch.h"
+#include "profile/station_profile.h"
+
+namespace qsl {
+
+// Prints slots 1 to currentSlot - 1 of `batch`. Reads nothing from the
+// keyboard and writes nothing to the screen; a printer failure leaves at once
+// with the bytes sent so far on the paper.
+void PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile);
+
+}  // namespace qsl
