@@ -1,0 +1,129 @@
+#include "labels/printer_device.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include "console/failure.h"
+
+namespace qsl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A device that claims to be ready but still refuses the byte (the parallel
+// port driver has no poll of its own) is asked again after this long, so the
+// wait does not spin.
+constexpr milliseconds kRetryPause{10};
+
+[[noreturn]] void Fail(const char* message) { throw Failure(message); }
+
+}  // namespace
+
+LinePrinterDevice::LinePrinterDevice(std::vector<std::string> candidates, milliseconds timeout)
+    : candidates_(std::move(candidates)), timeout_(timeout) {}
+
+LinePrinterDevice::~LinePrinterDevice() { Close(); }
+
+void LinePrinterDevice::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    parallelPort_ = false;
+}
+
+void LinePrinterDevice::Open() {
+    // The first candidate whose entry exists is the printer, even when it
+    // then cannot be opened (a dangling link, a pipe nobody reads).
+    const std::string* chosen = nullptr;
+    for (const std::string& candidate : candidates_) {
+        struct stat entry {};
+        if (::lstat(candidate.c_str(), &entry) == 0) {
+            chosen = &candidate;
+            break;
+        }
+    }
+    if (chosen == nullptr) Fail("Device unavailable");
+
+    int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    struct stat target {};
+    if (::stat(chosen->c_str(), &target) == 0 && S_ISREG(target.st_mode)) flags |= O_APPEND;
+    const int fd = ::open(chosen->c_str(), flags);
+    if (fd < 0) Fail("Device unavailable");
+    fd_ = fd;
+
+    struct stat opened {};
+    int status = 0;
+    if (::fstat(fd_, &opened) == 0 && S_ISCHR(opened.st_mode) && ::ioctl(fd_, LPGETSTATUS, &status) == 0) {
+        parallelPort_ = true;
+        // Without this the driver retries a stuck printer for ever instead of
+        // reporting it.
+        ::ioctl(fd_, LPABORT, 1);
+        try {
+            CheckPortStatus();
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+}
+
+void LinePrinterDevice::CheckPortStatus() {
+    int status = 0;
+    if (::ioctl(fd_, LPGETSTATUS, &status) != 0) return;
+    if ((status & LP_POUTPA) != 0) Fail("Out of paper");
+    if ((status & LP_PSELECD) == 0) Fail("Device timeout");
+    if ((status & LP_PERRORP) == 0) Fail("Device fault");   // the error line is active low
+}
+
+void LinePrinterDevice::WriteFailed(int error) {
+    if (parallelPort_) CheckPortStatus();
+    switch (error) {
+    case ENOSPC: Fail("Out of paper");
+    case EIO: Fail("Device fault");
+    case ENXIO:
+    case ENODEV:
+    case ENOENT:
+    case EACCES:
+    case EPIPE:
+        // The device is gone: the next byte looks for it anew.
+        Close();
+        Fail("Device unavailable");
+    default: Fail("Device I/O error");
+    }
+}
+
+void LinePrinterDevice::Send(std::uint8_t byte) {
+    if (fd_ < 0) Open();
+    const Clock::time_point deadline = Clock::now() + timeout_;
+    bool refusedWhenReady = false;
+    for (;;) {
+        const ssize_t written = ::write(fd_, &byte, 1);
+        if (written == 1) return;
+        const int error = written < 0 ? errno : EAGAIN;
+        if (error == EINTR) continue;
+        if (error != EAGAIN && error != EWOULDBLOCK) WriteFailed(error);
+        if (parallelPort_) CheckPortStatus();
+
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline) Fail("Device timeout");
+        milliseconds left = std::chrono::ceil<milliseconds>(deadline - now);
+        if (refusedWhenReady) {
+            std::this_thread::sleep_for(std::min(left, kRetryPause));
+            continue;
+        }
+        pollfd ready{fd_, POLLOUT, 0};
+        refusedWhenReady = ::poll(&ready, 1, static_cast<int>(left.count())) > 0;
+    }
+}
+
+}  // namespace qsl

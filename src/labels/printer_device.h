@@ -1,0 +1,44 @@
+#pragma once
+// The printer on a Linux machine: the first of a list of candidates that
+// exists (an "LPT1" entry in the current directory, then the parallel and USB
+// printer devices), opened at the first byte and kept open.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "labels/printer_port.h"
+
+namespace qsl {
+
+class LinePrinterDevice : public PrinterDevice {
+public:
+    explicit LinePrinterDevice(std::vector<std::string> candidates = {"LPT1", "/dev/lp0", "/dev/usb/lp0"},
+                               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    ~LinePrinterDevice() override;
+    LinePrinterDevice(const LinePrinterDevice&) = delete;
+    LinePrinterDevice& operator=(const LinePrinterDevice&) = delete;
+
+    // Writes the byte at once, opening the device first if it is not open.
+    // Throws Failure("Device timeout"), ("Out of paper"), ("Device fault"),
+    // ("Device unavailable") or ("Device I/O error").
+    void Send(std::uint8_t byte) override;
+
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    void Open();
+    void Close();
+    // Raises the failure that the parallel port's status lines show, if any.
+    void CheckPortStatus();
+    // Raises the failure for a write that the device refused with `error`.
+    [[noreturn]] void WriteFailed(int error);
+
+    std::vector<std::string> candidates_;
+    std::chrono::milliseconds timeout_;
+    int fd_ = -1;
+    bool parallelPort_ = false;
+};
+
+}  // namespace qsl
