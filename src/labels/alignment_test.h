@@ -1,0 +1,14 @@
+#pragma once
+// Menu choice 3: prints a block of "X" one label high, as often as the
+// operator asks, so that the label strip can be lined up in the printer.
+
+#include "console/text_console.h"
+#include "labels/printer_port.h"
+
+namespace qsl {
+
+// Shows the alignment screen and prints the grid on each "Y" or "y"; returns
+// on any other answer (the caller shows the main menu).
+void AlignmentTest(TextConsole& console, PrinterPort& printer);
+
+}  // namespace qsl
