@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +48,9 @@ struct OpenCase {
     std::vector<std::string> candidates;
     const char* message;
 };
+
+// Names the case in test listings.
+void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
 
 class PrinterOpen : public PrinterDeviceTest, public testing::WithParamInterface<OpenCase> {};
 

@@ -1,5 +1,6 @@
 #include "labels/printer_port.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,9 @@ struct WidthCase {
     std::string bytes;
     int column;
 };
+
+// Names the case in test listings.
+void PrintTo(const WidthCase& c, std::ostream* out) { *out << c.name; }
 
 std::string Repeat(char c, int n) { return std::string(static_cast<std::size_t>(n), c); }
 

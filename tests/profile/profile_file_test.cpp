@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ struct HandEdited {
     std::string bytes;
     std::optional<std::vector<std::string>> values;   // none: "Input past end of file"
 };
+
+// Names the case in test listings.
+void PrintTo(const HandEdited& c, std::ostream* out) { *out << c.name; }
 
 const std::vector<std::string> kAtoK = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"};
 
@@ -208,6 +212,9 @@ struct DiskFault {
     int error;
     const char* message;
 };
+
+// Names the case in test listings.
+void PrintTo(const DiskFault& c, std::ostream* out) { *out << c.name; }
 
 class SaveOnFailingDisk : public testing::TestWithParam<DiskFault> {};
 
