@@ -27,9 +27,8 @@ int DigitValue(char c) {
     return 99;
 }
 
-// A value that a single-precision number cannot hold counts as an overflow,
-// not only one beyond double precision: 1E39 is refused with "Overflow" and
-// asked again rather than silently becoming infinity or the largest float.
+// The & forms are summed up in double precision, which no 255-character
+// line can overflow; the single-precision limit decides.
 NumberAnswer FromDouble(double value) {
     if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return {NumberVerdict::Overflow, 0.0f};
     return {NumberVerdict::Accepted, static_cast<float>(value)};

@@ -33,7 +33,8 @@ public:
     // returns it by the text rules; refused lines are asked again with
     // "Redo from start". Ctrl+C or Ctrl+Break ends the program (*Break*).
     std::string InputText(std::string_view prompt, bool questionMark);
-    // As InputText, but the line must hold one number (single precision).
+    // As InputText, but the line must hold one number (single precision);
+    // one too large to hold is refused with "Overflow" and "Redo from start".
     float InputNumber(std::string_view prompt, bool questionMark);
     // One key without echo: one character, or the character 0 and the scan
     // code. Ctrl+Break is dropped.
