@@ -245,8 +245,12 @@ void ParseProfile(StationProfile& profile, std::string_view bytes) {
 }
 
 void LoadProfile(StationProfile& profile, const std::string& path) {
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    // Opened without waiting, so that a named pipe in the file's place with
+    // nobody writing reads as empty instead of hanging the start.
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) ThrowFileError(errno);
+    const int flags = ::fcntl(file.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) ThrowFileError(errno);
     ByteSource in([&file](char* into, std::size_t size) {
         for (;;) {
             const ssize_t count = ::read(file.get(), into, size);

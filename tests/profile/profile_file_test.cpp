@@ -153,6 +153,8 @@ TEST(ProfileFile, LoadFailuresNameTheCause) {
     EXPECT_EQ(FailureOf([&] { LoadProfile(profile); }), "File not found");
     std::filesystem::create_directory(dir.path() / "INFO.DTA");
     EXPECT_EQ(FailureOf([&] { LoadProfile(profile); }), "Path/File access error");
+    ASSERT_EQ(::mkfifo("PIPE.DTA", 0600), 0);
+    EXPECT_EQ(FailureOf([&] { LoadProfile(profile, "PIPE.DTA"); }), "Input past end of file");
 }
 
 TEST(ProfileFile, ReadOnlyFileStaysAsItWas) {
