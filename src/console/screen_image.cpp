@@ -1,0 +1,86 @@
+#include "console/screen_image.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "console/failure.h"
+#include "console/file_error.h"
+#include "console/text_console.h"
+
+namespace qsl {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 4096;
+
+// Owns the descriptor of the picture being read, so every way out closes it.
+class OpenFile {
+public:
+    explicit OpenFile(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ < 0) ThrowFileError(errno);
+    }
+    ~OpenFile() { ::close(fd_); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+
+    // Reads up to `buffer.size()` bytes, fewer only at the end of the file.
+    std::size_t ReadFull(std::span<std::uint8_t> buffer) {
+        std::size_t filled = 0;
+        while (filled < buffer.size()) {
+            ssize_t got = ::read(fd_, buffer.data() + filled, buffer.size() - filled);
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                ThrowFileError(errno);
+            }
+            if (got == 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        return filled;
+    }
+
+private:
+    int fd_;
+};
+
+[[noreturn]] void ThrowBadFileMode() { throw Failure("Bad file mode"); }
+
+}  // namespace
+
+std::size_t ImageDataLength(std::span<const std::uint8_t, kImageHeaderSize> header) {
+    return static_cast<std::size_t>(header[5]) | static_cast<std::size_t>(header[6]) << 8;
+}
+
+void ApplyImageData(Screen& screen, std::size_t position, std::span<const std::uint8_t> data) {
+    for (std::size_t i = 0; i < data.size() && position + i < kImageScreenBytes; ++i) {
+        std::size_t at = position + i;
+        std::size_t cell = at / 2;
+        Cell& target = screen.At(static_cast<int>(cell / kColumns) + 1, static_cast<int>(cell % kColumns) + 1);
+        (at % 2 == 0 ? target.ch : target.attr) = data[i];
+    }
+}
+
+void LoadScreenImageFile(Screen& screen, const std::string& fileName) {
+    OpenFile file(fileName);
+    std::array<std::uint8_t, kImageHeaderSize> header{};
+    if (file.ReadFull(header) < header.size()) ThrowBadFileMode();
+
+    // The length is read in chunks and never beyond what the header gives, so
+    // a huge or lying file costs no more memory than one chunk.
+    const std::size_t length = ImageDataLength(header);
+    std::array<std::uint8_t, kChunkSize> chunk{};
+    for (std::size_t done = 0; done < length;) {
+        std::size_t want = std::min(kChunkSize, length - done);
+        std::size_t got = file.ReadFull(std::span(chunk).first(want));
+        ApplyImageData(screen, done, std::span(chunk).first(got));
+        done += got;
+        if (got < want) ThrowBadFileMode();
+    }
+}
+
+void TextConsole::LoadScreenImage(const std::string& fileName) { LoadScreenImageFile(screen_, fileName); }
+
+}  // namespace qsl
