@@ -1,0 +1,413 @@
+#include "picture_source.h"
+
+#include <array>
+#include <cstdio>
+#include <optional>
+#include <sstream>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "console/screen_image.h"
+
+namespace qsl::screenpic {
+
+namespace {
+
+// The header a compiled picture gets unless its source names another: the
+// colour text screen's segment, offset 0.
+constexpr std::uint8_t kDefaultKind = kImageKind;
+constexpr unsigned kDefaultSegment = 0xB800;
+constexpr unsigned kDefaultOffset = 0x0000;
+
+constexpr char32_t kBar = U'|';
+// Code page 437 shows both 0 and 32 as a blank; the source writes the
+// character 0 as the null symbol so that the two stay apart.
+constexpr char32_t kNullGlyph = 0x2400;
+constexpr std::string_view kNullGlyphUtf8 = "\u2400";
+
+constexpr std::array<std::string_view, 16> kColourNames = {
+    "black",     "blue",       "green",       "cyan",       "red",           "magenta", "brown",  "light grey",
+    "dark grey", "light blue", "light green", "light cyan", "light red",     "light magenta", "yellow", "white",
+};
+
+constexpr std::string_view kCanonicalIntro =
+    "# qslprint screen picture. Redraw it in a text editor, then build the file\n"
+    "# with: screenpic compile THIS-FILE scrN.ovr\n"
+    "#\n"
+    "# legend:  one colour key a line, \"KEY = FOREGROUND on BACKGROUND\", with\n"
+    "#          \"blink\" at the end for a blinking foreground.\n"
+    "# picture: 25 rows of 80 cells between bars, drawn in code page 437 glyphs\n"
+    "#          (\xE2\x90\x80 stands for the character 0).\n"
+    "# colours: 25 rows of 80 keys between bars, the colour of each cell.\n"
+    "#\n"
+    "# Colours: black, blue, green, cyan, red, magenta, brown, light grey,\n"
+    "# dark grey, light blue, light green, light cyan, light red, light magenta,\n"
+    "# yellow, white. A background is one of the first eight.\n";
+
+// One line of the source, its number and its characters decoded.
+struct SourceLine {
+    int number = 0;
+    std::string_view text;
+};
+
+struct Glyph {
+    char32_t codePoint = 0;
+    int column = 0;
+    std::string_view bytes;   // its UTF-8 form in the source
+};
+
+// Decodes a line into characters with their columns; a byte sequence that is
+// not UTF-8 is a SourceError at its column.
+std::vector<Glyph> Decode(const SourceLine& line) {
+    std::vector<Glyph> glyphs;
+    std::string_view s = line.text;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        int column = static_cast<int>(glyphs.size()) + 1;
+        auto lead = static_cast<unsigned char>(s[i]);
+        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
+            throw SourceError(line.number, column, "not valid UTF-8");
+        }
+        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            auto next = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((next & 0xC0) != 0x80) throw SourceError(line.number, column, "not valid UTF-8");
+            cp = cp << 6 | (next & 0x3F);
+        }
+        constexpr std::array<char32_t, 4> kSmallest = {0, 0x80, 0x800, 0x10000};
+        if (cp < kSmallest[static_cast<std::size_t>(extra)] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            throw SourceError(line.number, column, "not valid UTF-8");
+        }
+        glyphs.push_back({cp, column, s.substr(i, static_cast<std::size_t>(extra) + 1)});
+        i += static_cast<std::size_t>(extra) + 1;
+    }
+    return glyphs;
+}
+
+std::string Hex(char32_t cp) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(cp));
+    return text;
+}
+
+// The 80 cells of a row written between bars; `what` names the layer in
+// messages.
+std::vector<Glyph> RowCells(const SourceLine& line, std::string_view what) {
+    std::vector<Glyph> glyphs = Decode(line);
+    if (glyphs.empty() || glyphs.front().codePoint != kBar) {
+        throw SourceError(line.number, 1, std::string(what) + " row must start with |");
+    }
+    if (glyphs.size() < 2 || glyphs.back().codePoint != kBar) {
+        throw SourceError(line.number, static_cast<int>(glyphs.size()) + 1, std::string(what) + " row must end with |");
+    }
+    std::size_t cells = glyphs.size() - 2;
+    if (cells != static_cast<std::size_t>(kColumns)) {
+        int column = cells < static_cast<std::size_t>(kColumns) ? glyphs.back().column : kColumns + 2;
+        throw SourceError(line.number, column,
+                          std::string(what) + " row has " + std::to_string(cells) + " cells; it needs 80");
+    }
+    return {glyphs.begin() + 1, glyphs.end() - 1};
+}
+
+// The alphabet from which the decompiler draws colour keys, in order, as
+// UTF-8: enough keys for all 256 attributes, none of them a blank, a bar,
+// '#' or '='. Past ASCII come the Latin letters U+00C0 to U+017F, each two
+// bytes long, without the signs U+00D7 and U+00F7.
+std::vector<std::string> KeyAlphabet() {
+    std::vector<std::string> keys;
+    for (char c : std::string_view("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+                                   "!$%&*+-./:;<>?@^_~()[]{}'\"`,\\")) {
+        keys.emplace_back(1, c);
+    }
+    for (unsigned cp = 0xC0; cp <= 0x17F; ++cp) {
+        if (cp == 0xD7 || cp == 0xF7) continue;
+        keys.push_back({static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))});
+    }
+    return keys;
+}
+
+bool IsBlankOrComment(std::string_view text) {
+    std::size_t first = text.find_first_not_of(" \t");
+    return first == std::string_view::npos || text[first] == '#';
+}
+
+std::string_view Trimmed(std::string_view text) {
+    std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+struct Word {
+    std::string text;
+    int column = 0;
+};
+
+// Splits decoded characters into blank-separated words, lower-cased.
+std::vector<Word> Words(const std::vector<Glyph>& glyphs, std::size_t from) {
+    std::vector<Word> words;
+    for (std::size_t i = from; i < glyphs.size(); ++i) {
+        char32_t cp = glyphs[i].codePoint;
+        if (cp == U' ' || cp == U'\t') continue;
+        if (i == from || glyphs[i - 1].codePoint == U' ' || glyphs[i - 1].codePoint == U'\t') {
+            words.push_back({"", glyphs[i].column});
+        }
+        if (cp >= U'A' && cp <= U'Z') {
+            words.back().text += static_cast<char>(cp - U'A' + U'a');
+        } else {
+            words.back().text += glyphs[i].bytes;
+        }
+    }
+    return words;
+}
+
+// The colour number of the words [begin, end), or a SourceError at the first.
+int ColourNumber(const SourceLine& line, const std::vector<Word>& words, std::size_t begin, std::size_t end,
+                 int endColumn, std::string_view what) {
+    if (begin == end) throw SourceError(line.number, endColumn, "missing " + std::string(what) + " colour");
+    std::string name;
+    for (std::size_t i = begin; i < end; ++i) name += (i == begin ? "" : " ") + words[i].text;
+    for (std::size_t n = 0; n < kColourNames.size(); ++n) {
+        std::string spelled(kColourNames[n]);
+        if (name == spelled) return static_cast<int>(n);
+        if (std::size_t at = spelled.find("grey"); at != std::string::npos && name == spelled.replace(at, 4, "gray")) {
+            return static_cast<int>(n);
+        }
+    }
+    throw SourceError(line.number, words[begin].column, "unknown colour \"" + name + "\"");
+}
+
+struct LegendEntry {
+    char32_t key = 0;
+    std::uint8_t attribute = 0;
+};
+
+// Reads "KEY = FOREGROUND on BACKGROUND [blink]".
+LegendEntry ParseLegendEntry(const SourceLine& line) {
+    std::vector<Glyph> glyphs = Decode(line);
+    std::size_t at = 0;
+    while (at < glyphs.size() && (glyphs[at].codePoint == U' ' || glyphs[at].codePoint == U'\t')) ++at;
+    LegendEntry entry;
+    entry.key = glyphs[at].codePoint;
+    if (entry.key == kBar || entry.key == U'=' || entry.key < 0x20 || entry.key == 0x7F) {
+        throw SourceError(line.number, glyphs[at].column, "a colour key must be a visible character other than | and =");
+    }
+    std::size_t equals = at + 1;
+    while (equals < glyphs.size() && (glyphs[equals].codePoint == U' ' || glyphs[equals].codePoint == U'\t')) ++equals;
+    if (equals >= glyphs.size() || glyphs[equals].codePoint != U'=') {
+        int column = equals < glyphs.size() ? glyphs[equals].column : static_cast<int>(glyphs.size()) + 1;
+        throw SourceError(line.number, column, "expected \"=\" after the colour key (a key is one character)");
+    }
+    std::vector<Word> words = Words(glyphs, equals + 1);
+    int endColumn = static_cast<int>(glyphs.size()) + 1;
+    std::size_t on = 0;
+    while (on < words.size() && words[on].text != "on") ++on;
+    if (on == words.size()) throw SourceError(line.number, endColumn, "expected \"FOREGROUND on BACKGROUND\"");
+    std::size_t bgEnd = words.size();
+    bool blink = bgEnd > on + 1 && words[bgEnd - 1].text == "blink";
+    if (blink) --bgEnd;
+    int foreground = ColourNumber(line, words, 0, on, words[on].column, "foreground");
+    int background = ColourNumber(line, words, on + 1, bgEnd, blink ? words[bgEnd].column : endColumn, "background");
+    if (background > 7) {
+        throw SourceError(line.number, words[on + 1].column, "a background must be black, blue, green, cyan, red, magenta, brown or light grey");
+    }
+    entry.attribute = static_cast<std::uint8_t>((blink ? 0x80 : 0) | background << 4 | foreground);
+    return entry;
+}
+
+std::string DescribeAttribute(std::uint8_t attribute) {
+    std::string text(kColourNames[attribute & 0x0F]);
+    text += " on ";
+    text += kColourNames[(attribute >> 4) & 0x07];
+    if (attribute & 0x80) text += " blink";
+    return text;
+}
+
+unsigned Word16(std::span<const std::uint8_t> bytes, std::size_t at) {
+    return static_cast<unsigned>(bytes[at]) | static_cast<unsigned>(bytes[at + 1]) << 8;
+}
+
+// Reads "header KIND SEGMENT OFFSET" in hexadecimal into the first 5 bytes.
+void ParseHeader(const SourceLine& line, std::vector<std::uint8_t>& image) {
+    std::istringstream in{std::string(Trimmed(line.text).substr(6))};
+    unsigned kind = 0, segment = 0, offset = 0;
+    std::string rest;
+    if (!(in >> std::hex >> kind >> segment >> offset) || (in >> rest) || kind > 0xFF || segment > 0xFFFF || offset > 0xFFFF) {
+        throw SourceError(line.number, 1, "expected \"header KIND SEGMENT OFFSET\" in hexadecimal, such as \"header FD B800 0000\"");
+    }
+    image[0] = static_cast<std::uint8_t>(kind);
+    image[1] = static_cast<std::uint8_t>(segment & 0xFF);
+    image[2] = static_cast<std::uint8_t>(segment >> 8);
+    image[3] = static_cast<std::uint8_t>(offset & 0xFF);
+    image[4] = static_cast<std::uint8_t>(offset >> 8);
+}
+
+}  // namespace
+
+SourceError::SourceError(int line, int column, const std::string& message)
+    : std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message),
+      line_(line),
+      column_(column) {}
+
+std::vector<std::uint8_t> CompilePicture(std::string_view source) {
+    std::vector<SourceLine> lines;
+    for (std::size_t start = 0; start < source.size();) {
+        std::size_t end = source.find('\n', start);
+        if (end == std::string_view::npos) end = source.size();
+        std::string_view text = source.substr(start, end - start);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        lines.push_back({static_cast<int>(lines.size()) + 1, text});
+        start = end + 1;
+    }
+    const int endLine = static_cast<int>(lines.size()) + 1;
+
+    std::vector<std::uint8_t> image(kImageHeaderSize + kImageScreenBytes);
+    image[0] = kDefaultKind;
+    image[1] = kDefaultSegment & 0xFF;
+    image[2] = kDefaultSegment >> 8;
+    image[3] = kDefaultOffset & 0xFF;
+    image[4] = kDefaultOffset >> 8;
+    image[5] = kImageScreenBytes & 0xFF;
+    image[6] = kImageScreenBytes >> 8;
+
+    std::size_t next = 0;
+    auto skipBlankLines = [&] {
+        while (next < lines.size() && IsBlankOrComment(lines[next].text)) ++next;
+    };
+    auto startsRow = [&] { return next < lines.size() && Trimmed(lines[next].text).starts_with("|"); };
+    // Expects the keyword line `word`, after blank and comment lines.
+    auto expectKeyword = [&](std::string_view word) {
+        skipBlankLines();
+        if (next == lines.size()) throw SourceError(endLine, 1, "missing the line \"" + std::string(word) + "\"");
+        if (Trimmed(lines[next].text) != word) {
+            throw SourceError(lines[next].number, 1, "expected the line \"" + std::string(word) + "\"");
+        }
+        ++next;
+    };
+    // The 25 rows of a layer, which follow its keyword line with nothing between.
+    auto layerRows = [&](std::string_view what) {
+        std::vector<std::vector<Glyph>> rows;
+        for (int row = 0; row < kRows; ++row, ++next) {
+            if (!startsRow()) {
+                int at = next == lines.size() ? endLine : lines[next].number;
+                throw SourceError(at, 1, std::string(what) + " has " + std::to_string(row) + " rows; it needs 25");
+            }
+            rows.push_back(RowCells(lines[next], what));
+        }
+        if (startsRow()) throw SourceError(lines[next].number, 1, std::string(what) + " has more than 25 rows");
+        return rows;
+    };
+
+    skipBlankLines();
+    if (next < lines.size() && Trimmed(lines[next].text).starts_with("header")) ParseHeader(lines[next++], image);
+
+    expectKeyword("legend");
+    std::vector<LegendEntry> legend;
+    for (skipBlankLines(); next < lines.size() && Trimmed(lines[next].text) != "picture"; ++next, skipBlankLines()) {
+        LegendEntry entry = ParseLegendEntry(lines[next]);
+        for (const LegendEntry& known : legend) {
+            if (known.key == entry.key) throw SourceError(lines[next].number, 1, "the colour key is defined twice");
+        }
+        legend.push_back(entry);
+    }
+
+    expectKeyword("picture");
+    const int pictureLine = lines[next - 1].number + 1;
+    std::vector<std::vector<Glyph>> glyphRows = layerRows("picture");
+    expectKeyword("colours");
+    const int colourLine = lines[next - 1].number + 1;
+    std::vector<std::vector<Glyph>> keyRows = layerRows("colours");
+    skipBlankLines();
+    if (next < lines.size()) throw SourceError(lines[next].number, 1, "text after the colour rows");
+
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const auto r = static_cast<std::size_t>(row);
+            const auto c = static_cast<std::size_t>(column);
+            const std::size_t at = kImageHeaderSize + 2 * (r * kColumns + c);
+
+            const Glyph& glyph = glyphRows[r][c];
+            std::optional<std::uint8_t> ch = glyph.codePoint == kNullGlyph ? 0 : cp437::FromCodePoint(glyph.codePoint);
+            if (!ch) {
+                throw SourceError(pictureLine + row, glyph.column,
+                                  "no code page 437 character is drawn as " + Hex(glyph.codePoint));
+            }
+            image[at] = *ch;
+
+            const Glyph& key = keyRows[r][c];
+            const LegendEntry* entry = nullptr;
+            for (const LegendEntry& known : legend) {
+                if (known.key == key.codePoint) entry = &known;
+            }
+            if (entry == nullptr) {
+                throw SourceError(colourLine + row, key.column,
+                                  "the colour key \"" + std::string(key.bytes) + "\" is not in the legend");
+            }
+            image[at + 1] = entry->attribute;
+        }
+    }
+    return image;
+}
+
+std::string DecompilePicture(std::span<const std::uint8_t> image) {
+    if (image.size() != kImageHeaderSize + kImageScreenBytes || image[5] != (kImageScreenBytes & 0xFF) ||
+        image[6] != (kImageScreenBytes >> 8)) {
+        throw std::runtime_error("not a whole-screen picture: one holds a 7-byte header with the length 4000 and "
+                                 "then 4000 bytes, 4007 in all; this file holds " + std::to_string(image.size()) +
+                                 " bytes");
+    }
+    const std::span<const std::uint8_t> data = image.subspan(kImageHeaderSize);
+
+    // Keys go to attributes in the order in which they first appear, which
+    // makes the legend and the colour rows canonical.
+    const std::vector<std::string> alphabet = KeyAlphabet();
+    std::array<int, 256> keyOf{};
+    keyOf.fill(-1);
+    std::vector<std::uint8_t> order;
+    for (std::size_t cell = 0; cell < kImageScreenBytes / 2; ++cell) {
+        std::uint8_t attribute = data[2 * cell + 1];
+        if (keyOf[attribute] < 0) {
+            keyOf[attribute] = static_cast<int>(order.size());
+            order.push_back(attribute);
+        }
+    }
+
+    std::string out(kCanonicalIntro);
+    out += '\n';
+    if (image[0] != kDefaultKind || Word16(image, 1) != kDefaultSegment || Word16(image, 3) != kDefaultOffset) {
+        char header[32];
+        std::snprintf(header, sizeof header, "header %02X %04X %04X\n\n", image[0], Word16(image, 1), Word16(image, 3));
+        out += header;
+    }
+    out += "legend\n";
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        out += alphabet[k];
+        out += " = " + DescribeAttribute(order[k]) + '\n';
+    }
+    out += "\npicture\n";
+    for (int row = 0; row < kRows; ++row) {
+        out += '|';
+        for (int column = 0; column < kColumns; ++column) {
+            std::uint8_t ch = data[2 * static_cast<std::size_t>(row * kColumns + column)];
+            if (ch == 0) {
+                out += kNullGlyphUtf8;
+            } else {
+                out += cp437::ToUtf8(ch);
+            }
+        }
+        out += "|\n";
+    }
+    out += "\ncolours\n";
+    for (int row = 0; row < kRows; ++row) {
+        out += '|';
+        for (int column = 0; column < kColumns; ++column) {
+            std::uint8_t attribute = data[2 * static_cast<std::size_t>(row * kColumns + column) + 1];
+            out += alphabet[static_cast<std::size_t>(keyOf[attribute])];
+        }
+        out += "|\n";
+    }
+    return out;
+}
+
+}  // namespace qsl::screenpic
