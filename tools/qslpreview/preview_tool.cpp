@@ -28,7 +28,7 @@ constexpr const char* kHelp =
     "  -o FILE        write the image to FILE instead of standard output\n"
     "  --label WxH    label size in inches (default 3.5x15/16)\n"
     "  --pitch IN     label top to next label top, inches (default 1)\n"
-    "  --left IN      label's left edge left of the first print column (default 1/16)\n"
+    "  --left IN      label's left edge left of the first print column (default 0)\n"
     "  --top IN       first label's top edge above the first printed line\n"
     "                 (default: the alignment grid's rows centred on a label)\n"
     "Inches are decimals or fractions (15/16). ESC codes that are not drawn are\n"
@@ -56,9 +56,10 @@ double ParseInches(std::string_view text, const std::string& option) {
 }
 
 void CheckRange(double value, double low, double high, const std::string& option) {
-    if (!(value >= low && value <= high))
-        throw Failure(option + ": out of range (" + std::to_string(low).substr(0, 4) + " to " +
-                      std::to_string(high).substr(0, 4) + " inches)");
+    if (value >= low && value <= high) return;
+    char range[64];
+    std::snprintf(range, sizeof range, "out of range (%g to %g inches)", low, high);
+    throw Failure(option + ": " + range);
 }
 
 std::string ReadInput(const std::string& path, int stdinFd) {

@@ -13,7 +13,9 @@ struct StripLayout {
     double labelWidth = 3.5;
     double labelHeight = 15.0 / 16.0;
     double labelPitch = 1.0;     // from one label's top edge to the next one's
-    double labelLeft = 1.0 / 16.0;   // label's left edge, left of the first column
+    // Label's left edge, left of the first print column: at it by default,
+    // where the 35 pica columns of the alignment grid cover the label's width.
+    double labelLeft = 0;
     // First label's top edge above the first printed line; by default the
     // five rows of the alignment grid sit in the middle of a label.
     double firstLineDrop = DefaultFirstLineDrop(15.0 / 16.0);
