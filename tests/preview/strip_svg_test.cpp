@@ -152,6 +152,9 @@ TEST(StripSvg, LabelSizePitchAndPlaceFollowTheOptions) {
         EXPECT_DOUBLE_EQ(doc.labels[k].width, expected[k].width);
         EXPECT_DOUBLE_EQ(doc.labels[k].height, expected[k].height);
     }
+    const SvgDoc below = PreviewSvg(WorkedExample(), {"--top", "-2"});
+    ASSERT_EQ(below.labels.size(), 1u) << "printed above the strip's first label";
+    EXPECT_DOUBLE_EQ(below.labels[0].y, 144);
 }
 
 TEST(StripSvg, EveryByteGivesWellFormedXmlAndItsCodePageGlyph) {

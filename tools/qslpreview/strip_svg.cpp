@@ -68,7 +68,8 @@ double StripLayout::DefaultFirstLineDrop(double labelHeight) {
 int LabelsShown(const PrintedPage& page, const StripLayout& layout) {
     if (page.lastInkedLine < 0) return 1;
     const double lineTop = layout.firstLineDrop + page.lastInkedLine / 6.0;
-    return static_cast<int>(std::floor(lineTop / layout.labelPitch + 1e-9)) + 1;
+    // Lines above the first label (a negative --top) still show that label.
+    return std::max(1, static_cast<int>(std::floor(lineTop / layout.labelPitch + 1e-9)) + 1);
 }
 
 std::string RenderStripSvg(const PrintedPage& page, const StripLayout& layout) {
