@@ -22,6 +22,26 @@ int BackgroundSgr(std::uint8_t attr) { return 40 + kAnsiOrder[static_cast<std::s
 
 bool Blinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
 
+// A blank shows its background alone: its foreground and blink are unseen.
+bool IsBlank(std::uint8_t ch) {
+    const char32_t glyph = cp437::CodePoint(ch);
+    return glyph == U' ' || glyph == U'\u00A0';
+}
+
+// Whether a terminal cell drawn as `shown` looks exactly like `wanted`.
+bool LooksSame(Cell shown, Cell wanted) {
+    if (cp437::CodePoint(shown.ch) != cp437::CodePoint(wanted.ch)) return false;
+    if (shown.attr == wanted.attr) return true;
+    return IsBlank(wanted.ch) && (shown.attr & 0x70) == (wanted.attr & 0x70);
+}
+
+// The pen to draw `cell` with, given the pen in use: a blank keeps the
+// foreground and blink in use, so that a space costs no colour change.
+std::uint8_t PenFor(Cell cell, std::optional<std::uint8_t> pen) {
+    if (!pen || !IsBlank(cell.ch)) return cell.attr;
+    return static_cast<std::uint8_t>((*pen & 0x8F) | (cell.attr & 0x70));
+}
+
 std::size_t Index(int row, int column) { return static_cast<std::size_t>((row - 1) * kColumns + (column - 1)); }
 
 std::string CsiCount(int count, char final) {
@@ -83,9 +103,9 @@ public:
     }
 
     void PutCell(int row, int column, Cell cell) {
-        SetPen(cell.attr);
+        SetPen(PenFor(cell, shown_.pen));
         out_ += cp437::ToUtf8(cell.ch);
-        shown_.cells[Index(row, column)] = cell;
+        shown_.cells[Index(row, column)] = Cell{cell.ch, *shown_.pen};
         // With autowrap off the cursor stays on column 80 after writing there.
         shown_.cursorColumn = std::min(column + 1, kColumns);
     }
@@ -113,7 +133,7 @@ private:
         std::string text;
         for (int c = shown_.cursorColumn; c < column; ++c) {
             const Cell cell = shown_.cells[Index(row, c)];
-            if (cell.attr != *shown_.pen) return std::nullopt;
+            if (!LooksSame(Cell{cell.ch, *shown_.pen}, cell)) return std::nullopt;
             text += cp437::ToUtf8(cell.ch);
             if (text.size() >= budget) return std::nullopt;
         }
@@ -139,7 +159,7 @@ std::string Render(TerminalFrame& shown, const Screen& screen, int beeps) {
     for (int row = 1; row <= kRows; ++row) {
         for (int column = 1; column <= kColumns; ++column) {
             const Cell cell = screen.At(row, column);
-            if (!redrawAll && shown.cells[Index(row, column)] == cell) continue;
+            if (!redrawAll && LooksSame(shown.cells[Index(row, column)], cell)) continue;
             writer.MoveTo(row, column, !redrawAll);
             writer.PutCell(row, column, cell);
         }

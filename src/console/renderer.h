@@ -30,7 +30,9 @@ struct TerminalFrame {
 // The bytes that turn `shown` into `screen` (cells, then the cursor), then
 // one BEL per beep; `shown` is updated to what the terminal shows afterwards.
 // An unknown frame is first cleared to black, so that a terminal larger than
-// 80 x 25 shows nothing beside the screen.
+// 80 x 25 shows nothing beside the screen. A blank (space, 0x00, 0xFF) shows
+// only its background, so it is drawn with whatever foreground and blink are
+// in use: a run of blanks in another foreground costs no colour change.
 std::string Render(TerminalFrame& shown, const Screen& screen, int beeps = 0);
 
 }  // namespace qsl

@@ -18,10 +18,12 @@ void ExpectShows(const EmulatedScreen& terminal, const Screen& screen) {
         for (int column = 1; column <= kColumns && mismatches < 5; ++column) {
             const Cell cell = screen.At(row, column);
             const std::uint8_t expectedByte = cell.ch == 0 ? ' ' : cell.ch;
+            // A blank's foreground and blink cannot be seen: the renderer may pick any.
+            const bool blank = terminal.Char(row, column) == U' ' || terminal.Char(row, column) == U'\u00A0';
             const bool same = terminal.Byte(row, column) == expectedByte &&
-                              terminal.Foreground(row, column) == (cell.attr & 0x0F) &&
+                              (blank || terminal.Foreground(row, column) == (cell.attr & 0x0F)) &&
                               terminal.Background(row, column) == ((cell.attr >> 4) & 0x07) &&
-                              terminal.Blink(row, column) == ((cell.attr & 0x80) != 0);
+                              (blank || terminal.Blink(row, column) == ((cell.attr & 0x80) != 0));
             if (!same) {
                 ++mismatches;
                 ADD_FAILURE() << "cell " << row << "," << column << " char " << static_cast<int>(cell.ch)

@@ -88,7 +88,8 @@ public:
     // The code page 437 byte whose glyph the cell shows, if any.
     std::optional<std::uint8_t> Byte(int row, int column) const;
     // The PC colour (0 to 15: 1 blue, 4 red, 14 yellow, ...) the cell shows,
-    // or -1 for the terminal's default colour.
+    // or -1 for the terminal's default colour. A blank shows no foreground
+    // and the program may draw it in any: check only its background.
     int Foreground(int row, int column) const;
     int Background(int row, int column) const;
     bool Blink(int row, int column) const;
