@@ -175,13 +175,15 @@ Step ParseCsi(std::string_view s) {
         if (c >= 'A' && c <= 'E') return Complete(4, FunctionKey(c - 'A' + 1, 0));
         return IsFinalByte(static_cast<unsigned char>(c)) ? Complete(4, Key::Scan(0)) : Complete(3, Key::Scan(0));
     }
+    // Every scan stops at the longest sequence, so that where the cut falls
+    // does not depend on how the terminal's reads split the bytes.
     std::size_t i = 2;
-    while (i < s.size() && IsParameterByte(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && i < kLongestSequence && IsParameterByte(static_cast<unsigned char>(s[i]))) ++i;
     const std::size_t paramsEnd = i;
     const std::string_view params = s.substr(2, paramsEnd - 2);
     // rxvt's Shift forms end in '$', which is otherwise an intermediate byte.
     if (i < s.size() && s[i] == '$' && paramsEnd > 2 && Numbers(params)) return Complete(i + 1, CsiKey(params, '$'));
-    while (i < s.size() && IsIntermediateByte(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && i < kLongestSequence && IsIntermediateByte(static_cast<unsigned char>(s[i]))) ++i;
     if (i >= kLongestSequence) return Complete(i, Key::Scan(0));
     if (i == s.size()) return kIncomplete;
     const auto final = static_cast<unsigned char>(s[i]);
@@ -195,7 +197,7 @@ Step ParseCsi(std::string_view s) {
 // "ESC O 5 P", rxvt's Ctrl+cursor keys as "ESC O a" to "ESC O d").
 Step ParseSs3(std::string_view s) {
     std::size_t i = 2;
-    while (i < s.size() && (IsParameterByte(static_cast<unsigned char>(s[i])))) ++i;
+    while (i < s.size() && i < kLongestSequence && IsParameterByte(static_cast<unsigned char>(s[i]))) ++i;
     if (i >= kLongestSequence) return Complete(i, Key::Scan(0));
     if (i == s.size()) return kIncomplete;
     const auto final = static_cast<unsigned char>(s[i]);
