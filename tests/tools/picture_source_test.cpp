@@ -155,7 +155,8 @@ TEST(PictureSource, AFaultySourceIsRefusedWithItsLineAndColumn) {
          picture + 3, 6, "no code page 437 character is drawn as U+20AC"},
         {"not UTF-8", picture + 3, "|" + row.substr(1, 4) + "\xFF" + row.substr(6), false, picture + 3, 6,
          "not valid UTF-8"},
-        {"no colours", colours, "", true, colours, 1, "expected the line \"colours\""},
+        {"no \"picture\"", picture, "", true, picture, 1, "expected the line \"picture\" before the rows"},
+        {"no \"colours\"", colours, "", true, colours, 1, "expected the line \"colours\""},
         {"text after the colours", colours + 25, keys + "\nmore", false, colours + 26, 1, "text after the colour rows"},
     };
     for (const Refusal& c : cases) {

@@ -305,6 +305,7 @@ std::vector<std::uint8_t> CompilePicture(std::string_view source) {
     expectKeyword("legend");
     std::vector<LegendEntry> legend;
     for (skipBlankLines(); next < lines.size() && Trimmed(lines[next].text) != "picture"; ++next, skipBlankLines()) {
+        if (startsRow()) throw SourceError(lines[next].number, 1, "expected the line \"picture\" before the rows");
         LegendEntry entry = ParseLegendEntry(lines[next]);
         for (const LegendEntry& known : legend) {
             if (known.key == entry.key) throw SourceError(lines[next].number, 1, "the colour key is defined twice");
