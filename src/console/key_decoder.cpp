@@ -181,6 +181,7 @@ Step ParseCsi(std::string_view s) {
     while (i < s.size() && i < kLongestSequence && IsParameterByte(static_cast<unsigned char>(s[i]))) ++i;
     const std::size_t paramsEnd = i;
     const std::string_view params = s.substr(2, paramsEnd - 2);
+    if (i >= kLongestSequence) return Complete(i, Key::Scan(0));
     // rxvt's Shift forms end in '$', which is otherwise an intermediate byte.
     if (i < s.size() && s[i] == '$' && paramsEnd > 2 && Numbers(params)) return Complete(i + 1, CsiKey(params, '$'));
     while (i < s.size() && i < kLongestSequence && IsIntermediateByte(static_cast<unsigned char>(s[i]))) ++i;

@@ -39,7 +39,8 @@ TEST(FuzzRegressions, OverlongSequenceDecodesTheSameHoweverItIsRead) {
         "\x1bO" + run + "A",                     // SS3 with too many parameter bytes
         "\x1b[" + run + "~",                     // CSI with too many parameter bytes
         "\x1b[1;" + std::string(40, '!') + "~",   // CSI with too many intermediate bytes
-        "\x1bO" + run + "\xff\r\xff;",           // the input the fuzzer found
+        "\x1bO" + run + "\xff\r\xff;",           // the inputs the fuzzer found
+        "\x1b[" + std::string(30, '3') + "$",    // rxvt's Shift form just past the limit
     };
     for (const std::string& bytes : cases) {
         EXPECT_EQ(DecodeAtOnce(bytes, false), DecodeAtOnce(bytes, true)) << bytes.substr(0, 4);
