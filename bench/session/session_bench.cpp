@@ -1,0 +1,590 @@
+// Runs one scripted session of the whole program: start-up, a batch of 50
+// contacts, the labels printed, the profile editor, and the exit. First
+// in-process, through the real renderer, with a terminal that only counts
+// bytes and a printer that only counts bytes, to weigh the terminal output
+// against a minimal drawing of the same changes and to time each key; then
+// the real binary in a pseudo-terminal, for the time to its first output,
+// its peak memory and the CPU it uses while waiting at the menu.
+//
+//   bench_session [SESSIONS] [IDLE_SECONDS]     (defaults 20 and 10)
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/renderer.h"
+#include "shell/program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using qsl::Cell;
+using qsl::Key;
+
+const std::string kProfileLine =
+    "\"Tom\",\"Q9ABC\",\"100 W transceiver\",\"3-element beam\",\"Please QSL - Thanks and 73! de \","
+    "\"Thanks for the QSL!  73 de \",\"Confirming our two way \",\" contact on \",\" MHz. of\","
+    "\" at \",\" UTC.  Your signals were RST \"\r\n";
+
+// The operator's keys for the whole session, as the terminal sends them.
+std::string SessionKeys() {
+    std::string keys = "1\r03-III-89\r14.205\rSSB\r";
+    for (int n = 1; n <= qsl::ContactBatch::kSlots; ++n) {
+        keys += "DL" + std::to_string(n) + "ABC\r" + std::to_string(1200 + n) + "\r599\r";
+        keys += n % 2 ? "P" : "T";
+        keys += "Y";
+    }
+    keys += "Y\r";                                            // batch full: print the labels
+    keys += "2\rN\rJohn\rC\rQ9XYZ\rR\rNew rig\rA\rDipole\rG\r";   // the profile editor
+    keys += "99\ry";                                           // exit and farewell
+    return keys;
+}
+
+// ---------------------------------------------------------------------------
+// The minimal drawing of a frame
+// ---------------------------------------------------------------------------
+
+// Bytes of the shortest SGR that turns pen `from` (none: unknown) into one
+// that draws `cell`; only the parts that differ are named.
+std::size_t SgrBytes(std::optional<std::uint8_t> from, std::uint8_t to, bool blank) {
+    std::size_t codes = 0;
+    std::size_t count = 0;
+    auto add = [&](std::size_t digits) {
+        codes += digits;
+        ++count;
+    };
+    const bool fgBlinkMatter = !blank;
+    if (!from) {
+        add(2);                          // background
+        if (fgBlinkMatter) add(2);       // foreground
+        if (fgBlinkMatter && (to & 0x80)) add(1);
+    } else {
+        if ((*from & 0x70) != (to & 0x70)) add(2);
+        if (fgBlinkMatter && (*from & 0x0F) != (to & 0x0F)) add(2);
+        if (fgBlinkMatter && (*from & 0x80) != (to & 0x80)) add((to & 0x80) ? 1 : 2);
+    }
+    if (count == 0) return 0;
+    return 3 + codes + (count - 1);      // ESC [ codes ; ... m
+}
+
+bool Blank(std::uint8_t ch) {
+    const char32_t glyph = qsl::cp437::CodePoint(ch);
+    return glyph == U' ' || glyph == U'\u00A0';
+}
+
+bool SameLook(Cell a, Cell b) {
+    if (qsl::cp437::CodePoint(a.ch) != qsl::cp437::CodePoint(b.ch)) return false;
+    return a.attr == b.attr || (Blank(a.ch) && (a.attr & 0x70) == (b.attr & 0x70));
+}
+
+std::size_t Digits(int n) { return n >= 10 ? 2 : 1; }
+
+// The cheapest cursor move from (r0, c0) (0: unknown) to (r, c): an absolute
+// position, a relative step, or, along the same row, the gap's glyphs again.
+std::size_t MoveBytes(int r0, int c0, int r, int c, std::size_t gapGlyphBytes) {
+    if (r0 == r && c0 == c) return 0;
+    std::size_t best = 3 + Digits(r) + (c == 1 ? 0 : 1 + Digits(c));   // ESC [ r ; c H
+    if (r0 == 0) return best;
+    std::size_t relative = 0;
+    if (r != r0) relative += std::abs(r - r0) <= 2 ? static_cast<std::size_t>(std::abs(r - r0)) : 3 + Digits(std::abs(r - r0));
+    if (c != c0) relative += c == 1 ? 1 : 2 + (std::abs(c - c0) == 1 ? 1 : Digits(std::abs(c - c0)) + 1);
+    best = std::min(best, relative);
+    if (r == r0 && c > c0) best = std::min(best, gapGlyphBytes);
+    return best;
+}
+
+// A lower bound for the bytes that bring the terminal from `before` to
+// `screen`: the UTF-8 glyphs of the cells that look different, one cursor
+// move (the cheapest kind) before each run of them, an SGR naming only the
+// colours that change whenever the pen no longer fits, the cursor's final
+// place, shape and visibility, and the beeps. A first frame adds one erase.
+class MinimalDrawing {
+public:
+    std::size_t Frame(const qsl::Screen& screen, int beeps) {
+        std::size_t bytes = static_cast<std::size_t>(beeps);
+        if (!known_) {
+            bytes += 4;   // ESC [ 2 J, after a pen of black background
+            bytes += SgrBytes(std::nullopt, 0x07, true);
+            pen_ = 0x07;
+            cells_.fill(Cell{' ', 0x07});
+            known_ = true;
+        }
+        for (int row = 1; row <= qsl::kRows; ++row) {
+            std::size_t gap = 0;   // glyph bytes of the unchanged cells since the cursor
+            for (int column = 1; column <= qsl::kColumns; ++column) {
+                Cell& shown = cells_[Index(row, column)];
+                const Cell wanted = screen.At(row, column);
+                if (SameLook(shown, wanted)) {
+                    if (row == cursorRow_ && column >= cursorColumn_) gap += qsl::cp437::ToUtf8(shown.ch).size();
+                    continue;
+                }
+                bytes += MoveBytes(cursorRow_, cursorColumn_, row, column, gap);
+                gap = 0;
+                const bool blank = Blank(wanted.ch);
+                bytes += SgrBytes(pen_, wanted.attr, blank);
+                if (!blank || !pen_ || (*pen_ & 0x70) != (wanted.attr & 0x70)) {
+                    pen_ = blank && pen_ ? static_cast<std::uint8_t>((*pen_ & 0x8F) | (wanted.attr & 0x70)) : wanted.attr;
+                }
+                bytes += qsl::cp437::ToUtf8(wanted.ch).size();
+                shown = Cell{wanted.ch, *pen_};
+                cursorRow_ = row;
+                cursorColumn_ = std::min(column + 1, qsl::kColumns);
+            }
+        }
+        if (screen.cursorVisible()) {
+            bytes += MoveBytes(cursorRow_, cursorColumn_, screen.cursorRow(), std::min(screen.cursorColumn(), qsl::kColumns),
+                               SIZE_MAX);
+            cursorRow_ = screen.cursorRow();
+            cursorColumn_ = std::min(screen.cursorColumn(), qsl::kColumns);
+            if (shape_ != screen.cursorShape()) bytes += 5;   // ESC [ n SP q
+            if (visible_ != true) bytes += 6;                 // ESC [ ? 25 h
+            shape_ = screen.cursorShape();
+            visible_ = true;
+        } else {
+            if (visible_ != false) bytes += 6;
+            visible_ = false;
+        }
+        return bytes;
+    }
+
+private:
+    static std::size_t Index(int row, int column) {
+        return static_cast<std::size_t>((row - 1) * qsl::kColumns + (column - 1));
+    }
+
+    bool known_ = false;
+    std::array<Cell, qsl::kRows * qsl::kColumns> cells_{};
+    std::optional<std::uint8_t> pen_;
+    int cursorRow_ = 0;
+    int cursorColumn_ = 0;
+    std::optional<qsl::CursorShape> shape_;
+    std::optional<bool> visible_;
+};
+
+// ---------------------------------------------------------------------------
+// In-process: the program logic with a counting terminal and printer
+// ---------------------------------------------------------------------------
+
+struct ScriptEnded {};
+
+// A terminal that renders every frame, counts its bytes, and times the
+// program's work for each key from one key's delivery to the next wait.
+class CountingTerminal : public qsl::ConsoleIo {
+public:
+    explicit CountingTerminal(const std::string& keys) : perKey(keys.size()), keys_(keys) {}
+
+    Key ReadKey(qsl::Screen& screen) override {
+        const Clock::time_point entered = Clock::now();
+        Draw(screen, entered);
+        if (next_ == keys_.size()) throw ScriptEnded{};
+        lastReturn_ = Clock::now();
+        return Key::Char(static_cast<std::uint8_t>(keys_[next_++]));
+    }
+    void Pause(qsl::Screen& screen, int) override { Draw(screen, Clock::now()); }
+    void DiscardKeys() override {}
+
+    std::size_t keysRead() const { return next_; }
+    long long terminalBytes = 0;
+    long long minimalBytes = 0;
+    long frames = 0;
+    Clock::duration keyWork{};
+    std::vector<Clock::duration> perKey;   // the work each key of the script took
+    std::optional<Clock::time_point> firstFrame;
+
+private:
+    // Renders as the real terminal does before it waits; the minimal drawing
+    // is worked out afterwards, outside the timed part.
+    void Draw(qsl::Screen& screen, Clock::time_point entered) {
+        const int beeps = screen.TakeBeeps();
+        terminalBytes += static_cast<long long>(qsl::Render(shown_, screen, beeps).size());
+        const Clock::time_point rendered = Clock::now();
+        if (!firstFrame) firstFrame = rendered;
+        if (lastReturn_) {
+            const Clock::duration work = (entered - *lastReturn_) + (rendered - entered);
+            keyWork += work;
+            Clock::duration& slowest = perKey[next_ - 1];
+            slowest = std::max(slowest, work);
+            lastReturn_.reset();
+        }
+        minimalBytes += static_cast<long long>(minimal_.Frame(screen, beeps));
+        ++frames;
+    }
+
+    const std::string& keys_;
+    std::size_t next_ = 0;
+    std::optional<Clock::time_point> lastReturn_;
+    qsl::TerminalFrame shown_;
+    MinimalDrawing minimal_;
+};
+
+class CountingPrinter : public qsl::PrinterDevice {
+public:
+    void Send(std::uint8_t) override { ++bytes; }
+    long long bytes = 0;
+};
+
+struct SessionFigures {
+    long long terminalBytes = 0;
+    long long minimalBytes = 0;
+    long long printerBytes = 0;
+    long frames = 0;
+    std::size_t keys = 0;
+    double firstFrameMs = 0;
+    Clock::duration keyWork{};
+    std::vector<Clock::duration> perKey;
+};
+
+SessionFigures RunSessionInProcess(const std::string& keys) {
+    std::ofstream("INFO.DTA", std::ios::binary) << kProfileLine;
+    const Clock::time_point start = Clock::now();
+    CountingTerminal terminal(keys);
+    qsl::TextConsole console(terminal);
+    CountingPrinter device;
+    qsl::PrinterPort printer(device);
+    qsl::Program program(console, printer);
+    try {
+        program.Run();
+    } catch (const ScriptEnded&) {
+        std::fprintf(stderr, "bench_session: the session did not reach the farewell\n");
+        std::exit(1);
+    }
+    if (terminal.keysRead() != keys.size()) {
+        std::fprintf(stderr, "bench_session: the program ended before the script did\n");
+        std::exit(1);
+    }
+    SessionFigures f;
+    f.terminalBytes = terminal.terminalBytes;
+    f.minimalBytes = terminal.minimalBytes;
+    f.printerBytes = device.bytes;
+    f.frames = terminal.frames;
+    f.keys = terminal.keysRead();
+    f.firstFrameMs = std::chrono::duration<double, std::milli>(*terminal.firstFrame - start).count();
+    f.keyWork = terminal.keyWork;
+    f.perKey = terminal.perKey;
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// The real binary in a pseudo-terminal
+// ---------------------------------------------------------------------------
+
+// qslprint running in a pty of 80 x 25 in the current directory, its title
+// pause cut to nothing.
+class PtyRun {
+public:
+    PtyRun() {
+        winsize size{};
+        size.ws_row = qsl::kRows;
+        size.ws_col = qsl::kColumns;
+        started_ = Clock::now();
+        pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ < 0) {
+            std::perror("bench_session: forkpty");
+            std::exit(1);
+        }
+        if (pid_ == 0) {
+            ::setenv("QSLPRINT_PAUSE_STEP_US", "0", 1);
+            ::execl(QSL_BINARY, QSL_BINARY, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~PtyRun() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(master_);
+    }
+    PtyRun(const PtyRun&) = delete;
+    PtyRun& operator=(const PtyRun&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Reads what comes within `timeout`; false once the program has closed the pty.
+    bool ReadFor(std::chrono::milliseconds timeout) {
+        const Clock::time_point until = Clock::now() + timeout;
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            pollfd pfd{master_, POLLIN, 0};
+            const int ready = ::poll(&pfd, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+            if (ready <= 0) return true;
+            char buffer[65536];
+            const ssize_t got = ::read(master_, buffer, sizeof buffer);
+            if (got <= 0) return false;
+            if (!firstOutput_) firstOutput_ = Clock::now();
+            output_.append(buffer, static_cast<std::size_t>(got));
+            if (left.count() <= 0) return true;
+        }
+    }
+    // Reads until `text` has come (true) or `timeout` passed.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds timeout) {
+        const Clock::time_point until = Clock::now() + timeout;
+        while (output_.find(text) == std::string::npos) {
+            if (Clock::now() >= until || !ReadFor(std::chrono::milliseconds(20))) return false;
+        }
+        return true;
+    }
+    void Type(const std::string& keys) {
+        for (std::size_t done = 0; done < keys.size();) {
+            const ssize_t wrote = ::write(master_, keys.data() + done, keys.size() - done);
+            if (wrote <= 0) return;
+            done += static_cast<std::size_t>(wrote);
+            ReadFor(std::chrono::milliseconds(0));
+        }
+    }
+    // Reads until the program ends; its resource use, or nothing on a timeout.
+    std::optional<rusage> Finish(std::chrono::seconds timeout) {
+        const Clock::time_point until = Clock::now() + timeout;
+        while (Clock::now() < until && ReadFor(std::chrono::milliseconds(50))) {
+        }
+        rusage usage{};
+        int status = 0;
+        for (int tries = 0; tries < 100; ++tries) {
+            if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+                pid_ = -1;
+                if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+                return usage;
+            }
+            ::usleep(20000);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<double> firstOutputMs() const {
+        if (!firstOutput_) return std::nullopt;
+        return std::chrono::duration<double, std::milli>(*firstOutput_ - started_).count();
+    }
+    std::size_t outputBytes() const { return output_.size(); }
+
+private:
+    int master_ = -1;
+    pid_t pid_ = -1;
+    Clock::time_point started_;
+    std::optional<Clock::time_point> firstOutput_;
+    std::string output_;
+};
+
+// CPU time the process has had so far, in nanoseconds: its CPU-time clock,
+// far finer than the clock ticks of /proc/<pid>/stat. -1 if unreadable.
+long long CpuNanoseconds(pid_t pid) {
+    clockid_t clock{};
+    timespec used{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) return -1;
+    return static_cast<long long>(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
+}
+
+long VoluntarySwitches(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::strtol(line.c_str() + 24, nullptr, 10);
+    }
+    return -1;
+}
+
+struct BinaryFigures {
+    std::optional<double> firstOutputMs;
+    std::optional<long> peakKiB;
+    std::size_t terminalBytes = 0;
+    long long idleCpuNs = -1;
+    long long cpuBeforeIdleNs = -1;   // what start-up and the menu had used, as a check of the clock
+    long idleWakeups = -1;
+};
+
+constexpr const char* kMenuPrompt = "PLEASE MAKE YOUR SELECTION";
+
+BinaryFigures RunBinary(const std::string& keys, int idleSeconds) {
+    BinaryFigures f;
+    {
+        std::ofstream("INFO.DTA", std::ios::binary) << kProfileLine;
+        std::ofstream("LPT1", std::ios::binary | std::ios::trunc);
+        PtyRun run;
+        // Raw mode is on before the first byte comes out; keys typed earlier
+        // would meet the pty's line discipline instead.
+        run.ReadFor(std::chrono::milliseconds(0));
+        while (!run.firstOutputMs() && run.ReadFor(std::chrono::milliseconds(5))) {
+        }
+        f.firstOutputMs = run.firstOutputMs();
+        run.Type(keys);
+        if (const std::optional<rusage> usage = run.Finish(std::chrono::seconds(60))) f.peakKiB = usage->ru_maxrss;
+        f.terminalBytes = run.outputBytes();
+    }
+    if (idleSeconds > 0) {
+        std::ofstream("INFO.DTA", std::ios::binary) << kProfileLine;
+        PtyRun run;
+        if (run.WaitFor(kMenuPrompt, std::chrono::seconds(10))) {
+            run.ReadFor(std::chrono::milliseconds(200));   // let the frame settle
+            const long long cpuBefore = CpuNanoseconds(run.pid());
+            const long switchesBefore = VoluntarySwitches(run.pid());
+            run.ReadFor(std::chrono::seconds(idleSeconds));
+            const long long cpuAfter = CpuNanoseconds(run.pid());
+            if (cpuBefore >= 0 && cpuAfter >= 0) f.idleCpuNs = cpuAfter - cpuBefore;
+            f.cpuBeforeIdleNs = cpuBefore;
+            f.idleWakeups = VoluntarySwitches(run.pid()) - switchesBefore;
+            run.Type("99\ry");
+            run.Finish(std::chrono::seconds(10));
+        }
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+
+// How long the disk takes to make a small file durable here: the floor under
+// a profile save, which writes a temporary file, flushes it and renames it.
+double SmallFileSyncMicros() {
+    const int fd = ::open("sync-probe", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    const Clock::time_point start = Clock::now();
+    const bool written = ::write(fd, kProfileLine.data(), kProfileLine.size()) == static_cast<ssize_t>(kProfileLine.size());
+    const bool synced = ::fsync(fd) == 0;
+    const Clock::time_point end = Clock::now();
+    ::close(fd);
+    ::unlink("sync-probe");
+    if (!written || !synced) return -1;
+    return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+// A fresh station directory, the current one while it lives.
+class ScratchDir {
+public:
+    ScratchDir() : previous_(std::filesystem::current_path()) {
+        std::string name = (std::filesystem::temp_directory_path() / "qsl-session-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr) {
+            std::perror("bench_session: mkdtemp");
+            std::exit(1);
+        }
+        path_ = name;
+        std::filesystem::current_path(path_);
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::current_path(previous_, ignored);
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path previous_;
+    std::filesystem::path path_;
+};
+
+void CopyPictures(const std::filesystem::path& to) {
+    for (const char* name : {"scr1.ovr", "scr2.ovr", "scr3.ovr", "scr4.ovr", "scr5.ovr", "SCR6.OVR", "scr7.ovr"}) {
+        std::filesystem::copy_file(std::filesystem::path(QSL_SCREENS_DIR) / name, to / name);
+    }
+}
+
+// The keys of the script up to and including key `at`, as far back as the
+// previous Enter, with Enter written as "\\r".
+std::string Shown(const std::string& keys, std::size_t at) {
+    std::size_t from = at;
+    while (from > 0 && keys[from - 1] != '\r') --from;
+    std::string text;
+    for (std::size_t i = from; i <= at && i < keys.size(); ++i) text += keys[i] == '\r' ? std::string("\\r") : std::string(1, keys[i]);
+    return text;
+}
+
+const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int sessions = argc > 1 ? std::atoi(argv[1]) : 20;
+    const int idleSeconds = argc > 2 ? std::atoi(argv[2]) : 10;
+    if (sessions < 1 || idleSeconds < 0) {
+        std::fprintf(stderr, "usage: bench_session [SESSIONS] [IDLE_SECONDS]\n");
+        return 2;
+    }
+
+    const ScratchDir scratch;
+    CopyPictures(scratch.path());
+
+    const std::string keys = SessionKeys();
+    SessionFigures first = RunSessionInProcess(keys);
+    Clock::duration keyWork = first.keyWork;
+    std::vector<Clock::duration> perKey = first.perKey;   // the slowest of all runs, key by key
+    double firstFrameMs = first.firstFrameMs;
+    for (int run = 1; run < sessions; ++run) {
+        const SessionFigures again = RunSessionInProcess(keys);
+        keyWork += again.keyWork;
+        for (std::size_t i = 0; i < perKey.size(); ++i) perKey[i] = std::max(perKey[i], again.perKey[i]);
+        firstFrameMs = std::min(firstFrameMs, again.firstFrameMs);
+    }
+    const double syncUs = SmallFileSyncMicros();
+    rusage self{};
+    ::getrusage(RUSAGE_SELF, &self);
+
+    const BinaryFigures binary = RunBinary(keys, idleSeconds);
+
+    const double ratio = static_cast<double>(first.terminalBytes) / static_cast<double>(first.minimalBytes);
+    const double usPerKey =
+        std::chrono::duration<double, std::micro>(keyWork).count() / (static_cast<double>(first.keys) * sessions);
+    // The slowest key, and the slowest of the others, to tell one odd key from a slow program.
+    std::vector<std::size_t> order(perKey.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return perKey[a] > perKey[b]; });
+    auto micros = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    const double worstUs = micros(perKey[order[0]]);
+    const double nextUs = micros(perKey[order[1]]);
+
+    std::printf("Session: start-up, 50 contacts, labels printed, profile editor, exit: %zu keys, %ld frames, "
+                "%lld printer bytes; %d in-process runs\n",
+                first.keys, first.frames, first.printerBytes, sessions);
+    std::printf("Minimal drawing: per frame the UTF-8 glyphs of the cells that look different, the cheapest\n"
+                "cursor move before each run of them, an SGR naming only the colours that change, the cursor's\n"
+                "place, shape and visibility, the beeps, and one erase for the first frame.\n\n");
+    std::printf("| Figure | Measured | Target | |\n|---|---|---|---|\n");
+    std::printf("| terminal bytes (in-process) | %lld (minimal %lld): %.3f x | <= 1.3 x | %s |\n", first.terminalBytes,
+                first.minimalBytes, ratio, Verdict(ratio <= 1.3));
+    std::printf("| processing per key | %.1f us mean, %.1f us worst | < 1 ms | %s |\n", usPerKey, worstUs,
+                Verdict(worstUs < 1000.0));
+    std::printf("| slowest key | \"%s\" (key %zu): %.1f us | | |\n", Shown(keys, order[0]).c_str(), order[0], worstUs);
+    std::printf("| write + fsync of a small file there | %.1f us | | |\n", syncUs);
+    std::printf("| next slowest key | \"%s\" (key %zu): %.1f us | < 1 ms | %s |\n", Shown(keys, order[1]).c_str(),
+                order[1], nextUs, Verdict(nextUs < 1000.0));
+    std::printf("| first frame (in-process) | %.3f ms | <= 10 ms | %s |\n", firstFrameMs, Verdict(firstFrameMs <= 10.0));
+    if (binary.firstOutputMs) {
+        std::printf("| first output of qslprint in a pty | %.3f ms | <= 10 ms | %s |\n", *binary.firstOutputMs,
+                    Verdict(*binary.firstOutputMs <= 10.0));
+    } else {
+        std::printf("| first output of qslprint in a pty | none | <= 10 ms | MISSED |\n");
+    }
+    if (binary.peakKiB) {
+        std::printf("| peak memory of qslprint (ru_maxrss) | %ld KiB | < 4096 KiB | %s |\n", *binary.peakKiB,
+                    Verdict(*binary.peakKiB < 4096));
+    } else {
+        std::printf("| peak memory of qslprint (ru_maxrss) | the session did not end cleanly | < 4096 KiB | MISSED |\n");
+    }
+    std::printf("| peak memory of this benchmark (ru_maxrss) | %ld KiB | | |\n", self.ru_maxrss);
+    std::printf("| terminal bytes of qslprint in the pty | %zu | | |\n", binary.terminalBytes);
+    if (idleSeconds > 0) {
+        const double idleMs = static_cast<double>(binary.idleCpuNs) / 1e6;
+        std::printf("| CPU idle at the menu for %d s | %.3f ms, %ld wake-ups (%.3f ms used before) | < 1 ms per 10 s | %s |\n",
+                    idleSeconds, idleMs, binary.idleWakeups, static_cast<double>(binary.cpuBeforeIdleNs) / 1e6,
+                    Verdict(binary.idleCpuNs >= 0 && idleMs * 10.0 / idleSeconds < 1.0));
+    }
+    return 0;
+}
