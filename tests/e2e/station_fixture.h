@@ -45,6 +45,24 @@ inline std::string ContactKeys(std::string_view callsign, std::string_view time,
     return std::string(callsign) + "\r" + std::string(time) + "\r" + std::string(report) + "\r" + card + confirm;
 }
 
+// The printer set-up bytes that open every label run.
+inline constexpr std::string_view kPrinterSetUp = "\x1bx1\x1b~1";
+
+struct LabelContact {
+    std::string callsign, date, frequency, mode, time, report, closingText;
+};
+
+// The six lines of one label for the profile kTomProfile, none of them long
+// enough to be broken by the printer's width rule.
+inline std::string LabelBytes(const LabelContact& c) {
+    return "\x0e* *  " + c.callsign + "  * *\r\n" +
+           "\x0f" + kDefaultPhrases[2] + c.mode + kDefaultPhrases[3] + c.frequency + kDefaultPhrases[4] + "\r\n" +
+           c.date + kDefaultPhrases[5] + c.time + kDefaultPhrases[6] + c.report + "\r\n" +
+           "Rig - 100 W transceiver 3-element beam\r\n" +
+           c.closingText + "Tom, Q9ABC\r\n" +
+           "\x12\r\n";
+}
+
 class StationFixture : public ::testing::Test {
 protected:
     StationFixture() {
