@@ -1,0 +1,188 @@
+// Files made to break the program: profile values and picture cells holding
+// every byte, a profile of megabytes on one line, and a picture whose header
+// promises far more than the file holds.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "e2e_faults/fault_station.h"
+
+namespace qsl::faults {
+namespace {
+
+using e2e::PtyProgram;
+
+// Every byte a stored value can hold: all but NUL, the double quote that
+// ends a value, the comma and the byte 1A that ends the file.
+std::string EveryValueByte() {
+    std::string bytes;
+    for (int b = 0x01; b <= 0xFF; ++b) {
+        if (b != '"' && b != ',' && b != 0x1A) bytes += static_cast<char>(b);
+    }
+    return bytes;
+}
+
+// Where the screen shows a cell's byte (a NUL cell shows as a blank).
+std::uint8_t Shown(std::uint8_t byte) { return byte == 0 ? ' ' : byte; }
+
+void ExpectBytesAt(const e2e::EmulatedScreen& screen, int row, int column, std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int at = column + static_cast<int>(i);
+        const int r = row + (at - 1) / 80;
+        const int c = (at - 1) % 80 + 1;
+        EXPECT_EQ(screen.Byte(r, c), Shown(static_cast<std::uint8_t>(bytes[i]))) << "cell " << r << "," << c;
+    }
+}
+
+TEST(HostileProfile, ValuesOfEveryByteShowAsGlyphsAndSaveBackUnchanged) {
+    const std::string bytes = EveryValueByte();
+    // Cut to fill the editor's places: the callsign ends where the first
+    // name starts, which ends in column 80; the antenna is too long for its
+    // row and so starts on the next one.
+    const std::string call = bytes.substr(0, 25);
+    const std::string name = bytes.substr(25, 27);
+    const std::string rig = bytes.substr(52, 48);
+    const std::string antenna = bytes.substr(100);
+    const std::string profile = ProfileLine(name, call, rig, antenna);
+    Station station(profile);
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run));
+    run.Send("2\r");
+    ASSERT_TRUE(WaitForEditor(run));
+
+    ExpectBytesAt(run.screen(), 7, 29, call);
+    ExpectBytesAt(run.screen(), 7, 54, name);
+    ExpectBytesAt(run.screen(), 9, 33, rig);
+    ExpectBytesAt(run.screen(), 12, 1, antenna);
+    EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
+
+    run.Send("G\r");
+    ASSERT_TRUE(WaitForMenu(run));
+    EXPECT_EQ(station.Profile(), profile);
+}
+
+// A whole-screen picture: header, then `cells` pairs.
+std::string PictureFile(std::uint16_t length, const std::string& cells) {
+    std::string file = {'\xFD', 0, 0, 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
+    return file + cells;
+}
+
+TEST(HostilePicture, CellsOfEveryByteAndAttributeShowAsGlyphsInTheirColours) {
+    std::string cells;
+    for (int cell = 0; cell < 2000; ++cell) {
+        cells += static_cast<char>(cell % 256);
+        cells += static_cast<char>((cell * 37 + cell / 256) % 256);
+    }
+    Station station;
+    station.dir.Write("scr2.ovr", PictureFile(4000, cells));
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run));
+
+    const e2e::EmulatedScreen& screen = run.screen();
+    for (int cell = 0; cell < 2000; ++cell) {
+        const int row = cell / 80 + 1;
+        const int column = cell % 80 + 1;
+        if (row == 23 && column >= 26 && column < 26 + static_cast<int>(kMenuPrompt.size())) continue;
+        const auto ch = static_cast<std::uint8_t>(cells[2 * cell]);
+        const auto attr = static_cast<std::uint8_t>(cells[2 * cell + 1]);
+        SCOPED_TRACE(::testing::Message() << "cell " << row << "," << column << " byte " << int(ch) << " attribute "
+                                          << int(attr));
+        EXPECT_EQ(screen.Byte(row, column), Shown(ch));
+        EXPECT_EQ(screen.Background(row, column), (attr >> 4) & 7);
+        // A blank may be drawn in any foreground.
+        if (ch != 0 && ch != ' ' && ch != 0xFF) {
+            EXPECT_EQ(screen.Foreground(row, column), attr & 0x0F);
+            EXPECT_EQ(screen.Blink(row, column), (attr & 0x80) != 0);
+        }
+    }
+    EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
+}
+
+TEST(HostileProfile, AFirstNameOfMegabytesLoadsShowsWrappedAndSavesBackWhole) {
+    constexpr std::size_t kLength = 4 * 1024 * 1024;
+    std::string name(kLength, ' ');
+    for (std::size_t i = 0; i < kLength; ++i) name[i] = static_cast<char>('A' + i % 26);
+    const std::string profile = ProfileLine(name, "DL1ABC", "FT-817", "DIPOLE");
+    Station station(profile);
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run, 60s));
+    run.Send("2\r");
+    ASSERT_TRUE(WaitForEditor(run, 60s));
+
+    // Too long for the rest of row 7, the name starts at (8, 1) and runs on,
+    // scrolling, so its last 64 characters end up on row 24 and the rows
+    // above hold the 80 before each.
+    EXPECT_EQ(run.screen().RowBytes(24), name.substr(kLength - 64) + std::string(16, ' '));
+    EXPECT_EQ(run.screen().RowBytes(23), name.substr(kLength - 144, 80));
+    EXPECT_EQ(run.screen().RowBytes(22), name.substr(kLength - 224, 80));
+    EXPECT_TRUE(run.screen().TextAt(9, 33, "FT-817"));
+
+    run.Send("G\r");
+    ASSERT_TRUE(WaitForMenu(run, 60s));
+    EXPECT_TRUE(station.Profile() == profile);
+}
+
+// The cells of the short file's 500 cells: letters on a blue background.
+std::string ShortPictureCells() {
+    std::string cells;
+    for (int cell = 0; cell < 500; ++cell) {
+        cells += static_cast<char>('a' + cell % 26);
+        cells += '\x1E';
+    }
+    return cells;
+}
+
+void ExpectShortPictureRow(const e2e::EmulatedScreen& screen, int row) {
+    const std::string cells = ShortPictureCells();
+    for (int column = 1; column <= 80; ++column) {
+        EXPECT_EQ(screen.Byte(row, column), cells[2 * ((row - 1) * 80 + column - 1)]) << row << "," << column;
+        EXPECT_EQ(screen.Background(row, column), 1) << row << "," << column;
+    }
+}
+
+TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
+    Station station;
+    station.dir.Write("scr3.ovr", PictureFile(65535, ShortPictureCells()));
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run));
+    run.Send("1\r");
+    ASSERT_TRUE(run.WaitForTextAt(25, 1, "Bad file mode - press any key"));
+    EXPECT_EQ(run.screen().Foreground(25, 1), 15);
+    EXPECT_EQ(run.screen().Background(25, 1), 4);
+    for (int row = 1; row <= 6; ++row) ExpectShortPictureRow(run.screen(), row);
+    EXPECT_EQ(run.screen().RowBytes(7).substr(0, 20), "mnopqrstuvwxyzabcdef");   // cells 480 to 499
+
+    run.Send("x");
+    ASSERT_TRUE(WaitForMenu(run));
+    EXPECT_TRUE(run.screen().Find("MAIN MENU"));
+    const std::optional<e2e::ExitStatus> status = LeaveNormally(run);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    EXPECT_EQ(station.Profile(), kProfile);
+}
+
+// The menu picture is one the operator cannot do without: its failure ends
+// the program through the fatal stop, as cleanly as any other end.
+TEST(ShortPicture, AsTheMenuEndsTheProgramThroughTheFatalStop) {
+    Station station;
+    station.dir.Write("scr2.ovr", PictureFile(65535, ShortPictureCells()));
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(run.WaitForTextAt(2, 1, "Bad file mode in line 310 of module "));
+    ASSERT_TRUE(run.WaitForTextAt(4, 1, kHitAnyKey));
+    for (int row : {1, 3, 5, 6}) ExpectShortPictureRow(run.screen(), row);
+
+    const std::optional<e2e::ExitStatus> status = run.PressUntilExit("x");
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 0);
+    ExpectTerminalRestored(run);
+    EXPECT_TRUE(run.screen().Find("Bad file mode in line 310 of module "));
+    EXPECT_TRUE(run.screen().Find(kHitAnyKey));
+    EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
+    EXPECT_EQ(station.Profile(), kProfile);
+}
+
+}  // namespace
+}  // namespace qsl::faults
