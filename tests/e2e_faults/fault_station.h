@@ -48,7 +48,9 @@ class Station {
 public:
     explicit Station(const std::string& profile = kProfile) {
         for (const auto& entry : std::filesystem::directory_iterator(QSL_SCREENS_DIR)) {
-            if (entry.is_regular_file()) std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
+            const std::string extension = entry.path().extension().string();
+            if (extension == ".ovr" || extension == ".OVR")
+                std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
         }
         dir.Write("INFO.DTA", profile);
     }
