@@ -44,24 +44,27 @@ constexpr char32_t Lookup(std::uint8_t byte) {
 }
 
 struct Utf8Glyph {
-    std::array<char, 3> bytes{};   // every glyph of the set is below U+10000
+    std::array<char, 4> bytes{};
     std::uint8_t length = 0;
 };
 
 constexpr Utf8Glyph Encode(char32_t cp) {
     Utf8Glyph glyph;
+    auto put = [&glyph](char32_t value) { glyph.bytes[glyph.length++] = static_cast<char>(value); };
     if (cp < 0x80) {
-        glyph.bytes[0] = static_cast<char>(cp);
-        glyph.length = 1;
+        put(cp);
     } else if (cp < 0x800) {
-        glyph.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
-        glyph.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        glyph.length = 2;
+        put(0xC0 | (cp >> 6));
+        put(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        put(0xE0 | (cp >> 12));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
     } else {
-        glyph.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
-        glyph.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        glyph.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
-        glyph.length = 3;
+        put(0xF0 | (cp >> 18));
+        put(0x80 | ((cp >> 12) & 0x3F));
+        put(0x80 | ((cp >> 6) & 0x3F));
+        put(0x80 | (cp & 0x3F));
     }
     return glyph;
 }
@@ -81,6 +84,11 @@ char32_t CodePoint(std::uint8_t byte) { return Lookup(byte); }
 std::string_view ToUtf8(std::uint8_t byte) {
     const Utf8Glyph& glyph = kGlyphs[byte];
     return {glyph.bytes.data(), glyph.length};
+}
+
+void AppendUtf8(std::string& out, char32_t codePoint) {
+    const Utf8Glyph glyph = Encode(codePoint);
+    out.append(glyph.bytes.data(), glyph.length);
 }
 
 std::optional<std::uint8_t> FromCodePoint(char32_t codePoint) {

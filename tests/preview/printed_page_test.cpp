@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cp437.h"
+#include "console/cp437.h"
 #include "printed_page.h"
 
 namespace qsl::preview {
@@ -18,7 +18,7 @@ std::string Placed(const PrintedPage& page) {
     std::string out;
     for (const PrintedChar& c : page.chars) {
         if (!out.empty()) out += ' ';
-        AppendUtf8(out, c.glyph);
+        cp437::AppendUtf8(out, c.glyph);
         out += "@" + std::to_string(c.line) + "," + std::to_string(c.x) + "/" +
                std::to_string(c.advance);
     }

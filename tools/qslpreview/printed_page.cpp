@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "cp437.h"
+#include "console/cp437.h"
 
 namespace qsl::preview {
 
@@ -136,7 +136,7 @@ PrintedPage ReadPrinterStream(std::string_view bytes, int maxLines) {
         const std::uint8_t byte = static_cast<std::uint8_t>(bytes[i++]);
         if (byte >= ' ') {
             const int advance = head.Advance();
-            const char32_t glyph = Cp437Glyph(byte);
+            const char32_t glyph = cp437::CodePoint(byte);
             const bool blank = glyph == U' ' || glyph == U'\u00A0';
             if (head.x + advance > kLineEnd) {
                 if (!blank) ++page.clippedChars;
