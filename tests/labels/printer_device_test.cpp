@@ -15,7 +15,7 @@
 
 #include "labels/label_printer.h"
 #include "recording_device.h"
-#include "profile/failure_text.h"
+#include "support/failure_text.h"
 #include "support/station_dir.h"
 
 namespace qsl {

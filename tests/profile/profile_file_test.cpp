@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "console/failure.h"
-#include "profile/failure_text.h"
+#include "support/failure_text.h"
 #include "support/station_dir.h"
 
 namespace qsl {

@@ -68,6 +68,23 @@ protected:
             return false;
         }
     }
+    // A fresh start-up, given these keys, up to the wait for the next key.
+    void RunFresh(std::string_view typed) {
+        io.keys.clear();
+        io.Type(typed);
+        RunFreshProgram();
+    }
+    void RunFresh(std::initializer_list<Key> keys) {
+        io.keys.assign(keys);
+        RunFreshProgram();
+    }
+    void RunFreshProgram() {
+        Program fresh{console, printer};
+        try {
+            fresh.Run();
+        } catch (const ScriptEnded&) {
+        }
+    }
     ProgramStop RunToStop() {
         try {
             program.Run();
@@ -121,13 +138,7 @@ TEST_F(ProgramTest, KeysTypedDuringTheTitleAreTakenAtTheMenu) {
 TEST_F(ProgramTest, ChoiceOneStartsABatchHoweverItIsWritten) {
     for (const char* answer : {"1", "1.0", "+1", "1E0", " 1 "}) {
         SCOPED_TRACE(answer);
-        io.keys.clear();
-        io.Type(answer).Type("\r");
-        Program fresh{console, printer};
-        try {
-            fresh.Run();
-        } catch (const ScriptEnded&) {
-        }
+        RunFresh(std::string(answer) + "\r");
         EXPECT_EQ(Shown(), '3');
     }
 }
@@ -135,13 +146,7 @@ TEST_F(ProgramTest, ChoiceOneStartsABatchHoweverItIsWritten) {
 TEST_F(ProgramTest, NinetyNineAsksForConfirmation) {
     for (const char* answer : {"99", "9 9"}) {
         SCOPED_TRACE(answer);
-        io.keys.clear();
-        io.Type(answer).Type("\r");
-        Program fresh{console, printer};
-        try {
-            fresh.Run();
-        } catch (const ScriptEnded&) {
-        }
+        RunFresh(std::string(answer) + "\r");
         EXPECT_EQ(Shown(), '4');
         EXPECT_EQ(Text(22, 32, 16), "ARE YOU SURE ?? ");
         EXPECT_EQ(screen().At(22, 32).attr, 0x8C);   // blinking light red on black
@@ -151,13 +156,7 @@ TEST_F(ProgramTest, NinetyNineAsksForConfirmation) {
 TEST_F(ProgramTest, ANumberThatIsNoChoiceWipesTheRowAndAsksAgain) {
     for (const char* answer : {"0", "", "4", "98", "100", "-1", "1.5"}) {
         SCOPED_TRACE(answer);
-        io.keys.clear();
-        io.Type(answer).Type("\r");
-        Program fresh{console, printer};
-        try {
-            fresh.Run();
-        } catch (const ScriptEnded&) {
-        }
+        RunFresh(std::string(answer) + "\r");
         EXPECT_EQ(Shown(), '2');
         EXPECT_EQ(screen().RowText(23), MenuRow());
         EXPECT_EQ(screen().cursorColumn(), 53);
@@ -188,13 +187,7 @@ TEST_F(ProgramTest, AnyOtherKeyAtTheExitGoesBackToTheMenu) {
     const Key keys[] = {Key::Char('N'), Key::Char('n'), Key::Char('\r'), Key::Char(27), Key::Char(' '),
                         Key::Scan(scans::F1), Key::Char(chars::CtrlC)};
     for (Key key : keys) {
-        io.keys.clear();
-        io.Type("99\r").Press(key);
-        Program fresh{console, printer};
-        try {
-            fresh.Run();
-        } catch (const ScriptEnded&) {
-        }
+        RunFresh({Key::Char('9'), Key::Char('9'), Key::Char('\r'), key});
         EXPECT_EQ(Shown(), '2') << int(key.code) << "/" << int(key.scan);
         EXPECT_EQ(screen().RowText(23), MenuRow());
     }
