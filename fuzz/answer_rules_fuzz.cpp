@@ -1,7 +1,8 @@
 // Feeds arbitrary lines to the text and number rules of line input. A text
 // value is always a piece of the line, and the same value typed between
-// double quotes reads back unchanged; an accepted number is finite, and
-// written back out in full it reads as the same number.
+// double quotes reads back unchanged; an accepted number is a number (an
+// infinity only past the single-precision limit), and written back out in
+// full it reads as the same number.
 
 #include <cmath>
 #include <cstddef>
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const qsl::NumberAnswer number = qsl::ParseNumberAnswer(line);
     if (number.verdict == qsl::NumberVerdict::Accepted) {
-        Require(std::isfinite(number.value), "an accepted number is finite");
+        Require(!std::isnan(number.value), "an accepted number is a number");
         // Nine significant digits identify every float; stay clear of the
         // overflow edge, where the decimal form may round past the largest.
         if (std::fabs(number.value) < 3.4e38f) {

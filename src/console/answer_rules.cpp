@@ -27,10 +27,12 @@ int DigitValue(char c) {
     return 99;
 }
 
-// The & forms are summed up in double precision, which no 255-character
-// line can overflow; the single-precision limit decides.
+// The answer is held in single precision, but only a number beyond double
+// precision is too large to read: one between the two limits is taken as
+// an infinity of its sign (which equals no choice of the program).
 NumberAnswer FromDouble(double value) {
-    if (!std::isfinite(value) || std::fabs(value) > FLT_MAX) return {NumberVerdict::Overflow, 0.0f};
+    if (!std::isfinite(value)) return {NumberVerdict::Overflow, 0.0f};
+    if (std::fabs(value) > FLT_MAX) return {NumberVerdict::Accepted, value > 0 ? HUGE_VALF : -HUGE_VALF};
     return {NumberVerdict::Accepted, static_cast<float>(value)};
 }
 
@@ -85,9 +87,9 @@ NumberAnswer ParseDecimalNumber(std::string_view text) {
     // The text is now plain C syntax, so the "C" locale's strtof reads it
     // exactly, with a single rounding to float.
     errno = 0;
-    const float value = std::strtof(normal.c_str(), nullptr);
-    if (errno == ERANGE && std::isinf(value)) return {NumberVerdict::Overflow, 0.0f};
-    return {NumberVerdict::Accepted, value};
+    const double wide = std::strtod(normal.c_str(), nullptr);
+    if (errno == ERANGE && std::isinf(wide)) return {NumberVerdict::Overflow, 0.0f};
+    return {NumberVerdict::Accepted, std::strtof(normal.c_str(), nullptr)};
 }
 
 }  // namespace

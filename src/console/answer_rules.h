@@ -15,10 +15,9 @@ std::optional<std::string> ParseTextAnswer(std::string_view line);
 enum class NumberVerdict {
     Accepted,
     Refused,    // not one number: "Redo from start"
-    // A number too large to hold: "Overflow", then "Redo from start". The
-    // answer is held in single precision, so anything beyond about 3.4E38
-    // (1E39 as much as 1E309) is refused this way rather than silently
-    // becoming infinity or the largest float.
+    // A number beyond double precision (about 1.8E308): "Overflow", then
+    // "Redo from start". One within double but beyond single precision
+    // (1E39, say) is accepted as an infinity of its sign.
     Overflow,
 };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <optional>
 #include <string>
 
@@ -94,9 +96,10 @@ TEST(NumberRules, TableOfLines) {
         {"inf", kRefused, 0.0f},
         {"1E309", kOverflow, 0.0f},
         {"-1E309", kOverflow, 0.0f},
-        {"1E39", kOverflow, 0.0f},
+        {"1E39", kOk, HUGE_VALF},
+        {"-1D300", kOk, -HUGE_VALF},
         {"1E99999999999999999999", kOverflow, 0.0f},
-        {"&H1000000000000000000000000000000000", kOverflow, 0.0f},
+        {"&H1000000000000000000000000000000000", kOk, HUGE_VALF},
     };
     for (const NumberCase& c : cases) {
         const NumberAnswer answer = ParseNumberAnswer(c.line);
