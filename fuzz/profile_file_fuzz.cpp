@@ -1,8 +1,9 @@
 // Feeds arbitrary bytes to the profile reader as the content of "INFO.DTA".
 // A read either fills all eleven fields or fails with "Input past end of
 // file" and leaves the profile as it was; a value never holds a NUL or a
-// byte 1A; and whatever the writer makes of a profile whose values hold no
-// double quote, NUL or 1A reads back as the same profile. The input is also
+// byte 1A; whatever the writer makes of a profile the reader made reads back
+// as the same profile, and so does any profile whose values hold no double
+// quote, NUL or 1A. The input is also
 // cut at its NUL bytes into eleven values to try the writer on them.
 
 #include <cstddef>
@@ -32,8 +33,8 @@ bool Writable(qsl::StationProfile& profile) {
     return true;
 }
 
-void RequireRoundTrip(qsl::StationProfile& profile) {
-    if (!Writable(profile)) return;
+void RequireRoundTrip(qsl::StationProfile& profile, bool evenWithQuotes = false) {
+    if (!evenWithQuotes && !Writable(profile)) return;
     qsl::StationProfile back;
     qsl::ParseProfile(back, qsl::FormatProfile(profile));
     Require(back == profile, "a written profile reads back the same");
@@ -53,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(field->find_first_of(std::string_view("\0\x1A", 2)) == std::string::npos,
                     "a value read holds no NUL and no 1A");
         }
-        RequireRoundTrip(profile);
+        // Whatever the reader takes, a double quote inside a value included,
+        // the writer must give back.
+        RequireRoundTrip(profile, true);
     } catch (const qsl::Failure& failure) {
         Require(std::string_view(failure.what()) == "Input past end of file", "the one reader failure");
         Require(profile == before, "a failed read leaves the profile as it was");

@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -245,12 +246,14 @@ void ParseProfile(StationProfile& profile, std::string_view bytes) {
 }
 
 void LoadProfile(StationProfile& profile, const std::string& path) {
-    // Opened without waiting, so that a named pipe in the file's place with
-    // nobody writing reads as empty instead of hanging the start.
+    // Opened without waiting, and only a plain file is read: a named pipe or
+    // a device in the file's place could otherwise hold the start for ever.
     FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (file.get() < 0) ThrowFileError(errno);
-    const int flags = ::fcntl(file.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) < 0) ThrowFileError(errno);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) ThrowFileError(errno);
+    if (S_ISDIR(status.st_mode)) ThrowFileError(EISDIR);
+    if (!S_ISREG(status.st_mode)) throw Failure("Bad file mode");
     ByteSource in([&file](char* into, std::size_t size) {
         for (;;) {
             const ssize_t count = ::read(file.get(), into, size);
@@ -261,10 +264,28 @@ void LoadProfile(StationProfile& profile, const std::string& path) {
     ReadFields(profile, in);
 }
 
+namespace {
+
+// The file has no escape for a double quote. A value that holds one can only
+// come from a hand-edited unquoted field, and written unquoted again it
+// reads back whole, as long as nothing in it would end or trim the field.
+bool WrittenUnquoted(std::string_view value) {
+    if (value.find(kQuote) == std::string_view::npos) return false;
+    if (value.find_first_of(std::string_view(",\r\n\x1A\0", 5)) != std::string_view::npos) return false;
+    const char first = value.front();
+    return first != kBlank && first != kTab && first != kQuote && value.back() != kBlank;
+}
+
+}  // namespace
+
 std::string FormatProfile(const StationProfile& profile) {
     std::string line;
     for (const std::string* field : Fields(profile)) {
         if (!line.empty()) line.push_back(kComma);
+        if (WrittenUnquoted(*field)) {
+            line += *field;
+            continue;
+        }
         line.push_back(kQuote);
         line += *field;
         line.push_back(kQuote);
@@ -278,27 +299,44 @@ void SaveProfile(const StationProfile& profile, const std::string& path) {
     SaveProfile(profile, path, output);
 }
 
+namespace {
+
+// A link to a profile kept elsewhere stays a link: the plain file it names
+// is the one replaced. Anything else in the file's place is replaced itself.
+std::string ReplacedFile(const std::string& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return path;
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return path;
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? path : resolved.string();
+}
+
+}  // namespace
+
 void SaveProfile(const StationProfile& profile, const std::string& path, FileOutput& output) {
+    const std::string target = ReplacedFile(path);
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) ThrowFileError(errno);
-    if (exists) CheckWritable(path, existing);
+    if (exists) CheckWritable(target, existing);
 
     std::string temporary;
-    FileHandle file(CreateTemporary(path, temporary));
+    FileHandle file(CreateTemporary(target, temporary));
     int error = 0;
-    if (exists && ::fchmod(file.get(), existing.st_mode & 07777) != 0) error = errno;
+    if (exists && S_ISREG(existing.st_mode) && ::fchmod(file.get(), existing.st_mode & 07777) != 0) error = errno;
     if (error == 0) error = WriteAll(output, file.get(), FormatProfile(profile));
     if (error == 0 && output.Sync(file.get()) != 0) error = errno;
     if (error == 0 && file.Close() != 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
         ThrowFileError(error);
     }
     // The rename is only durable once the directory itself is on disk; a
     // directory that cannot be synced does not undo the save.
-    const int directory = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directory = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (directory >= 0) {
         ::fsync(directory);
         ::close(directory);

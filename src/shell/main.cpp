@@ -21,14 +21,16 @@
 
 namespace {
 
-// One pause step lasts 1 ms. The end-to-end tests shorten it through
-// QSLPRINT_PAUSE_STEP_US so that the title does not hold every test up.
+// One pause step lasts 1 ms. The end-to-end tests set another length (0 to
+// 10 ms) through QSLPRINT_PAUSE_STEP_US, so that the title does not hold
+// every test up; anything else there is ignored.
 std::chrono::microseconds PauseStep() {
+    constexpr std::chrono::microseconds kStep(1000);
     const char* text = std::getenv("QSLPRINT_PAUSE_STEP_US");
-    if (text == nullptr || *text == '\0') return std::chrono::microseconds(1000);
+    if (text == nullptr || *text == '\0') return kStep;
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < 0 || value > 1'000'000) return std::chrono::microseconds(1000);
+    if (*end != '\0' || value < 0 || value > 10'000) return kStep;
     return std::chrono::microseconds(value);
 }
 

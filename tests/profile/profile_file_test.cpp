@@ -154,7 +154,37 @@ TEST(ProfileFile, LoadFailuresNameTheCause) {
     std::filesystem::create_directory(dir.path() / "INFO.DTA");
     EXPECT_EQ(FailureOf([&] { LoadProfile(profile); }), "Path/File access error");
     ASSERT_EQ(::mkfifo("PIPE.DTA", 0600), 0);
-    EXPECT_EQ(FailureOf([&] { LoadProfile(profile, "PIPE.DTA"); }), "Input past end of file");
+    // Only a plain file is read: a pipe or a device there would never end.
+    EXPECT_EQ(FailureOf([&] { LoadProfile(profile, "PIPE.DTA"); }), "Bad file mode");
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "ZERO.DTA");
+    EXPECT_EQ(FailureOf([&] { LoadProfile(profile, "ZERO.DTA"); }), "Bad file mode");
+}
+
+// A hand-edited unquoted field may hold a double quote; the next save must
+// not shift the fields after it.
+TEST(ProfileFile, AValueWithADoubleQuoteSurvivesASave) {
+    StationDir dir;
+    dir.Write("INFO.DTA", "Jo\"e,K1ABC,rig,ant,p,t,c,o,m,a,r\"x\r\n");
+    StationProfile profile;
+    LoadProfile(profile);
+    ASSERT_EQ(profile.firstName, "Jo\"e");
+    ASSERT_EQ(profile.reportPhrase, "r\"x");
+    SaveProfile(profile);
+    EXPECT_EQ(dir.Read("INFO.DTA"), "Jo\"e,\"K1ABC\",\"rig\",\"ant\",\"p\",\"t\",\"c\",\"o\",\"m\",\"a\",r\"x\r\n");
+    StationProfile again;
+    LoadProfile(again);
+    EXPECT_EQ(Values(again), Values(profile));
+}
+
+TEST(ProfileFile, SaveThroughALinkReplacesTheFileItNames) {
+    StationDir dir;
+    std::filesystem::create_directory(dir.path() / "keep");
+    dir.Write("keep/INFO.DTA", "old\r\n");
+    std::filesystem::create_symlink("keep/INFO.DTA", dir.path() / "INFO.DTA");
+    SaveProfile(SampleProfile());
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "INFO.DTA"));
+    EXPECT_EQ(dir.Read("keep/INFO.DTA"), FormatProfile(SampleProfile()));
+    EXPECT_EQ(DirectoryEntries(dir.path() / "keep").size(), 1u);
 }
 
 TEST(ProfileFile, ReadOnlyFileStaysAsItWas) {
