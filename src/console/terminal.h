@@ -37,6 +37,11 @@ public:
     void Pause(Screen& screen, int steps) override;
     void DiscardKeys() override;
 
+    // Takes the signals that arrived meanwhile, as a key wait would: for
+    // whoever waits long elsewhere (the printer). A stop from outside throws
+    // ProgramStop; Ctrl+Break is queued as a key.
+    void HandlePendingSignals();
+
     // Whether standard input and standard output are both terminals.
     static bool StandardStreamsAreTerminals();
 
@@ -52,7 +57,6 @@ private:
     // Waits for input or a signal, at most until `until`, and handles it.
     void WaitForEvents(std::optional<Clock::time_point> until);
     void ReadInput();
-    void HandlePendingSignals();
     void HandleSignal(int signal);
     void TakeDecodedKeys();
     void EnterRawMode();

@@ -25,13 +25,16 @@ using std::chrono::milliseconds;
 // port driver has no poll of its own) is asked again after this long, so the
 // wait does not spin.
 constexpr milliseconds kRetryPause{10};
+// The longest wait between two looks at whatever else may need the program.
+constexpr milliseconds kWaitSlice{100};
 
 [[noreturn]] void Fail(const char* message) { throw Failure(message); }
 
 }  // namespace
 
-LinePrinterDevice::LinePrinterDevice(std::vector<std::string> candidates, milliseconds timeout)
-    : candidates_(std::move(candidates)), timeout_(timeout) {}
+LinePrinterDevice::LinePrinterDevice(std::vector<std::string> candidates, milliseconds timeout,
+                                     std::function<void()> whileWaiting)
+    : candidates_(std::move(candidates)), timeout_(timeout), whileWaiting_(std::move(whileWaiting)) {}
 
 LinePrinterDevice::~LinePrinterDevice() { Close(); }
 
@@ -116,13 +119,14 @@ void LinePrinterDevice::Send(std::uint8_t byte) {
 
         const Clock::time_point now = Clock::now();
         if (now >= deadline) Fail("Device timeout");
-        milliseconds left = std::chrono::ceil<milliseconds>(deadline - now);
+        const milliseconds left = std::min(std::chrono::ceil<milliseconds>(deadline - now), kWaitSlice);
         if (refusedWhenReady) {
             std::this_thread::sleep_for(std::min(left, kRetryPause));
-            continue;
+        } else {
+            pollfd ready{fd_, POLLOUT, 0};
+            refusedWhenReady = ::poll(&ready, 1, static_cast<int>(left.count())) > 0;
         }
-        pollfd ready{fd_, POLLOUT, 0};
-        refusedWhenReady = ::poll(&ready, 1, static_cast<int>(left.count())) > 0;
+        if (whileWaiting_) whileWaiting_();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,12 @@ namespace qsl {
 
 class LinePrinterDevice : public PrinterDevice {
 public:
+    // `whileWaiting` is called again and again while the device keeps a byte
+    // waiting, so that a stop from outside is not held up by a slow or
+    // stuck printer; it may throw to end the run.
     explicit LinePrinterDevice(std::vector<std::string> candidates = {"LPT1", "/dev/lp0", "/dev/usb/lp0"},
-                               std::chrono::milliseconds timeout = std::chrono::seconds(20));
+                               std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                               std::function<void()> whileWaiting = {});
     ~LinePrinterDevice() override;
     LinePrinterDevice(const LinePrinterDevice&) = delete;
     LinePrinterDevice& operator=(const LinePrinterDevice&) = delete;
@@ -37,6 +42,7 @@ private:
 
     std::vector<std::string> candidates_;
     std::chrono::milliseconds timeout_;
+    std::function<void()> whileWaiting_;
     int fd_ = -1;
     bool parallelPort_ = false;
 };

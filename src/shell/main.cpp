@@ -58,7 +58,9 @@ int main() {
     try {
         qsl::Terminal terminal(PauseStep());
         qsl::TextConsole console(terminal);
-        qsl::LinePrinterDevice printerDevice;
+        // A printer that keeps a byte waiting must not hold up a stop from outside.
+        qsl::LinePrinterDevice printerDevice({"LPT1", "/dev/lp0", "/dev/usb/lp0"}, std::chrono::seconds(20),
+                                             [&terminal] { terminal.HandlePendingSignals(); });
         qsl::PrinterPort printer(printerDevice);
         qsl::Program program(console, printer);
         try {

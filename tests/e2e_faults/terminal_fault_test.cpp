@@ -1,8 +1,14 @@
 // The terminal changing under the program: closed at a wait, or made too
 // small for the 80 x 25 screen and then large enough again.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <thread>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -92,6 +98,39 @@ INSTANTIATE_TEST_SUITE_P(BelowTheScreen, SmallTerminal,
                          [](const auto& info) {
                              return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
                          });
+
+// A printer that stops taking bytes holds the run for its 20 s timeout, but
+// a stop from outside must not wait for that.
+TEST(StuckPrinter, AStopFromOutsideEndsTheRunAtOnce) {
+    Station station;
+    ASSERT_EQ(::mkfifo((station.dir.path() / "LPT1").c_str(), 0600), 0);
+    // A reader that never reads, with a pipe too small for one grid.
+    const int reader = ::open((station.dir.path() / "LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
+    const int filler = ::open((station.dir.path() / "LPT1").c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(filler, 0);
+    const std::string fill(4096, 'f');
+    while (::write(filler, fill.data(), fill.size()) > 0) {
+    }
+
+    e2e::PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run));
+    run.Send("3\r");
+    ASSERT_TRUE(run.WaitForTextAt(8, 24, "Proceed with alignment"));
+    run.Send("y\r");
+    // Nothing on the screen changes while the grid waits: give the program
+    // a moment to get there.
+    std::this_thread::sleep_for(300ms);
+    run.Signal(SIGTERM);
+    const std::optional<e2e::ExitStatus> status = run.WaitExit(3s);
+    ASSERT_TRUE(status.has_value()) << "still waiting on the printer";
+    EXPECT_EQ(status->signal, SIGTERM);
+    ExpectTerminalRestored(run);
+    EXPECT_EQ(station.Profile(), kProfile);
+    ::close(filler);
+    ::close(reader);
+}
 
 }  // namespace
 }  // namespace qsl::faults

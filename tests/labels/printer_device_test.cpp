@@ -113,6 +113,23 @@ TEST_F(PrinterDeviceTest, ReaderThatStopsReadingTimesOut) {
     ::close(reader);
 }
 
+// A stop from outside must not wait for the timeout of a stuck printer.
+TEST_F(PrinterDeviceTest, AStuckByteLetsTheProgramLookElsewhere) {
+    MakeFifo();
+    const int reader = ::open("LPT1", O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    struct Stopped {};
+    int looks = 0;
+    LinePrinterDevice device({"LPT1"}, 60s, [&looks] {
+        if (++looks == 3) throw Stopped{};
+    });
+    EXPECT_THROW(
+        for (std::size_t sent = 0; sent < (1u << 20); ++sent) device.Send('x'), Stopped);
+    EXPECT_EQ(looks, 3);
+    ::close(reader);
+}
+
 TEST_F(PrinterDeviceTest, ReaderLeavingInLabelThreeEndsTheRun) {
     StationProfile profile;
     SetDefaultPhrases(profile);
