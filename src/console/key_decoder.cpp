@@ -215,6 +215,8 @@ Step ParseSs3(std::string_view s) {
     }
 }
 
+Step ParseUtf8(std::string_view s);
+
 Step ParseEscape(std::string_view s) {
     if (s.size() < 2) return kIncomplete;
     const auto next = static_cast<unsigned char>(s[1]);
@@ -222,8 +224,15 @@ Step ParseEscape(std::string_view s) {
     if (next == 'O') return ParseSs3(s);
     if (next == 0x7F) return Complete(2, Key::Scan(14));   // xterm, VTE: Alt+Backspace
     if (next >= 0x20 && next < 0x7F) return Complete(2, Key::Scan(AltScan(static_cast<char>(next))));
-    // ESC before a control byte or another ESC: the Esc key, then that byte.
-    return Complete(1, Key::Char(chars::Esc));
+    // Esc pressed twice: the first one now, the second waits for what follows.
+    if (next == 0x1B) return Complete(1, Key::Char(chars::Esc));
+    // Alt with Enter, Ctrl and a letter (xterm's metaSendsEscape) or a
+    // character beyond ASCII: no PC key, and never the bare control byte.
+    if (next >= 0x80) {
+        const Step character = ParseUtf8(s.substr(1));
+        return character.length == 0 ? kIncomplete : Complete(1 + character.length, Key::Scan(0));
+    }
+    return Complete(2, Key::Scan(0));
 }
 
 Step ParseUtf8(std::string_view s) {
@@ -242,8 +251,12 @@ Step ParseUtf8(std::string_view s) {
     }
     const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
     if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Complete(length, Key::Scan(0));
+    // The pictures of the control bytes come back as those bytes only where
+    // the line editor takes them as characters: a pasted heart must not be
+    // Ctrl+C, nor a note Enter.
     const std::optional<std::uint8_t> byte = cp437::FromCodePoint(cp);
-    return Complete(length, byte ? Key::Char(*byte) : Key::Scan(0));
+    if (!byte || (*byte < 0x20 && !chars::IsTakenAsCharacter(*byte))) return Complete(length, Key::Scan(0));
+    return Complete(length, Key::Char(*byte));
 }
 
 Step ParseOne(std::string_view s) {

@@ -11,12 +11,6 @@ bool IsWordChar(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
 }
 
-// Control codes that go into the line as characters, drawn as their glyphs.
-bool IsTakenControl(std::uint8_t code) {
-    return code == 1 || code == 4 || code == 15 || code == 16 || code == 17 || code == 19 ||
-           (code >= 22 && code <= 26);
-}
-
 }  // namespace
 
 LineEditor::LineEditor(Screen& screen)
@@ -45,7 +39,7 @@ LineEditor::Outcome LineEditor::Feed(Key key) {
 }
 
 LineEditor::Outcome LineEditor::FeedControl(std::uint8_t code) {
-    if (IsTakenControl(code)) {
+    if (chars::IsTakenAsCharacter(code)) {
         TypeChar(static_cast<char>(code));
         return Outcome::Editing;
     }

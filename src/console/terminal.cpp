@@ -18,7 +18,10 @@ namespace qsl {
 
 namespace {
 
-constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+// Alternate screen; then whatever an earlier program may have left set that
+// would bend the drawing: scroll region, insert mode, origin mode (reset);
+// autowrap off, cursor hidden.
+constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[r\x1b[4l\x1b[?6l\x1b[?7l\x1b[?25l";
 // SGR reset, default cursor shape, cursor shown, autowrap on, normal screen.
 constexpr char kRestoreSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
@@ -85,10 +88,18 @@ Terminal::Terminal(std::chrono::microseconds pauseStep, int inputFd, int outputF
     for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
         Install(kCrashSignals[i], OnCrash, SA_RESETHAND, &edge.oldCrash[i]);
     Install(SIGPIPE, SIG_IGN, 0, &edge.oldPipe);
-    EnterRawMode();
+    try {
+        EnterRawMode();
+    } catch (...) {
+        // The terminal went away while it was being set up.
+        Release();
+        throw;
+    }
 }
 
-Terminal::~Terminal() {
+Terminal::~Terminal() { Release(); }
+
+void Terminal::Release() {
     RestoreTerminal();
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i) ::sigaction(kHandledSignals[i], &edge.oldHandled[i], nullptr);
     for (std::size_t i = 0; i < kCrashSignals.size(); ++i) ::sigaction(kCrashSignals[i], &edge.oldCrash[i], nullptr);
@@ -236,6 +247,8 @@ void Terminal::HandleSignal(int signal) {
             shown_.Forget();
             break;
         case SIGTSTP:
+            // SIGSTOP, not SIGTSTP: a stop from the terminal would be thrown
+            // away in a process group that no shell controls.
             RestoreTerminal();
             ::raise(SIGSTOP);
             // Running again: SIGCONT follows through the pipe as well.

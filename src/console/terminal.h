@@ -61,6 +61,8 @@ private:
     void TakeDecodedKeys();
     void EnterRawMode();
     void RestoreTerminal();
+    // Restores the terminal and the signals' old handling.
+    void Release();
     bool LargeEnough() const;
     void ShowSizeNotice();
     // Writes everything; a terminal that is gone ends the program as SIGHUP.

@@ -63,11 +63,10 @@ int main() {
                                              [&terminal] { terminal.HandlePendingSignals(); });
         qsl::PrinterPort printer(printerDevice);
         qsl::Program program(console, printer);
-        try {
-            program.Run();
-        } catch (const qsl::ProgramStop& programStop) {
-            stop = programStop;
-        }
+        program.Run();
+    } catch (const qsl::ProgramStop& programStop) {
+        // The terminal is restored by now: everything above is unwound.
+        stop = programStop;
     } catch (const std::exception& error) {
         // Nothing should get here; the terminal is restored all the same.
         std::fprintf(stderr, "qslprint: %s\n", error.what());
