@@ -55,8 +55,8 @@ extern "C" void OnSignal(int signal) {
 // Gives the terminal back with async-signal-safe calls only, then lets the
 // crash take its default course.
 extern "C" void OnCrash(int signal) {
-    (void)!::write(edge.output, kRestoreSequence, sizeof kRestoreSequence - 1);
     ::tcsetattr(edge.input, TCSANOW, &edge.saved);
+    (void)!::write(edge.output, kRestoreSequence, sizeof kRestoreSequence - 1);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -128,9 +128,10 @@ void Terminal::EnterRawMode() {
 }
 
 void Terminal::RestoreTerminal() {
+    // The modes first: whoever sees the normal screen back may type at once.
     // The terminal may be gone already; nothing more can be done then.
-    (void)!::write(output_, kRestoreSequence, sizeof kRestoreSequence - 1);
     ::tcsetattr(input_, TCSANOW, &saved_);
+    (void)!::write(output_, kRestoreSequence, sizeof kRestoreSequence - 1);
 }
 
 Key Terminal::ReadKey(Screen& screen) {
