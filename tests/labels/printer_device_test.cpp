@@ -38,6 +38,14 @@ protected:
     // a failure, not end the test.
     void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
     void MakeFifo() { ASSERT_EQ(::mkfifo("LPT1", 0600), 0); }
+    // LPT1 as a named pipe with a reader that reads only when the test says,
+    // and room for no more than a page of bytes; returns the reading end.
+    int OpenSmallPipe() {
+        MakeFifo();
+        const int reader = ::open("LPT1", O_RDONLY | O_NONBLOCK);
+        if (reader >= 0) ::fcntl(reader, F_SETPIPE_SZ, 4096);
+        return reader;
+    }
 
     test::StationDir dir;
 };
@@ -98,10 +106,8 @@ TEST_F(PrinterDeviceTest, FailedOpenIsTriedAgainAtTheNextByte) {
 }
 
 TEST_F(PrinterDeviceTest, ReaderThatStopsReadingTimesOut) {
-    MakeFifo();
-    const int reader = ::open("LPT1", O_RDONLY | O_NONBLOCK);
+    const int reader = OpenSmallPipe();
     ASSERT_GE(reader, 0);
-    ::fcntl(reader, F_SETPIPE_SZ, 4096);
     LinePrinterDevice device({"LPT1"}, 200ms);
 
     std::size_t accepted = 0;
@@ -115,10 +121,8 @@ TEST_F(PrinterDeviceTest, ReaderThatStopsReadingTimesOut) {
 
 // A stop from outside must not wait for the timeout of a stuck printer.
 TEST_F(PrinterDeviceTest, AStuckByteLetsTheProgramLookElsewhere) {
-    MakeFifo();
-    const int reader = ::open("LPT1", O_RDONLY | O_NONBLOCK);
+    const int reader = OpenSmallPipe();
     ASSERT_GE(reader, 0);
-    ::fcntl(reader, F_SETPIPE_SZ, 4096);
     struct Stopped {};
     int looks = 0;
     LinePrinterDevice device({"LPT1"}, 60s, [&looks] {
@@ -146,10 +150,8 @@ TEST_F(PrinterDeviceTest, ReaderLeavingInLabelThreeEndsTheRun) {
     ASSERT_NE(labelFour, std::string::npos);
     const std::size_t cut = (labelThree + labelFour) / 2;
 
-    MakeFifo();
-    const int reader = ::open("LPT1", O_RDONLY | O_NONBLOCK);
+    const int reader = OpenSmallPipe();
     ASSERT_GE(reader, 0);
-    ::fcntl(reader, F_SETPIPE_SZ, 4096);
     ::fcntl(reader, F_SETFL, 0);   // blocking from here on
     std::string received;
     std::thread readerThread([&] {
