@@ -16,8 +16,8 @@
 #include "console/failure.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
-#include "labels/printer_device.h"
 #include "labels/printer_port.h"
+#include "labels/station_printer.h"
 #include "shell/program.h"
 #include "shell/standard_options.h"
 
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         qsl::Terminal terminal(PauseStep());
         qsl::TextConsole console(terminal, QSLPRINT_PICTURE_DIRECTORY);
         // A printer that keeps a byte waiting must not hold up a stop from outside.
-        qsl::LinePrinterDevice printerDevice({"LPT1", "/dev/lp0", "/dev/usb/lp0"}, std::chrono::seconds(20),
-                                             [&terminal] { terminal.HandlePendingSignals(); });
+        qsl::StationPrinter printerDevice({"LPT1", "/dev/lp0", "/dev/usb/lp0"}, std::chrono::seconds(20),
+                                          [&terminal] { terminal.HandlePendingSignals(); });
         qsl::PrinterPort printer(printerDevice);
         qsl::Program program(console, printer);
         program.Run();
