@@ -60,6 +60,16 @@ TEST_F(CupsPrinterTest, EachRunIsOneRawJobWithItsBytesUnchanged) {
     EXPECT_EQ(server_->Printed("runs"), first + "\x1bx1XXXX\r\n");
 }
 
+// A queue with a driver for the printer passes a raw job on as it is.
+TEST_F(CupsPrinterTest, QueueWithADriverPrintsTheJobUnchanged) {
+    server_->AddDriverQueue("withdriver", "drv:///sample.drv/epson9.ppd");
+    CupsPrinter printer("withdriver", 20s);
+    const std::string bytes = "\x1bx1\x1b~1\x0e* *  Q1XYZ  * *\r\n\x0f" + EveryByte() + "\x12\r\n";
+    SendAll(printer, bytes);
+    printer.EndJob();
+    EXPECT_EQ(server_->Printed("withdriver"), bytes);
+}
+
 TEST_F(CupsPrinterTest, EmptyQueueNameIsTheDefaultDestination) {
     server_->AddRawQueue("fallback");
     server_->Run("lpadmin", {"-d", "fallback"});

@@ -175,6 +175,12 @@ std::string CupsServer::AddRawQueue(const std::string& name, bool failing, const
     return out;
 }
 
+std::string CupsServer::AddDriverQueue(const std::string& name, const std::string& model) {
+    const std::string out = dir_ + "/out/" + name;
+    Run("lpadmin", {"-p", name, "-E", "-v", "qsltest:" + out, "-m", model});
+    return out;
+}
+
 std::string CupsServer::Printed(const std::string& name) const { return ReadFile(fs::path(dir_) / "out" / name); }
 
 bool CupsServer::WaitIdle(int seconds) {

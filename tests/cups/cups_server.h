@@ -30,6 +30,9 @@ public:
     // with the error policy `errorPolicy` ("abort-job", "stop-printer").
     std::string AddRawQueue(const std::string& name, bool failing = false,
                             const std::string& errorPolicy = "abort-job");
+    // A queue `name` with a printer driver (`model`, as lpadmin -m takes it)
+    // on the backend "qsltest"; returns the file its jobs are appended to.
+    std::string AddDriverQueue(const std::string& name, const std::string& model);
     // Runs a CUPS command (lpadmin, cupsdisable, ...) against this server;
     // throws when it fails.
     void Run(const std::string& command, const std::vector<std::string>& args);
