@@ -9,4 +9,6 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmar
 tools/need-packages.sh "${packages[@]}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C build --quiet "$@"
+# At most eight build jobs: the machine may be shared.
+jobs=$(nproc); ((jobs > 8)) && jobs=8
+ninja -C build --quiet -j"$jobs" "$@"
