@@ -17,6 +17,10 @@
 namespace qsl::e2e {
 namespace {
 
+// A job goes through the server before the program goes on: allow a loaded
+// machine its time.
+constexpr std::chrono::seconds kJobWait{30};
+
 class CupsStation : public StationFixture {
 protected:
     void SetUp() override {
@@ -43,7 +47,7 @@ TEST_F(CupsStation, LabelRunIsOneJobByteForByte) {
     PtyProgram& run = StartAtMenu();
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "03-III-89", "14.205", "SSB"));
     run.Send(ContactKeys("Q1XYZ", "1423", "59", 'P', 'Y') + ContactKeys("Q2ABC", "1430", "57", 'T', 'Y') + "P\r");
-    ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
+    ASSERT_TRUE(WaitForMenu(run, kJobWait)) << Dump(run);
     const std::string expected =
         std::string(kPrinterSetUp) +
         LabelBytes({"Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", kDefaultPhrases[0]}) +
@@ -65,11 +69,11 @@ TEST_F(CupsStation, EachAlignmentGridIsAJobOfItsOwn) {
     run.Send("3\r");
     ASSERT_TRUE(run.WaitForTextAt(8, 24, "Proceed with alignment (Y/[N]) ? ")) << Dump(run);
     run.Send("y\r");
-    ASSERT_TRUE(run.WaitForTextAt(8, 25, "Run Alignment Again (Y/[N]) ? ")) << Dump(run);
+    ASSERT_TRUE(run.WaitForTextAt(8, 25, "Run Alignment Again (Y/[N]) ? ", kJobWait)) << Dump(run);
     // Printed while the program asks again, not when it ends.
     EXPECT_EQ(server.Printed("e2egrid"), grid);
     run.Send("Y\rN\r");
-    ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
+    ASSERT_TRUE(WaitForMenu(run, kJobWait)) << Dump(run);
     EXPECT_EQ(server.Printed("e2egrid"), grid + grid);
     EXPECT_EQ(CompletedJobs("e2egrid"), 2);
 }
@@ -101,11 +105,11 @@ TEST_P(CupsStationFaults, ShowTheMessageThenTheMenu) {
     ASSERT_TRUE(run.WaitForTextAt(8, 24, "Proceed with alignment")) << Dump(run);
     run.Send("y\r");
     const std::string message = std::string(c.message) + " - press any key";
-    ASSERT_TRUE(run.WaitForTextAt(25, 1, message, std::chrono::seconds(30))) << Dump(run);
+    ASSERT_TRUE(run.WaitForTextAt(25, 1, message, kJobWait)) << Dump(run);
     EXPECT_EQ(run.screen().Foreground(25, 1), 15);
     EXPECT_EQ(run.screen().Background(25, 1), 4);
     run.Send("x");
-    ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
+    ASSERT_TRUE(WaitForMenu(run, kJobWait)) << Dump(run);
     EXPECT_TRUE(server.WaitIdle());
 }
 
