@@ -3,6 +3,7 @@
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -106,7 +107,7 @@ void CupsPrinter::OpenJob() {
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
     const IppMessage printer(cupsDoRequest(http, request, "/"));
     if (!printer || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
-        Abandon(RefusedAsMissing(cupsLastError()) || !printer ? "Device unavailable" : "Device I/O error");
+        Abandon(!printer || RefusedAsMissing(cupsLastError()) ? "Device unavailable" : "Device I/O error");
     ipp_attribute_t* accepting = ippFindAttribute(printer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
     if (accepting != nullptr && !ippGetBoolean(accepting, 0)) Abandon("Device unavailable");
     ipp_attribute_t* state = ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM);
