@@ -12,12 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <stdexcept>
 #include <thread>
-
-#include <cups/cups.h>
-#include <gtest/gtest.h>
 
 #include "support/run_command.h"
 
@@ -192,28 +188,5 @@ bool CupsServer::WaitIdle(int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
-
-namespace {
-
-std::unique_ptr<CupsServer> shared;
-
-class SharedServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        if (!CupsServer::CanRun()) return;
-        shared = std::make_unique<CupsServer>();
-        // libcups keeps the server it found first: name this one.
-        cupsSetServer(shared->socket().c_str());
-        ::unsetenv("PRINTER");
-        ::unsetenv("LPDEST");
-    }
-    void TearDown() override { shared.reset(); }
-};
-
-const ::testing::Environment* const kEnvironment = ::testing::AddGlobalTestEnvironment(new SharedServerEnvironment);
-
-}  // namespace
-
-CupsServer* SharedCupsServer() { return shared.get(); }
 
 }  // namespace qsl::test

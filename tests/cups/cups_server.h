@@ -50,9 +50,10 @@ private:
     int pid_ = -1;
 };
 
-// The one server of a test program, started before its first test (when
-// CupsServer::CanRun()) and stopped after its last; null when it cannot run.
-// libcups in the test program and in the programs it starts is pointed at it.
+// The one server of a test program that links shared_server.cpp, started
+// before its first test (when CupsServer::CanRun()) and stopped after its
+// last; null when it cannot run. libcups in the test program and in the
+// programs it starts is pointed at it.
 CupsServer* SharedCupsServer();
 
 }  // namespace qsl::test
