@@ -95,7 +95,10 @@ void CupsPrinter::OpenJob() {
     if (queue_.empty()) {
         const char* name = cupsGetDefault2(http);
         if (name == nullptr) Abandon("Device unavailable");
+        // A default from lpoptions may name an instance ("labels/raw"): the
+        // job goes to its queue.
         destination_ = name;
+        destination_ = destination_.substr(0, destination_.find('/'));
     } else {
         destination_ = queue_;
     }
