@@ -9,6 +9,7 @@
 
 #include "console/failure.h"
 #include "console/file_error.h"
+#include "console/picture_search.h"
 #include "console/text_console.h"
 
 namespace qsl {
@@ -81,6 +82,8 @@ void LoadScreenImageFile(Screen& screen, const std::string& fileName) {
     }
 }
 
-void TextConsole::LoadScreenImage(const std::string& fileName) { LoadScreenImageFile(screen_, fileName); }
+void TextConsole::LoadScreenImage(const std::string& fileName) {
+    LoadScreenImageFile(screen_, FindPicture(fileName, pictureDirectory_));
+}
 
 }  // namespace qsl

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console_io.h"
@@ -14,7 +15,10 @@ namespace qsl {
 
 class TextConsole {
 public:
-    explicit TextConsole(ConsoleIo& io) : io_(io) {}
+    // Pictures missing from the current directory are read from
+    // `pictureDirectory` (none when empty).
+    explicit TextConsole(ConsoleIo& io, std::string pictureDirectory = {})
+        : io_(io), pictureDirectory_(std::move(pictureDirectory)) {}
 
     Screen& screen() { return screen_; }
     const Screen& screen() const { return screen_; }
@@ -26,7 +30,8 @@ public:
     void WriteLine(std::string_view text) { screen_.WriteLine(text); }
     void ClearRow(int row) { screen_.ClearRow(row); }
 
-    // Copies a screen image file onto the screen (see screen_image.h).
+    // Copies a screen image file onto the screen (see screen_image.h), from
+    // the current directory or else the picture directory.
     void LoadScreenImage(const std::string& fileName);
 
     // Shows `prompt` (and "? " when asked for), reads one edited line and
@@ -56,6 +61,7 @@ private:
     [[noreturn]] void ClosingSequence(std::vector<std::string> lines);
 
     ConsoleIo& io_;
+    std::string pictureDirectory_;
     Screen screen_;
 };
 

@@ -36,6 +36,7 @@ void AlignmentTest(TextConsole& console, PrinterPort& printer) {
     std::string answer = console.InputText("Proceed with alignment (Y/[N]) ? ", false);
     while (IsYes(answer)) {
         PrintGrid(printer);
+        printer.EndJob();
         console.MoveCursor(kQuestionRow, 1);
         console.WriteLine(BlankLine());
         console.MoveCursor(kQuestionRow, 25);

@@ -56,6 +56,7 @@ void PrintLabel(PrinterPort& printer, const ContactRecord& contact, const Statio
 void PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile) {
     SendSetUp(printer);
     for (int slot = 1; slot < batch.currentSlot && slot <= ContactBatch::kSlots; ++slot) PrintLabel(printer, batch.slot(slot), profile);
+    printer.EndJob();
 }
 
 }  // namespace qsl

@@ -13,6 +13,9 @@ class PrinterDevice {
 public:
     virtual ~PrinterDevice() = default;
     virtual void Send(std::uint8_t byte) = 0;
+    // The end of a label run or an alignment grid: a device that sends its
+    // bytes in jobs closes the job here. Throws as Send.
+    virtual void EndJob() {}
 };
 
 class PrinterPort {
@@ -25,6 +28,8 @@ public:
     void PrintText(std::string_view text);
     // PrintText, then CR LF.
     void PrintLine(std::string_view text);
+    // The run is over: whatever the device holds for it is printed now.
+    void EndJob() { device_.EndJob(); }
 
     std::uint8_t printColumn() const { return printColumn_; }
 

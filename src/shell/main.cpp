@@ -1,6 +1,7 @@
 // qslprint: prints QSL labels for a batch of radio contacts on an ESC/P
-// dot-matrix printer. Runs in the current directory, which holds the screen
-// pictures and the station profile "INFO.DTA".
+// dot-matrix printer. Runs in the current directory, which holds the station
+// profile "INFO.DTA" (and may hold screen pictures of its own; the others are
+// read from the installed picture directory).
 
 #include <unistd.h>
 
@@ -15,11 +16,34 @@
 #include "console/failure.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
-#include "labels/printer_device.h"
 #include "labels/printer_port.h"
+#include "labels/station_printer.h"
 #include "shell/program.h"
+#include "shell/standard_options.h"
+
+// The tests of the whole program build it with the build tree's pictures.
+#ifndef QSLPRINT_PICTURE_DIRECTORY
+#define QSLPRINT_PICTURE_DIRECTORY qsl::build::kPictureDirectory
+#endif
 
 namespace {
+
+constexpr const char* kUsage = "usage: qslprint [--help | --version]\n";
+
+void PrintHelp() {
+    std::string help = std::string(kUsage) +
+        "Prints QSL labels on an ESC/P dot-matrix printer from a full-screen\n"
+        "80 x 25 terminal program. Start it with no arguments in your station\n"
+        "directory: it keeps the station profile INFO.DTA there and prints to\n"
+        "LPT1 there (a device, a link to one, a link to cups:QUEUE, a named pipe\n"
+        "or a plain file), else to /dev/lp0, else to /dev/usb/lp0.\n"
+        "Screen pictures missing from the station directory are read from\n"
+        "  " + QSLPRINT_PICTURE_DIRECTORY + "\n"
+        "  --help     show this help and exit\n"
+        "  --version  show the version and exit\n"
+        "See qslprint(1).\n";
+    std::fputs(help.c_str(), stdout);
+}
 
 // One pause step lasts 1 ms. The end-to-end tests set another length (0 to
 // 10 ms) through QSLPRINT_PAUSE_STEP_US, so that the title does not hold
@@ -47,7 +71,14 @@ void RepeatOnNormalScreen(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) {
+        switch (qsl::FindStandardOption(argc, argv)) {
+        case qsl::StandardOption::Help: PrintHelp(); return 0;
+        case qsl::StandardOption::Version: std::fputs(qsl::VersionLine("qslprint").c_str(), stdout); return 0;
+        case qsl::StandardOption::None: std::fputs(kUsage, stderr); return 2;
+        }
+    }
     if (!qsl::Terminal::StandardStreamsAreTerminals()) {
         std::fputs("qslprint: needs a terminal of at least 80 x 25\n", stderr);
         return 1;
@@ -57,10 +88,10 @@ int main() {
     qsl::ProgramStop stop;
     try {
         qsl::Terminal terminal(PauseStep());
-        qsl::TextConsole console(terminal);
+        qsl::TextConsole console(terminal, QSLPRINT_PICTURE_DIRECTORY);
         // A printer that keeps a byte waiting must not hold up a stop from outside.
-        qsl::LinePrinterDevice printerDevice({"LPT1", "/dev/lp0", "/dev/usb/lp0"}, std::chrono::seconds(20),
-                                             [&terminal] { terminal.HandlePendingSignals(); });
+        qsl::StationPrinter printerDevice({"LPT1", "/dev/lp0", "/dev/usb/lp0"}, std::chrono::seconds(20),
+                                          [&terminal] { terminal.HandlePendingSignals(); });
         qsl::PrinterPort printer(printerDevice);
         qsl::Program program(console, printer);
         program.Run();

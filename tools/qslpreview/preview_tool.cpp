@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "console/failure.h"
+#include "shell/standard_options.h"
 #include "printed_page.h"
 
 namespace qsl::preview {
@@ -31,6 +32,8 @@ constexpr const char* kHelp =
     "  --left IN      label's left edge left of the first print column (default 0)\n"
     "  --top IN       first label's top edge above the first printed line\n"
     "                 (default: the alignment grid's rows centred on a label)\n"
+    "  --help         show this help and exit\n"
+    "  --version      show the version and exit\n"
     "Inches are decimals or fractions (15/16). ESC codes that are not drawn are\n"
     "skipped with their arguments and listed on standard error.\n";
 
@@ -157,6 +160,8 @@ PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args) {
         };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "-o" || arg == "--output") {
             options.outputPath = value();
             if (options.outputPath.empty()) throw Failure(arg + ": needs a file name");
@@ -206,6 +211,10 @@ int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& 
     }
     if (options.help) {
         out << kHelp;
+        return out.flush() ? 0 : 1;
+    }
+    if (options.version) {
+        out << VersionLine("qslpreview");
         return out.flush() ? 0 : 1;
     }
     try {

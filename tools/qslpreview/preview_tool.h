@@ -16,6 +16,7 @@ struct PreviewOptions {
     std::string outputPath;   // empty: standard output
     StripLayout layout;
     bool help = false;
+    bool version = false;
 };
 
 // Larger inputs are refused: a run of 50 labels is some 10 KB, so this keeps

@@ -1,4 +1,4 @@
-// screenpic: turns a readable picture source into a screen image file and
+// qslscreen: turns a readable picture source into a screen image file and
 // back, so that the program's screens can be redrawn in a text editor.
 
 #include <cerrno>
@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "picture_source.h"
+#include "shell/standard_options.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: screenpic compile SOURCE PICTURE    build a picture file from its source\n"
-    "       screenpic decompile PICTURE SOURCE  write the source of a picture file\n";
+    "usage: qslscreen compile SOURCE PICTURE    build a picture file from its source\n"
+    "       qslscreen decompile PICTURE SOURCE  write the source of a picture file\n"
+    "       qslscreen --help | --version\n";
 
 struct ToolError {
     std::string message;
@@ -80,10 +82,15 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    switch (qsl::FindStandardOption(argc, argv)) {
+    case qsl::StandardOption::Help: std::cout << kUsage << "See qslscreen(1).\n"; return 0;
+    case qsl::StandardOption::Version: std::cout << qsl::VersionLine("qslscreen"); return 0;
+    case qsl::StandardOption::None: break;
+    }
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const ToolError& error) {
-        std::cerr << "screenpic: " << error.message << '\n';
+        std::cerr << "qslscreen: " << error.message << '\n';
         return 1;
     }
 }

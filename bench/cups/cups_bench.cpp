@@ -1,0 +1,79 @@
+// Sends label runs of 50 labels through a raw CUPS queue of a cupsd started
+// for the purpose, and reports how long the operator waits at the end of a
+// run (the job closed and taken by the queue) and the whole run's time.
+// Needs root, as the test server does.
+//
+//   build/bench/cups/bench_cups [RUNS]   (default 20)
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cups/cups_server.h"
+#include "labels/cups_printer.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// 50 labels of the worked example's size: six lines, 209 bytes each.
+std::string LabelRun() {
+    std::string bytes = "\x1bx1\x1b~1";
+    const std::string label =
+        "\x0e* *  Q1XYZ  * *\r\n"
+        "\x0f" "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
+        "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n"
+        "Rig - 100 W transceiver 3-element beam\r\n"
+        "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n"
+        "\x12\r\n";
+    for (int i = 0; i < 50; ++i) bytes += label;
+    return bytes;
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
+    if (!qsl::test::CupsServer::CanRun()) {
+        std::fputs("bench_cups: needs root and cupsd, as the test server does\n", stderr);
+        return 1;
+    }
+    qsl::test::CupsServer server;
+    cupsSetServer(server.socket().c_str());
+    server.AddRawQueue("bench");
+    const std::string run = LabelRun();
+
+    std::vector<double> whole, end;
+    qsl::CupsPrinter printer("bench", std::chrono::seconds(20));
+    for (int i = 0; i < runs; ++i) {
+        const Clock::time_point start = Clock::now();
+        for (char byte : run) printer.Send(static_cast<std::uint8_t>(byte));
+        const Clock::time_point sent = Clock::now();
+        printer.EndJob();
+        const Clock::time_point done = Clock::now();
+        whole.push_back(Ms(done - start));
+        end.push_back(Ms(done - sent));
+    }
+    if (server.Printed("bench").size() != run.size() * static_cast<std::size_t>(runs)) {
+        std::fputs("bench_cups: the queue did not print every byte\n", stderr);
+        return 1;
+    }
+    auto mean = [](const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        return sum / static_cast<double>(v.size());
+    };
+    std::printf("%d label runs of 50 labels (%zu bytes each) through a raw CUPS queue\n", runs, run.size());
+    std::printf("whole run, first byte to job taken: mean %.1f ms, worst %.1f ms\n", mean(whole),
+                *std::max_element(whole.begin(), whole.end()));
+    std::printf("wait at the run's end (job closed and taken): mean %.1f ms, worst %.1f ms\n", mean(end),
+                *std::max_element(end.begin(), end.end()));
+    return 0;
+}

@@ -1,0 +1,196 @@
+#include "labels/cups_printer.h"
+
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "console/failure.h"
+
+namespace qsl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// Bytes are written to the server in pieces of this size.
+constexpr std::size_t kWriteChunk = 4096;
+// How often the job's state is asked for while waiting for it.
+constexpr milliseconds kPollPause{50};
+
+struct IppFree {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using IppMessage = std::unique_ptr<ipp_t, IppFree>;
+
+// An operation on the server that runs past its timeout is given up.
+int GiveUp(http_t*, void*) { return 0; }
+
+std::string PrinterUri(const std::string& name) {
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     name.c_str());
+    return uri;
+}
+
+bool RefusedAsMissing(ipp_status_t status) {
+    return status == IPP_STATUS_ERROR_NOT_FOUND || status == IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS ||
+           status == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE || status == IPP_STATUS_ERROR_NOT_POSSIBLE;
+}
+
+// A queue name as CUPS allows it: printable, no blank, slash, backslash,
+// quote or hash, at most 127 bytes.
+bool ValidQueueName(const std::string& name) {
+    if (name.size() > 127) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte > 32 && byte < 127 && c != '/' && c != '\\' && c != '"' && c != '\'' && c != '#';
+    });
+}
+
+}  // namespace
+
+struct CupsPrinter::Connection {
+    struct HttpClose {
+        void operator()(http_t* http) const { httpClose(http); }
+    };
+    std::unique_ptr<http_t, HttpClose> http;
+};
+
+bool CupsQueueFromLink(const std::string& target, std::string& queue) {
+    constexpr std::string_view kScheme = "cups:";
+    if (target.compare(0, kScheme.size(), kScheme) != 0) return false;
+    queue = target.substr(kScheme.size());
+    return true;
+}
+
+CupsPrinter::CupsPrinter(std::string queue, milliseconds timeout, std::function<void()> whileWaiting)
+    : queue_(std::move(queue)), timeout_(timeout), whileWaiting_(std::move(whileWaiting)) {}
+
+CupsPrinter::~CupsPrinter() {
+    if (connection_ && jobId_ != 0) cupsCancelJob2(connection_->http.get(), destination_.c_str(), jobId_, 0);
+}
+
+void CupsPrinter::Abandon(const char* message) {
+    if (connection_ && jobId_ != 0) cupsCancelJob2(connection_->http.get(), destination_.c_str(), jobId_, 0);
+    jobId_ = 0;
+    pending_.clear();
+    connection_.reset();
+    throw Failure(message);
+}
+
+void CupsPrinter::OpenJob() {
+    if (!queue_.empty() && !ValidQueueName(queue_)) Abandon("Device unavailable");
+    const int timeoutMs = static_cast<int>(std::min<milliseconds::rep>(timeout_.count(), 24 * 3600 * 1000));
+    connection_ = std::make_unique<Connection>();
+    connection_->http.reset(
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr));
+    if (!connection_->http) Abandon("Device unavailable");
+    http_t* http = connection_->http.get();
+    httpSetTimeout(http, static_cast<double>(timeout_.count()) / 1000.0, GiveUp, nullptr);
+
+    if (queue_.empty()) {
+        const char* name = cupsGetDefault2(http);
+        if (name == nullptr) Abandon("Device unavailable");
+        // A default from lpoptions may name an instance ("labels/raw"): the
+        // job goes to its queue.
+        destination_ = name;
+        destination_ = destination_.substr(0, destination_.find('/'));
+    } else {
+        destination_ = queue_;
+    }
+
+    // The queue must exist, accept jobs and not be stopped.
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(destination_).c_str());
+    static const char* const kWanted[] = {"printer-state", "printer-is-accepting-jobs"};
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+    const IppMessage printer(cupsDoRequest(http, request, "/"));
+    if (!printer || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+        Abandon(!printer || RefusedAsMissing(cupsLastError()) ? "Device unavailable" : "Device I/O error");
+    ipp_attribute_t* accepting = ippFindAttribute(printer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (accepting != nullptr && !ippGetBoolean(accepting, 0)) Abandon("Device unavailable");
+    ipp_attribute_t* state = ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM);
+    if (state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) Abandon("Device timeout");
+
+    jobId_ = cupsCreateJob(http, destination_.c_str(), "qslprint", 0, nullptr);
+    if (jobId_ == 0) Abandon(RefusedAsMissing(cupsLastError()) ? "Device unavailable" : "Device I/O error");
+    if (cupsStartDocument(http, destination_.c_str(), jobId_, "labels", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+        Abandon("Device I/O error");
+}
+
+void CupsPrinter::Flush() {
+    if (pending_.empty()) return;
+    if (cupsWriteRequestData(connection_->http.get(), pending_.data(), pending_.size()) != HTTP_STATUS_CONTINUE)
+        Abandon("Device I/O error");
+    pending_.clear();
+}
+
+void CupsPrinter::Send(std::uint8_t byte) {
+    if (jobId_ == 0) OpenJob();
+    pending_.push_back(static_cast<char>(byte));
+    if (pending_.size() >= kWriteChunk) Flush();
+}
+
+void CupsPrinter::EndJob() {
+    if (jobId_ == 0) return;
+    Flush();
+    if (cupsFinishDocument(connection_->http.get(), destination_.c_str()) > IPP_STATUS_OK_CONFLICTING)
+        Abandon(RefusedAsMissing(cupsLastError()) ? "Device unavailable" : "Device fault");
+    WaitUntilTaken();
+    jobId_ = 0;
+    connection_.reset();
+}
+
+void CupsPrinter::WaitUntilTaken() {
+    http_t* http = connection_->http.get();
+    char jobUri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, jobUri, sizeof jobUri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
+                     jobId_);
+    const Clock::time_point deadline = Clock::now() + timeout_;
+    for (;;) {
+        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri);
+        static const char* const kWanted[] = {"job-state"};
+        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, kWanted);
+        const IppMessage job(cupsDoRequest(http, request, "/"));
+        ipp_attribute_t* state = job ? ippFindAttribute(job.get(), "job-state", IPP_TAG_ENUM) : nullptr;
+        if (state == nullptr) Abandon("Device I/O error");
+        switch (ippGetInteger(state, 0)) {
+        case IPP_JSTATE_COMPLETED: return;
+        case IPP_JSTATE_STOPPED:
+        case IPP_JSTATE_CANCELED:
+        case IPP_JSTATE_ABORTED: Abandon("Device fault");
+        default: break;
+        }
+        // A job still waiting behind a queue that its failure stopped will
+        // not print: that is a failed job too.
+        ipp_t* asked = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        ippAddString(asked, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(destination_).c_str());
+        const IppMessage printer(cupsDoRequest(http, asked, "/"));
+        ipp_attribute_t* printerState = printer ? ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM) : nullptr;
+        if (printerState != nullptr && ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED) Abandon("Device fault");
+
+        if (Clock::now() >= deadline) {
+            // Printing has started: the printer takes the rest at its pace.
+            if (ippGetInteger(state, 0) == IPP_JSTATE_PROCESSING) return;
+            Abandon("Device timeout");
+        }
+        std::this_thread::sleep_for(kPollPause);
+        if (whileWaiting_) {
+            try {
+                whileWaiting_();
+            } catch (...) {
+                // The job is whole on the server by now: leave it to print.
+                jobId_ = 0;
+                connection_.reset();
+                throw;
+            }
+        }
+    }
+}
+
+}  // namespace qsl

@@ -1,0 +1,45 @@
+#include "labels/station_printer.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <utility>
+
+namespace qsl {
+
+namespace {
+
+// The queue that `entry` names when it is a link to "cups:...".
+bool LinkedQueue(const std::string& entry, std::string& queue) {
+    std::array<char, 256> target{};
+    const ssize_t length = ::readlink(entry.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return false;
+    return CupsQueueFromLink(std::string(target.data(), static_cast<std::size_t>(length)), queue);
+}
+
+}  // namespace
+
+StationPrinter::StationPrinter(std::vector<std::string> candidates, std::chrono::milliseconds timeout,
+                               std::function<void()> whileWaiting)
+    : linkEntry_(candidates.empty() ? std::string() : candidates.front()),
+      timeout_(timeout),
+      whileWaiting_(whileWaiting),
+      line_(std::move(candidates), timeout, std::move(whileWaiting)) {}
+
+void StationPrinter::Send(std::uint8_t byte) {
+    if (cups_ && cups_->jobOpen()) return cups_->Send(byte);
+    if (!line_.isOpen()) {
+        std::string queue;
+        if (!linkEntry_.empty() && LinkedQueue(linkEntry_, queue)) {
+            if (!cups_ || cups_->queue() != queue) cups_ = std::make_unique<CupsPrinter>(queue, timeout_, whileWaiting_);
+            return cups_->Send(byte);
+        }
+    }
+    line_.Send(byte);
+}
+
+void StationPrinter::EndJob() {
+    if (cups_) cups_->EndJob();
+}
+
+}  // namespace qsl

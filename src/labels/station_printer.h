@@ -1,0 +1,39 @@
+#pragma once
+// The printer the station uses: a CUPS queue when the station directory's
+// LPT1 is a symbolic link to "cups:QUEUE" (or "cups:" for the default
+// destination), and otherwise the line printer device of the candidates.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "labels/cups_printer.h"
+#include "labels/printer_device.h"
+#include "labels/printer_port.h"
+
+namespace qsl {
+
+class StationPrinter : public PrinterDevice {
+public:
+    // `candidates` as for LinePrinterDevice; the first one is the entry that
+    // may name a CUPS queue.
+    explicit StationPrinter(std::vector<std::string> candidates = {"LPT1", "/dev/lp0", "/dev/usb/lp0"},
+                            std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                            std::function<void()> whileWaiting = {});
+
+    // The choice is made again at the first byte of every run, unless the
+    // line printer device is open already (it stays open).
+    void Send(std::uint8_t byte) override;
+    void EndJob() override;
+
+private:
+    std::string linkEntry_;
+    std::chrono::milliseconds timeout_;
+    std::function<void()> whileWaiting_;
+    LinePrinterDevice line_;
+    std::unique_ptr<CupsPrinter> cups_;
+};
+
+}  // namespace qsl

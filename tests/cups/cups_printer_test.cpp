@@ -1,0 +1,156 @@
+// The CUPS printer against a real cupsd of the test's own: the bytes of a
+// run reach the queue whole, one job per run, and each fault of the server,
+// the queue or the job ends in the printer's own message, in time.
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "console/failure.h"
+#include "cups/cups_server.h"
+#include "labels/cups_printer.h"
+#include "support/failure_text.h"
+
+namespace qsl {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CupsPrinterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        server_ = test::SharedCupsServer();
+        if (server_ == nullptr) GTEST_SKIP() << "a test cupsd needs root";
+    }
+
+    static void SendAll(CupsPrinter& printer, const std::string& bytes) {
+        for (char byte : bytes) printer.Send(static_cast<std::uint8_t>(byte));
+    }
+
+    test::CupsServer* server_ = nullptr;
+};
+
+std::string EveryByte() {
+    std::string bytes;
+    for (int i = 0; i < 256; ++i) bytes.push_back(static_cast<char>(i));
+    return bytes;
+}
+
+TEST_F(CupsPrinterTest, EachRunIsOneRawJobWithItsBytesUnchanged) {
+    server_->AddRawQueue("runs");
+    CupsPrinter printer("runs", 20s);
+    // Longer than one write to the server, and every byte value.
+    std::string first;
+    for (int i = 0; i < 40; ++i) first += EveryByte();
+    SendAll(printer, first);
+    EXPECT_TRUE(printer.jobOpen());
+    printer.EndJob();
+    EXPECT_FALSE(printer.jobOpen());
+    EXPECT_EQ(server_->Printed("runs"), first);
+
+    SendAll(printer, "\x1bx1XXXX\r\n");
+    printer.EndJob();
+    EXPECT_EQ(server_->Printed("runs"), first + "\x1bx1XXXX\r\n");
+    // A run without a byte sends no job.
+    printer.EndJob();
+    EXPECT_TRUE(server_->WaitIdle());
+    EXPECT_EQ(server_->Printed("runs"), first + "\x1bx1XXXX\r\n");
+}
+
+// A queue with a driver for the printer passes a raw job on as it is.
+TEST_F(CupsPrinterTest, QueueWithADriverPrintsTheJobUnchanged) {
+    server_->AddDriverQueue("withdriver", "drv:///sample.drv/epson9.ppd");
+    CupsPrinter printer("withdriver", 20s);
+    const std::string bytes = "\x1bx1\x1b~1\x0e* *  Q1XYZ  * *\r\n\x0f" + EveryByte() + "\x12\r\n";
+    SendAll(printer, bytes);
+    printer.EndJob();
+    EXPECT_EQ(server_->Printed("withdriver"), bytes);
+}
+
+TEST_F(CupsPrinterTest, EmptyQueueNameIsTheDefaultDestination) {
+    server_->AddRawQueue("fallback");
+    server_->Run("lpadmin", {"-d", "fallback"});
+    CupsPrinter printer("", 20s);
+    SendAll(printer, "default\r\n");
+    printer.EndJob();
+    EXPECT_EQ(server_->Printed("fallback"), "default\r\n");
+    server_->Run("lpadmin", {"-x", "fallback"});   // no default for the other tests
+}
+
+TEST_F(CupsPrinterTest, RunCutShortIsCancelled) {
+    server_->AddRawQueue("cut");
+    {
+        CupsPrinter printer("cut", 20s);
+        SendAll(printer, "half a run");
+    }
+    EXPECT_TRUE(server_->WaitIdle());
+    EXPECT_EQ(server_->Printed("cut"), "");
+}
+
+struct FaultCase {
+    const char* name;
+    const char* queue;
+    // Set-up of the queue: "", "stop", "reject", "fail-abort", "fail-stop"
+    const char* setUp;
+    const char* message;
+    bool atFirstByte;   // raised by the first byte rather than at the run's end
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class CupsFaults : public CupsPrinterTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(CupsFaults, GiveThePrintersMessageInTime) {
+    const FaultCase& c = GetParam();
+    const std::string setUp = c.setUp;
+    if (setUp == "stop" || setUp == "reject") server_->AddRawQueue(c.queue);
+    if (setUp == "stop") server_->Run("cupsdisable", {c.queue});
+    if (setUp == "reject") server_->Run("cupsreject", {c.queue});
+    if (setUp == "fail-abort") server_->AddRawQueue(c.queue, true, "abort-job");
+    if (setUp == "fail-stop") server_->AddRawQueue(c.queue, true, "stop-printer");
+
+    CupsPrinter printer(c.queue, 10s);
+    const auto start = std::chrono::steady_clock::now();
+    std::string message;
+    bool atFirstByte = true;
+    try {
+        printer.Send('X');
+        atFirstByte = false;
+        SendAll(printer, "XXXX\r\n");
+        printer.EndJob();
+    } catch (const Failure& failure) {
+        message = failure.what();
+    }
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(atFirstByte, c.atFirstByte);
+    EXPECT_FALSE(printer.jobOpen());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
+    // Nothing is left queued to print later.
+    EXPECT_TRUE(server_->WaitIdle());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queues, CupsFaults,
+    ::testing::Values(FaultCase{"no_such_queue", "nosuch", "", "Device unavailable", true},
+                      FaultCase{"bad_queue_name", "bad/name", "", "Device unavailable", true},
+                      FaultCase{"no_default_destination", "", "", "Device unavailable", true},
+                      FaultCase{"queue_stopped", "stopped", "stop", "Device timeout", true},
+                      FaultCase{"queue_not_accepting", "rejecting", "reject", "Device unavailable", true},
+                      FaultCase{"job_aborted", "failabort", "fail-abort", "Device fault", false},
+                      FaultCase{"job_stops_the_queue", "failstop", "fail-stop", "Device fault", false}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// No server at all: the socket named does not answer.
+TEST_F(CupsPrinterTest, NoServerIsDeviceUnavailableAtTheFirstByte) {
+    cupsSetServer((server_->dir() + "/nobody-listens").c_str());
+    CupsPrinter printer("runs", 5s);
+    EXPECT_EQ(test::FailureOf([&] { printer.Send('X'); }), "Device unavailable");
+    EXPECT_FALSE(printer.jobOpen());
+    cupsSetServer(server_->socket().c_str());
+}
+
+}  // namespace
+}  // namespace qsl

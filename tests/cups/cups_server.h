@@ -1,0 +1,59 @@
+#pragma once
+// A CUPS server of a test's own: cupsd in a fresh directory, listening on a
+// unix socket there, with a backend "qsltest" that appends each job's bytes
+// to the file its device URI names ("qsltest:/path/to/file") and a backend
+// "qslfail" whose every job fails. Clients reach it through CUPS_SERVER.
+// The server is stopped and its directory removed with the object.
+
+#include <string>
+#include <vector>
+
+namespace qsl::test {
+
+class CupsServer {
+public:
+    // Starts cupsd and waits until it answers; throws std::runtime_error
+    // with the reason (and the error log) when it does not.
+    CupsServer();
+    ~CupsServer();
+    CupsServer(const CupsServer&) = delete;
+    CupsServer& operator=(const CupsServer&) = delete;
+
+    // Only root may run a cupsd whose backends run as root.
+    static bool CanRun();
+
+    const std::string& socket() const { return socket_; }
+    const std::string& dir() const { return dir_; }
+
+    // A raw queue `name` whose jobs are appended to the file returned, via
+    // the backend "qsltest"; with `failing` the backend "qslfail" instead,
+    // with the error policy `errorPolicy` ("abort-job", "stop-printer").
+    std::string AddRawQueue(const std::string& name, bool failing = false,
+                            const std::string& errorPolicy = "abort-job");
+    // A queue `name` with a printer driver (`model`, as lpadmin -m takes it)
+    // on the backend "qsltest"; returns the file its jobs are appended to.
+    std::string AddDriverQueue(const std::string& name, const std::string& model);
+    // Runs a CUPS command (lpadmin, cupsdisable, ...) against this server;
+    // throws when it fails.
+    void Run(const std::string& command, const std::vector<std::string>& args);
+    // The bytes the queue `name` printed so far.
+    std::string Printed(const std::string& name) const;
+    // Waits until the server has no job left in progress.
+    bool WaitIdle(int seconds = 30);
+
+private:
+    void Start();
+    void Stop();
+
+    std::string dir_;
+    std::string socket_;
+    int pid_ = -1;
+};
+
+// The one server of a test program that links shared_server.cpp, started
+// before its first test (when CupsServer::CanRun()) and stopped after its
+// last; null when it cannot run. libcups in the test program and in the
+// programs it starts is pointed at it.
+CupsServer* SharedCupsServer();
+
+}  // namespace qsl::test
