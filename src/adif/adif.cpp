@@ -218,7 +218,7 @@ std::string FormatRecord(const Record& record) {
     std::string out;
     for (const Field& field : record.fields()) {
         if (!IsFieldName(field.name)) throw std::invalid_argument("not an ADIF field name: " + field.name);
-        if (field.type.find_first_of(":<>") != std::string::npos)
+        if (field.type.find_first_of("<>") != std::string::npos)
             throw std::invalid_argument("not an ADIF type indicator: " + field.type);
         out += "<" + field.name + ":" + std::to_string(field.value.size()) +
                (field.type.empty() ? "" : ":" + field.type) + ">" + field.value + " ";

@@ -48,25 +48,30 @@ std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view value) {
     return out;
 }
 
-char ByteFor(char32_t code) {
+char ByteFor(char32_t code, bool pictures) {
     if (code < 0x20) return ' ';
     if (code < 0x7F) return static_cast<char>(code);
     const std::optional<std::uint8_t> byte = cp437::FromCodePoint(code);
-    return byte ? static_cast<char>(*byte) : '?';
+    if (!byte || (!pictures && (*byte < 0x20 || *byte == 0x7F))) return '?';
+    return static_cast<char>(*byte);
+}
+
+std::string Convert(std::string_view value, bool pictures) {
+    std::string out;
+    out.reserve(value.size());
+    if (const auto codes = DecodeUtf8(value)) {
+        for (char32_t code : *codes) out.push_back(ByteFor(code, pictures));
+    } else {
+        for (char byte : value) out.push_back(ByteFor(static_cast<std::uint8_t>(byte), pictures));
+    }
+    return out;
 }
 
 }  // namespace
 
-std::string ToCp437(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    if (const auto codes = DecodeUtf8(value)) {
-        for (char32_t code : *codes) out.push_back(ByteFor(code));
-    } else {
-        for (char byte : value) out.push_back(ByteFor(static_cast<std::uint8_t>(byte)));
-    }
-    return out;
-}
+std::string ToCp437(std::string_view value) { return Convert(value, false); }
+
+std::string TypedFromUtf8(std::string_view value) { return Convert(value, true); }
 
 std::string Cp437ToUtf8(std::string_view text) {
     std::string out;

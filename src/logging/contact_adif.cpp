@@ -100,7 +100,7 @@ ContactRecord RecordToContact(const adif::Record& record, const StationProfile& 
     // The typed text where the record keeps it, else `fallback`.
     auto typedOr = [&record](std::string_view typedName, const std::string& fallback) {
         const std::string* typed = record.Find(typedName);
-        return typed ? ToCp437(*typed) : fallback;
+        return typed ? adif::TypedFromUtf8(*typed) : fallback;
     };
     ContactRecord contact;
     contact.callsign = typedOr(kTypedCall, ToCp437(record.Get("CALL")));

@@ -23,6 +23,7 @@ TEST(AdifWriter, WhatItWritesReadsBackExactly) {
     awkward.Set("NOTES", "two\r\nlines\n");
     awkward.Set("RST_SENT", "");
     awkward.Set("FREQ", "14.205", "N");
+    awkward.Set("SOTA_PTS", "4", ":N");   // a second colon belongs to the type
     awkward.Set("NAME", "J\xc3\xbcrgen \xe2\x82\xac");
     awkward.Set("APP_QSLPRINT_DATE", "03-III-89");
     Record plain;
@@ -79,7 +80,11 @@ TEST(AdifText, EveryTypedByteComesBackFromItsUtf8Form) {
     for (int byte = 1; byte < 256; ++byte) typed.push_back(static_cast<char>(byte));
     const std::string utf8 = Cp437ToUtf8(typed);
     for (unsigned char c : utf8) EXPECT_FALSE(c < 0x20 || c == 0x7F);
-    EXPECT_EQ(ToCp437(utf8), typed);
+    EXPECT_EQ(TypedFromUtf8(utf8), typed);
+    // From another log, the pictures of the control bytes stay off the
+    // label: the printer would take them as commands.
+    for (unsigned char c : ToCp437(utf8)) EXPECT_FALSE(c < 0x20 || c == 0x7F);
+    for (const char* picture : {"\xc2\xb6", "\xa7", "\xe2\x98\xba", "\xe2\x8c\x82"}) EXPECT_EQ(ToCp437(picture), "?");
 }
 
 }  // namespace
