@@ -58,4 +58,9 @@ void PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationP
     for (int slot = 1; slot < batch.currentSlot && slot <= ContactBatch::kSlots; ++slot) PrintLabel(printer, batch.slot(slot), profile);
 }
 
+void PrintLabelRun(PrinterPort& printer, std::span<const ContactRecord> contacts, const StationProfile& profile) {
+    SendSetUp(printer);
+    for (const ContactRecord& contact : contacts) PrintLabel(printer, contact, profile);
+}
+
 }  // namespace qsl

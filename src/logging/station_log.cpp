@@ -24,12 +24,14 @@ adif::File StationFileHeader(std::string_view what) {
     return file;
 }
 
-std::string ReadWhole(const std::string& path, bool& missing) {
-    missing = false;
+}  // namespace
+
+std::string ReadWholeFile(const std::string& path, bool* missing) {
+    if (missing != nullptr) *missing = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == ENOENT) {
-            missing = true;
+        if (errno == ENOENT && missing != nullptr) {
+            *missing = true;
             return {};
         }
         ThrowFileError(errno);
@@ -51,8 +53,6 @@ std::string ReadWhole(const std::string& path, bool& missing) {
     return bytes;
 }
 
-}  // namespace
-
 std::string StationPath(const std::string& directory, std::string_view name) {
     if (directory.empty() || directory == ".") return std::string(name);
     return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
@@ -67,7 +67,7 @@ adif::Date TodayUtc() {
 
 adif::File ReadStationFile(const std::string& path, std::string* bytes) {
     bool missing = false;
-    std::string content = ReadWhole(path, missing);
+    std::string content = ReadWholeFile(path, &missing);
     adif::File file = adif::Read(content);
     if (bytes != nullptr) *bytes = std::move(content);
     return file;

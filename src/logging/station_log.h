@@ -26,6 +26,10 @@ std::string StationPath(const std::string& directory, std::string_view name);
 // Today's date in UTC.
 adif::Date TodayUtc();
 
+// The bytes of a file. A read error is a Failure with the disk's message;
+// with `missing` given, a file that is not there is empty and sets it.
+std::string ReadWholeFile(const std::string& path, bool* missing = nullptr);
+
 // Reads one of the station's files; a file that is not there has no
 // records. A read error is a Failure with the disk's message.
 adif::File ReadStationFile(const std::string& path, std::string* bytes = nullptr);

@@ -17,6 +17,7 @@
 #include "console/text_console.h"
 #include "labels/printer_device.h"
 #include "labels/printer_port.h"
+#include "labels/station_printer.h"
 #include "shell/program.h"
 
 namespace {
@@ -59,7 +60,7 @@ int main() {
         qsl::Terminal terminal(PauseStep());
         qsl::TextConsole console(terminal);
         // A printer that keeps a byte waiting must not hold up a stop from outside.
-        qsl::LinePrinterDevice printerDevice({"LPT1", "/dev/lp0", "/dev/usb/lp0"}, std::chrono::seconds(20),
+        qsl::LinePrinterDevice printerDevice(qsl::StationPrinters(), std::chrono::seconds(20),
                                              [&terminal] { terminal.HandlePendingSignals(); });
         qsl::PrinterPort printer(printerDevice);
         qsl::Program program(console, printer);
