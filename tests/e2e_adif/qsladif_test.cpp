@@ -12,13 +12,7 @@ namespace {
 
 using QsladifTest = AdifStation;
 
-const std::string kWorkedExample =
-    "\x1bx1\x1b~1\x0e* *  Q1XYZ  * *\r\n"
-    "\x0f" "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
-    "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n"
-    "Rig - 100 W transceiver 3-element beam\r\n"
-    "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n"
-    "\x12\r\n";
+const std::string& kWorkedExample = kWorkedExampleBytes;
 
 // A small log in the shape a desktop FT8 program writes.
 const std::string kDigitalLog =
