@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <stdexcept>
 
 namespace qsl::adif {
@@ -131,6 +132,13 @@ bool IsFieldName(std::string_view name) {
 }
 
 File Read(std::string_view bytes) {
+    std::vector<Record> records;
+    File file = ReadEach(bytes, [&records](Record&& record) { records.push_back(std::move(record)); });
+    file.records = std::move(records);
+    return file;
+}
+
+File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRecord) {
     File file;
     std::size_t position = 0;
 
@@ -176,7 +184,7 @@ File Read(std::string_view bytes) {
         if (!tag.hasLength) {
             if (tag.name == "EOR") {
                 if (!fields.empty()) {
-                    file.records.emplace_back(std::move(fields));
+                    onRecord(Record(std::move(fields)));
                     fields.clear();
                     ++number;
                     file.endOfLastRecord = tag.dataStart;

@@ -10,6 +10,7 @@
 // adif/text.h for turning them into the label's code page.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,6 +72,9 @@ struct File {
 // broken lands in `problems` and every whole record before and after it is
 // read.
 File Read(std::string_view bytes);
+// As Read, but each whole record goes to `onRecord` the moment it is read
+// instead of into `records`: a large log is read without keeping it all.
+File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRecord);
 
 // The header as the writer writes it: the free text on a line of its own
 // (when there is one), the header fields, <EOH>.

@@ -1,6 +1,7 @@
 #include "logging/station_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,6 +38,8 @@ std::string ReadWholeFile(const std::string& path, bool* missing) {
         ThrowFileError(errno);
     }
     std::string bytes;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
     char block[65536];
     for (;;) {
         const ssize_t count = ::read(fd, block, sizeof block);

@@ -240,14 +240,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         std::vector<adif::Record> selected;
         for (const std::string& name : options.files) {
             stage = name == "-" ? "standard input" : name;
-            adif::File file = adif::Read(ReadInput(name));
+            const adif::File file = adif::ReadEach(ReadInput(name), [&](adif::Record&& record) {
+                if (Selected(record, options)) selected.push_back(std::move(record));
+            });
             if (!file.problems.empty()) {
                 const std::size_t more = file.problems.size() - 1;
                 throw Failure(file.problems.front().Text() +
                               (more > 0 ? " (and " + std::to_string(more) + " more broken records)" : ""));
-            }
-            for (adif::Record& record : file.records) {
-                if (Selected(record, options)) selected.push_back(std::move(record));
             }
         }
         stage.clear();
