@@ -243,7 +243,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             const adif::File file = adif::ReadEach(ReadInput(name), [&](adif::Record&& record) {
                 if (Selected(record, options)) selected.push_back(std::move(record));
             });
-            if (!file.problems.empty()) {
+            // Half a record after the last whole one is an append that a
+            // crash cut short: skipped, with a word. Anything else is a
+            // broken file.
+            if (file.problems.size() == 1 && file.problems.front().offset >= file.endOfLastRecord) {
+                err << "qsladif: " << stage << ": " << file.problems.front().Text() << " (cut short, skipped)\n";
+            } else if (!file.problems.empty()) {
                 const std::size_t more = file.problems.size() - 1;
                 throw Failure(file.problems.front().Text() +
                               (more > 0 ? " (and " + std::to_string(more) + " more broken records)" : ""));
