@@ -59,4 +59,9 @@ void PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationP
     printer.EndJob();
 }
 
+void PrintLabelRun(PrinterPort& printer, std::span<const ContactRecord> contacts, const StationProfile& profile) {
+    SendSetUp(printer);
+    for (const ContactRecord& contact : contacts) PrintLabel(printer, contact, profile);
+}
+
 }  // namespace qsl

@@ -2,6 +2,8 @@
 // The label run: the printer set-up bytes, then one six-line QSL label for
 // each contact of the batch, in slot order.
 
+#include <span>
+
 #include "labels/printer_port.h"
 #include "logging/contact_batch.h"
 #include "profile/station_profile.h"
@@ -12,5 +14,9 @@ namespace qsl {
 // keyboard and writes nothing to the screen; a printer failure leaves at once
 // with the bytes sent so far on the paper.
 void PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile);
+
+// The same run for contacts from elsewhere (a log file): the set-up bytes,
+// then one label each, in order.
+void PrintLabelRun(PrinterPort& printer, std::span<const ContactRecord> contacts, const StationProfile& profile);
 
 }  // namespace qsl

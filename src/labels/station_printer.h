@@ -1,7 +1,9 @@
 #pragma once
-// The printer the station uses: a CUPS queue when the station directory's
+// Where a station's labels go: a CUPS queue when the station directory's
 // LPT1 is a symbolic link to "cups:QUEUE" (or "cups:" for the default
-// destination), and otherwise the line printer device of the candidates.
+// destination), and otherwise the first of the LPT1 entry (a device, a link
+// to one, a named pipe or a plain file), the parallel and the USB printer
+// device that exists. qslprint and qsladif look the same way.
 
 #include <chrono>
 #include <functional>
@@ -12,14 +14,21 @@
 #include "labels/cups_printer.h"
 #include "labels/printer_device.h"
 #include "labels/printer_port.h"
+#include "logging/station_log.h"
 
 namespace qsl {
+
+// The printer candidates of the station in `stationDirectory`, in the order
+// they are tried.
+inline std::vector<std::string> StationPrinters(const std::string& stationDirectory = ".") {
+    return {StationPath(stationDirectory, "LPT1"), "/dev/lp0", "/dev/usb/lp0"};
+}
 
 class StationPrinter : public PrinterDevice {
 public:
     // `candidates` as for LinePrinterDevice; the first one is the entry that
     // may name a CUPS queue.
-    explicit StationPrinter(std::vector<std::string> candidates = {"LPT1", "/dev/lp0", "/dev/usb/lp0"},
+    explicit StationPrinter(std::vector<std::string> candidates = StationPrinters(),
                             std::chrono::milliseconds timeout = std::chrono::seconds(20),
                             std::function<void()> whileWaiting = {});
 

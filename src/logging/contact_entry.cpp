@@ -49,8 +49,9 @@ std::string AskHeaderValue(TextConsole& console, int column, std::string_view pr
 // print command or the batch-full prompt.
 class EntryLoop {
 public:
-    EntryLoop(TextConsole& console, ContactBatch& batch, const StationProfile& profile)
-        : console_(console), batch_(batch), profile_(profile) {}
+    EntryLoop(TextConsole& console, ContactBatch& batch, const StationProfile& profile,
+              const ConfirmedContact& onConfirmed)
+        : console_(console), batch_(batch), profile_(profile), onConfirmed_(onConfirmed) {}
 
     EntryOutcome Run();
 
@@ -84,6 +85,7 @@ private:
     TextConsole& console_;
     ContactBatch& batch_;
     const StationProfile& profile_;
+    const ConfirmedContact& onConfirmed_;
 };
 
 EntryOutcome EntryLoop::Run() {
@@ -115,6 +117,7 @@ EntryOutcome EntryLoop::Run() {
             from = Resume::Legend;
             continue;
         }
+        if (onConfirmed_) onConfirmed_(batch_.slot(batch_.currentSlot - 1));
         if (batch_.currentSlot > ContactBatch::kSlots) return BatchFullPrompt(console_);
         from = Resume::SlotStart;
     }
@@ -271,9 +274,10 @@ void EntryLoop::ChangeMode() {
 
 }  // namespace
 
-EntryOutcome ContactEntry(TextConsole& console, ContactBatch& batch, const StationProfile& profile) {
+EntryOutcome ContactEntry(TextConsole& console, ContactBatch& batch, const StationProfile& profile,
+                          const ConfirmedContact& onConfirmed) {
     StartBatch(console, batch);
-    return EntryLoop(console, batch, profile).Run();
+    return EntryLoop(console, batch, profile, onConfirmed).Run();
 }
 
 // Row 17 is wiped after each answer, in the colour of the moment: the date

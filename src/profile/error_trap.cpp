@@ -1,5 +1,6 @@
 #include "profile/error_trap.h"
 
+#include <array>
 #include <string>
 
 #include "profile/first_run_setup.h"
@@ -27,6 +28,17 @@ void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
     console.WriteText(std::string(failure.what()) + " - press any key");
     console.WaitForKey();
     console.SetColor((attribute & 0x0F) | ((attribute & 0x80) ? 16 : 0), (attribute >> 4) & 0x07);
+}
+
+void ErrorTrap::ReportAndGoOn(TextConsole& console, const Failure& failure) {
+    Screen& screen = console.screen();
+    std::array<Cell, kColumns> row{};
+    for (int column = 1; column <= kColumns; ++column) row[static_cast<std::size_t>(column - 1)] = screen.At(25, column);
+    const int cursorRow = screen.cursorRow();
+    const int cursorColumn = screen.cursorColumn();
+    Report(console, failure);
+    for (int column = 1; column <= kColumns; ++column) screen.At(25, column) = row[static_cast<std::size_t>(column - 1)];
+    screen.PlaceCursor(cursorRow, cursorColumn);
 }
 
 }  // namespace qsl

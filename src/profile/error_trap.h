@@ -29,6 +29,11 @@ public:
     // the start of the main menu.
     void Report(TextConsole& console, const Failure& failure);
 
+    // A failure that abandons nothing (a contact file that could not be
+    // written): shown and waited for as Report does, then row 25, the cursor
+    // and the colour are put back and the caller goes on where it was.
+    void ReportAndGoOn(TextConsole& console, const Failure& failure);
+
 private:
     bool armed_ = false;
     bool handlingFailure_ = false;

@@ -8,13 +8,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "console/failure.h"
 #include "console/file_error.h"
+#include "console/file_handle.h"
 
 namespace qsl {
 
@@ -36,28 +36,6 @@ auto Fields(Profile& p) {
                       &p.pleasePhrase, &p.thanksPhrase, &p.confirmPhrase,   &p.contactOnPhrase,
                       &p.mhzOfPhrase,  &p.atPhrase,     &p.reportPhrase};
 }
-
-// Owns a file descriptor so that every way out of a load or save closes it.
-class FileHandle {
-public:
-    explicit FileHandle(int fd) : fd_(fd) {}
-    ~FileHandle() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    int get() const { return fd_; }
-    // Closes now and reports close(2)'s result, so a late write error counts.
-    int Close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 // The bytes of a profile file as the reader sees them: NUL bytes vanish and a
 // byte 1A ends the file. Bytes are pulled in blocks only as far as needed.
@@ -188,52 +166,7 @@ void ReadFields(StationProfile& profile, ByteSource& in) {
     for (std::size_t i = 0; i < values.size(); ++i) *fields[i] = std::move(values[i]);
 }
 
-// The directory that holds `path`, for the temporary file and its sync.
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-// Creates a fresh temporary file beside `path`; returns its descriptor and
-// stores its name, or throws the error of the directory.
-int CreateTemporary(const std::string& path, std::string& name) {
-    for (int attempt = 0;; ++attempt) {
-        name = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd >= 0) return fd;
-        if (errno != EEXIST || attempt == 100) ThrowFileError(errno);
-    }
-}
-
-// A file that already exists must be writable by its permissions, also for
-// root, which open(2) would let through.
-void CheckWritable(const std::string& path, const struct stat& existing) {
-    if (S_ISDIR(existing.st_mode)) ThrowFileError(EISDIR);
-    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ThrowFileError(EACCES);
-    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) ThrowFileError(errno);
-}
-
-// Writes all of `bytes`, returning 0 or the errno of the failure.
-int WriteAll(FileOutput& output, int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const long written = output.Write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (written == 0) return ENOSPC;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
 }  // namespace
-
-long FileOutput::Write(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
-
-int FileOutput::Sync(int fd) { return ::fsync(fd); }
 
 void ParseProfile(StationProfile& profile, std::string_view bytes) {
     ByteSource in([&bytes](char* into, std::size_t size) {
@@ -299,48 +232,8 @@ void SaveProfile(const StationProfile& profile, const std::string& path) {
     SaveProfile(profile, path, output);
 }
 
-namespace {
-
-// A link to a profile kept elsewhere stays a link: the plain file it names
-// is the one replaced. Anything else in the file's place is replaced itself.
-std::string ReplacedFile(const std::string& path) {
-    struct stat entry {};
-    if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return path;
-    struct stat target {};
-    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return path;
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
-    return error ? path : resolved.string();
-}
-
-}  // namespace
-
 void SaveProfile(const StationProfile& profile, const std::string& path, FileOutput& output) {
-    const std::string target = ReplacedFile(path);
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (!exists && errno != ENOENT) ThrowFileError(errno);
-    if (exists) CheckWritable(target, existing);
-
-    std::string temporary;
-    FileHandle file(CreateTemporary(target, temporary));
-    int error = 0;
-    if (exists && S_ISREG(existing.st_mode) && ::fchmod(file.get(), existing.st_mode & 07777) != 0) error = errno;
-    if (error == 0) error = WriteAll(output, file.get(), FormatProfile(profile));
-    if (error == 0 && output.Sync(file.get()) != 0) error = errno;
-    if (error == 0 && file.Close() != 0) error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        ThrowFileError(error);
-    }
-    // The rename is only durable once the directory itself is on disk; a
-    // directory that cannot be synced does not undo the save.
-    const int directory = ::open(DirectoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
+    ReplaceFileWhole(path, FormatProfile(profile), output);
 }
 
 }  // namespace qsl

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/safe_file.h"
 #include "profile/station_profile.h"
 
 namespace qsl {
@@ -22,17 +23,6 @@ void LoadProfile(StationProfile& profile, const std::string& path = "INFO.DTA");
 
 // The exact file content: eleven quoted fields, commas between, CR LF.
 std::string FormatProfile(const StationProfile& profile);
-
-// Where the bytes of a save go on their way to the disk. The real one calls
-// write(2) and fsync(2); tests put a full disk in its place.
-class FileOutput {
-public:
-    virtual ~FileOutput() = default;
-    // As write(2): the bytes taken, or -1 with errno set.
-    virtual long Write(int fd, const char* data, std::size_t size);
-    // As fsync(2): 0, or -1 with errno set.
-    virtual int Sync(int fd);
-};
 
 // Replaces the profile file whole: the new line goes to a temporary file in
 // the same directory, is flushed to disk and renamed over the old one, so a

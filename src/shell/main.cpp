@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         qsl::Terminal terminal(PauseStep());
         qsl::TextConsole console(terminal, QSLPRINT_PICTURE_DIRECTORY);
         // A printer that keeps a byte waiting must not hold up a stop from outside.
-        qsl::StationPrinter printerDevice({"LPT1", "/dev/lp0", "/dev/usb/lp0"}, std::chrono::seconds(20),
+        qsl::StationPrinter printerDevice(qsl::StationPrinters(), std::chrono::seconds(20),
                                           [&terminal] { terminal.HandlePendingSignals(); });
         qsl::PrinterPort printer(printerDevice);
         qsl::Program program(console, printer);

@@ -87,9 +87,25 @@ bool Program::ExitConfirmed() {
     return true;
 }
 
+template <typename Write>
+void Program::KeepContacts(Write&& write) {
+    try {
+        write();
+    } catch (const Failure& failure) {
+        errorTrap_.ReportAndGoOn(console_, failure);
+    }
+}
+
+// Every confirmed contact is in PENDING.ADI before the next prompt; a run
+// that printed moves its contacts on to PRINTED.ADI.
 void Program::ContactEntryAndPrint() {
-    if (ContactEntry(console_, batch_, profile_) == EntryOutcome::PrintLabels) {
+    stationLog_.StartBatch();
+    const ConfirmedContact keep = [this](const ContactRecord& contact) {
+        KeepContacts([&] { stationLog_.Confirmed(contact, profile_); });
+    };
+    if (ContactEntry(console_, batch_, profile_, keep) == EntryOutcome::PrintLabels) {
         PrintLabels(printer_, batch_, profile_);
+        KeepContacts([&] { stationLog_.Printed(); });
     }
 }
 

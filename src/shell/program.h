@@ -5,6 +5,7 @@
 #include "console/text_console.h"
 #include "labels/printer_port.h"
 #include "logging/contact_batch.h"
+#include "logging/station_log.h"
 #include "profile/error_trap.h"
 #include "profile/station_profile.h"
 
@@ -34,6 +35,10 @@ private:
     // Choice 99: true once the operator confirmed and the farewell is over.
     bool ExitConfirmed();
     void ContactEntryAndPrint();
+    // Runs a write of the station's contact files; a failure is shown on
+    // row 25 and the program goes on where it was.
+    template <typename Write>
+    void KeepContacts(Write&& write);
     // Loads a picture whose failure leaves the operator nowhere to go.
     void LoadPictureOrStop(const char* fileName, int step);
 
@@ -41,6 +46,7 @@ private:
     PrinterPort& printer_;
     StationProfile profile_;
     ContactBatch batch_;
+    StationLog stationLog_;
     ErrorTrap errorTrap_;
 };
 

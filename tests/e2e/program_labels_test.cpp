@@ -19,13 +19,7 @@ TEST_F(LabelsTest, OneContactPrintsTheWorkedExampleByteForByte) {
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "03-III-89", "14.205", "SSB"));
     run.Send(ContactKeys("Q1XYZ", "1423", "59", 'P', 'Y') + "P\r");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
-    const std::string expected =
-        "\x1bx1\x1b~1\x0e* *  Q1XYZ  * *\r\n"
-        "\x0f" "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
-        "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n"
-        "Rig - 100 W transceiver 3-element beam\r\n"
-        "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n"
-        "\x12\r\n";
+    const std::string& expected = kWorkedExampleBytes;
     ASSERT_EQ(expected.size(), 215u);
     EXPECT_EQ(Printed(), expected);
 }

@@ -48,6 +48,16 @@ inline std::string ContactKeys(std::string_view callsign, std::string_view time,
 // The printer set-up bytes that open every label run.
 inline constexpr std::string_view kPrinterSetUp = "\x1bx1\x1b~1";
 
+// The worked example: Q1XYZ on 14.205 MHz SSB, 03-III-89 at 1423, RST 59,
+// please QSL, printed alone with the profile kTomProfile.
+inline const std::string kWorkedExampleBytes =
+    "\x1bx1\x1b~1\x0e* *  Q1XYZ  * *\r\n"
+    "\x0f" "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
+    "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n"
+    "Rig - 100 W transceiver 3-element beam\r\n"
+    "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n"
+    "\x12\r\n";
+
 struct LabelContact {
     std::string callsign, date, frequency, mode, time, report, closingText;
 };

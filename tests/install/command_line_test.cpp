@@ -64,7 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"qslpreview_help", {QSLPREVIEW_BINARY, "--help"}, 0, "Usage: qslpreview", ""},
         CommandCase{"qslscreen_version", {QSLSCREEN_BINARY, "--version"}, 0, "qslscreen " + kVersion + "\n", ""},
         CommandCase{"qslscreen_help", {QSLSCREEN_BINARY, "--help"}, 0, "usage: qslscreen compile", ""},
-        CommandCase{"qslscreen_unknown", {QSLSCREEN_BINARY, "--colour"}, 2, "", "usage: qslscreen"}),
+        CommandCase{"qslscreen_unknown", {QSLSCREEN_BINARY, "--colour"}, 2, "", "usage: qslscreen"},
+        CommandCase{"qsladif_version", {QSLADIF_BINARY, "--version"}, 0, "qsladif " + kVersion + "\n", ""},
+        CommandCase{"qsladif_help", {QSLADIF_BINARY, "--help"}, 0, "usage: qsladif", ""},
+        CommandCase{"qsladif_unknown", {QSLADIF_BINARY, "--colour"}, 2, "", "qsladif: unknown option"}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
 // In a terminal too, --help and --version are plain lines: no alternate

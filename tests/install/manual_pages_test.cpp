@@ -25,7 +25,7 @@ TEST_P(ManualPage, RendersWithoutWarningsAndHasItsSections) {
     EXPECT_NE(result.out.find(QSL_PICTURE_DIR), std::string::npos) << result.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Tools, ManualPage, ::testing::Values("qslprint", "qslpreview", "qslscreen"));
+INSTANTIATE_TEST_SUITE_P(Tools, ManualPage, ::testing::Values("qslprint", "qslpreview", "qslscreen", "qsladif"));
 
 }  // namespace
 }  // namespace qsl

@@ -6,21 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "recording_device.h"
+#include "support/tom_profile.h"
 
 namespace qsl {
 namespace {
 
 const std::string kSetUp = "\x1Bx1\x1B~1";
 
-StationProfile ExampleProfile() {
-    StationProfile profile;
-    SetDefaultPhrases(profile);
-    profile.firstName = "Tom";
-    profile.ownCall = "Q9ABC";
-    profile.rigInfo = "100 W transceiver";
-    profile.antennaInfo = "3-element beam";
-    return profile;
-}
+StationProfile ExampleProfile() { return test::TomProfile(); }
 
 ContactRecord ExampleContact(const std::string& callsign = "Q1XYZ") {
     StationProfile profile = ExampleProfile();

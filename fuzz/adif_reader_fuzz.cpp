@@ -1,0 +1,49 @@
+// Feeds arbitrary bytes to the ADI reader as the content of a log file. The
+// reader never throws and reports every problem inside the file; what it
+// read, written again, reads back the same with no problem; the whole part
+// that WholeLength keeps of the file reads as the same records, and every
+// value turns into code page 437 without a control byte.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "adif/adif.h"
+#include "adif/text.h"
+#include "fuzz_check.h"
+
+using qsl::fuzz::Require;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const qsl::adif::File file = qsl::adif::Read(bytes);
+
+    std::size_t lastRecord = 0;
+    for (const qsl::adif::Problem& problem : file.problems) {
+        Require(problem.offset < size, "a problem lies inside the file");
+        Require(problem.record > lastRecord, "problems come in record order");
+        lastRecord = problem.record;
+    }
+    for (const qsl::adif::Record& record : file.records) {
+        for (const qsl::adif::Field& field : record.fields()) {
+            Require(qsl::adif::IsFieldName(field.name), "a field read has a name a tag can hold");
+            for (unsigned char c : qsl::adif::ToCp437(field.value)) Require(c >= 0x20, "no control byte reaches a label");
+        }
+    }
+
+    try {
+        const qsl::adif::File back = qsl::adif::Read(qsl::adif::Write(file));
+        Require(back.problems.empty(), "a written file reads without a problem");
+        Require(back.records == file.records, "written records read back the same");
+        Require(back.headerFields == file.headerFields, "written header fields read back the same");
+    } catch (const std::invalid_argument&) {
+        Require(false, "what the reader read, the writer can write");
+    }
+
+    const std::size_t whole = qsl::adif::WholeLength(bytes);
+    Require(whole <= size, "the whole part lies inside the file");
+    Require(qsl::adif::Read(bytes.substr(0, whole)).records == file.records, "the whole part holds every record");
+    return 0;
+}

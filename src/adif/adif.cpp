@@ -1,0 +1,265 @@
+#include "adif/adif.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <stdexcept>
+
+namespace qsl::adif {
+
+namespace {
+
+char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+}
+
+std::string UpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = Upper(c);
+    return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// Where `word` ("<eor>") starts at or after `from`, whatever its case, or npos.
+std::size_t FindTag(std::string_view bytes, std::string_view word, std::size_t from) {
+    for (std::size_t at = bytes.find('<', from); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
+        if (bytes.size() - at >= word.size() && SameName(bytes.substr(at, word.size()), word)) return at;
+    }
+    return std::string_view::npos;
+}
+
+// One <...> as read: the name, the length and the type, or what is wrong.
+struct Tag {
+    std::size_t start = 0;      // offset of '<'
+    std::size_t dataStart = 0;  // offset after '>'
+    std::string name;
+    bool hasLength = false;
+    std::size_t length = 0;
+    std::string type;
+    std::string fault;          // non-empty: the tag cannot be read
+};
+
+Tag ReadTag(std::string_view bytes, std::size_t start) {
+    Tag tag;
+    tag.start = start;
+    std::size_t end = start + 1;
+    while (end < bytes.size() && bytes[end] != '>' && bytes[end] != '<') ++end;
+    if (end == bytes.size() || bytes[end] != '>') {
+        tag.fault = "a tag that never closes";
+        return tag;
+    }
+    tag.dataStart = end + 1;
+    const std::string_view inside = bytes.substr(start + 1, end - start - 1);
+    const std::size_t colon = inside.find(':');
+    tag.name = UpperCase(inside.substr(0, colon));
+    while (!tag.name.empty() && IsBlank(tag.name.back())) tag.name.pop_back();
+    if (colon == std::string_view::npos) return tag;
+    std::string_view rest = inside.substr(colon + 1);
+    const std::size_t second = rest.find(':');
+    std::string_view digits = rest.substr(0, second);
+    while (!digits.empty() && IsBlank(digits.back())) digits.remove_suffix(1);
+    if (second != std::string_view::npos) tag.type = UpperCase(rest.substr(second + 1));
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        tag.fault = "a tag with a length that is not a number";
+        return tag;
+    }
+    tag.hasLength = true;
+    for (char c : digits) tag.length = tag.length * 10 + static_cast<std::size_t>(c - '0');
+    return tag;
+}
+
+// Reads fields from `bytes` between `from` and `to`. Used for the header,
+// which is read as well as it goes: a broken header field is only skipped.
+std::vector<Field> ReadHeaderFields(std::string_view bytes, std::size_t from, std::size_t to) {
+    std::vector<Field> fields;
+    const std::string_view region = bytes.substr(0, to);
+    std::size_t at = region.find('<', from);
+    while (at != std::string_view::npos) {
+        const Tag tag = ReadTag(region, at);
+        if (!tag.fault.empty() || !tag.hasLength || tag.dataStart + tag.length > region.size()) {
+            at = region.find('<', at + 1);
+            continue;
+        }
+        if (IsFieldName(tag.name))
+            fields.push_back({tag.name, std::string(region.substr(tag.dataStart, tag.length)), tag.type});
+        at = region.find('<', tag.dataStart + tag.length);
+    }
+    return fields;
+}
+
+}  // namespace
+
+const std::string* Record::Find(std::string_view name) const {
+    for (const Field& field : fields_) {
+        if (SameName(field.name, name)) return &field.value;
+    }
+    return nullptr;
+}
+
+std::string Record::Get(std::string_view name) const {
+    const std::string* value = Find(name);
+    return value ? *value : std::string();
+}
+
+void Record::Set(std::string_view name, std::string value, std::string type) {
+    for (Field& field : fields_) {
+        if (SameName(field.name, name)) {
+            field.value = std::move(value);
+            field.type = std::move(type);
+            return;
+        }
+    }
+    fields_.push_back({UpperCase(name), std::move(value), std::move(type)});
+}
+
+void Record::Erase(std::string_view name) {
+    std::erase_if(fields_, [&](const Field& field) { return SameName(field.name, name); });
+}
+
+std::string Problem::Text() const {
+    return "record " + std::to_string(record) + " at byte " + std::to_string(offset) + ": " + message;
+}
+
+bool IsFieldName(std::string_view name) {
+    if (name.empty()) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return IsBlank(c) || c == ':' || c == '<' || c == '>' || c == ',' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
+File Read(std::string_view bytes) {
+    std::vector<Record> records;
+    File file = ReadEach(bytes, [&records](Record&& record) { records.push_back(std::move(record)); });
+    file.records = std::move(records);
+    return file;
+}
+
+File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRecord) {
+    File file;
+    std::size_t position = 0;
+
+    // A header is whatever stands before the first <EOH>: free text up to
+    // its first tag, then header fields. A file that starts with a record
+    // has none.
+    const std::size_t endOfHeader = FindTag(bytes, "<eoh>", 0);
+    if (endOfHeader != std::string_view::npos) {
+        const std::size_t firstTag = std::min(bytes.find('<'), endOfHeader);
+        file.hasHeader = true;
+        file.headerText = std::string(bytes.substr(0, firstTag));
+        file.headerFields = ReadHeaderFields(bytes, firstTag, endOfHeader);
+        position = endOfHeader + 5;
+        file.endOfLastRecord = position;
+    }
+
+    std::size_t number = 1;        // the record being read
+    std::size_t recordStart = 0;   // where its first field stands
+    std::vector<Field> fields;
+    // Drops the record being read and goes on after the next <EOR>.
+    auto skipBroken = [&](std::size_t offset, std::string message, std::size_t searchFrom) {
+        file.problems.push_back({number, offset, std::move(message)});
+        fields.clear();
+        ++number;
+        const std::size_t end = FindTag(bytes, "<eor>", searchFrom);
+        if (end == std::string_view::npos) {
+            position = bytes.size();
+        } else {
+            position = end + 5;
+            file.endOfLastRecord = position;
+        }
+    };
+
+    for (;;) {
+        const std::size_t at = bytes.find('<', position);
+        if (at == std::string_view::npos) break;
+        const Tag tag = ReadTag(bytes, at);
+        if (fields.empty()) recordStart = at;
+        if (!tag.fault.empty()) {
+            skipBroken(at, tag.fault, at + 1);
+            continue;
+        }
+        if (!tag.hasLength) {
+            if (tag.name == "EOR") {
+                if (!fields.empty()) {
+                    onRecord(Record(std::move(fields)));
+                    fields.clear();
+                    ++number;
+                    file.endOfLastRecord = tag.dataStart;
+                }
+            }
+            // A second <EOH>, or a tag without data that no log needs: skipped.
+            position = tag.dataStart;
+            continue;
+        }
+        if (tag.length > bytes.size() - tag.dataStart) {
+            skipBroken(at, "a length runs past the end of the file", tag.dataStart);
+            continue;
+        }
+        if (!IsFieldName(tag.name)) {
+            skipBroken(at, "a tag without a field name", tag.dataStart);
+            continue;
+        }
+        fields.push_back({tag.name, std::string(bytes.substr(tag.dataStart, tag.length)), tag.type});
+        position = tag.dataStart + tag.length;
+    }
+    if (!fields.empty()) file.problems.push_back({number, recordStart, "the record ends before its <EOR>"});
+    return file;
+}
+
+std::string FormatHeader(const File& file) {
+    if (file.headerText.find('<') != std::string::npos)
+        throw std::invalid_argument("ADIF header text holds '<'");
+    std::string out = file.headerText;
+    if (!out.empty() && out.back() != '\n') out += "\r\n";
+    for (const Field& field : file.headerFields) {
+        if (!IsFieldName(field.name)) throw std::invalid_argument("not an ADIF field name: " + field.name);
+        out += "<" + field.name + ":" + std::to_string(field.value.size()) +
+               (field.type.empty() ? "" : ":" + field.type) + ">" + field.value + "\r\n";
+    }
+    return out + "<EOH>\r\n";
+}
+
+std::string FormatRecord(const Record& record) {
+    std::string out;
+    for (const Field& field : record.fields()) {
+        if (!IsFieldName(field.name)) throw std::invalid_argument("not an ADIF field name: " + field.name);
+        if (field.type.find_first_of("<>") != std::string::npos)
+            throw std::invalid_argument("not an ADIF type indicator: " + field.type);
+        out += "<" + field.name + ":" + std::to_string(field.value.size()) +
+               (field.type.empty() ? "" : ":" + field.type) + ">" + field.value + " ";
+    }
+    return out + "<EOR>\r\n";
+}
+
+std::size_t WholeLength(std::string_view bytes) {
+    std::size_t end = Read(bytes).endOfLastRecord;
+    std::size_t rest = end;
+    while (rest < bytes.size() && IsBlank(bytes[rest])) ++rest;
+    if (rest == bytes.size()) return bytes.size();
+    // Keep the line end that follows the last whole record.
+    while (end < bytes.size() && (bytes[end] == '\r' || bytes[end] == '\n')) ++end;
+    return end;
+}
+
+std::string Write(const File& file) {
+    // The reader takes the first <EOH> for the end of a header, so a value
+    // that holds one needs a header before it.
+    bool needsHeader = file.hasHeader || !file.headerText.empty() || !file.headerFields.empty();
+    for (const Record& record : file.records) {
+        for (const Field& field : record.fields()) {
+            if (FindTag(field.value, "<eoh>", 0) != std::string_view::npos) needsHeader = true;
+        }
+    }
+    for (const Field& field : file.headerFields) {
+        if (FindTag(field.value, "<eoh>", 0) != std::string_view::npos)
+            throw std::invalid_argument("ADIF header value holds <EOH>");
+    }
+    std::string out = needsHeader ? FormatHeader(file) : "";
+    for (const Record& record : file.records) out += FormatRecord(record);
+    return out;
+}
+
+}  // namespace qsl::adif

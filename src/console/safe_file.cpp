@@ -1,0 +1,153 @@
+#include "console/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "console/file_error.h"
+#include "console/file_handle.h"
+
+namespace qsl {
+
+namespace {
+
+// The directory that holds `path`, for the temporary file and its sync.
+std::string DirectoryOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// Creates a fresh temporary file beside `path`; returns its descriptor and
+// stores its name, or throws the error of the directory.
+int CreateTemporary(const std::string& path, std::string& name) {
+    for (int attempt = 0;; ++attempt) {
+        name = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd >= 0) return fd;
+        if (errno != EEXIST || attempt == 100) ThrowFileError(errno);
+    }
+}
+
+// A file that already exists must be writable by its permissions, also for
+// root, which open(2) would let through.
+void CheckWritable(const std::string& path, const struct stat& existing) {
+    if (S_ISDIR(existing.st_mode)) ThrowFileError(EISDIR);
+    if ((existing.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ThrowFileError(EACCES);
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) ThrowFileError(errno);
+}
+
+// Writes all of `bytes`, returning 0 or the errno of the failure.
+int WriteAll(FileOutput& output, int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const long written = output.Write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (written == 0) return ENOSPC;
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return 0;
+}
+
+// A link to a file kept elsewhere stays a link: the plain file it names is
+// the one replaced. Anything else in the file's place is replaced itself.
+std::string ReplacedFile(const std::string& path) {
+    struct stat entry {};
+    if (::lstat(path.c_str(), &entry) != 0 || !S_ISLNK(entry.st_mode)) return path;
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return path;
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    return error ? path : resolved.string();
+}
+
+// The rename is only durable once the directory itself is on disk; a
+// directory that cannot be synced does not undo the save.
+void SyncDirectoryOf(const std::string& path) {
+    const int directory = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory >= 0) {
+        ::fsync(directory);
+        ::close(directory);
+    }
+}
+
+}  // namespace
+
+long FileOutput::Write(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
+
+int FileOutput::Sync(int fd) { return ::fsync(fd); }
+
+void ReplaceFileWhole(const std::string& path, std::string_view bytes) {
+    FileOutput output;
+    ReplaceFileWhole(path, bytes, output);
+}
+
+void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output) {
+    const std::string target = ReplacedFile(path);
+    struct stat existing {};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (!exists && errno != ENOENT) ThrowFileError(errno);
+    if (exists) CheckWritable(target, existing);
+
+    std::string temporary;
+    FileHandle file(CreateTemporary(target, temporary));
+    int error = 0;
+    if (exists && S_ISREG(existing.st_mode) && ::fchmod(file.get(), existing.st_mode & 07777) != 0) error = errno;
+    if (error == 0) error = WriteAll(output, file.get(), bytes);
+    if (error == 0 && output.Sync(file.get()) != 0) error = errno;
+    if (error == 0 && file.Close() != 0) error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        ThrowFileError(error);
+    }
+    SyncDirectoryOf(target);
+}
+
+void AppendDurably(const std::string& path, std::string_view bytes, std::size_t (*wholeLength)(std::string_view),
+                   FileOutput& output) {
+    FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644));
+    if (file.get() < 0) ThrowFileError(errno);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) ThrowFileError(errno);
+    if (!S_ISREG(status.st_mode)) ThrowFileError(EISDIR);
+    const bool created = status.st_size == 0;
+
+    if (status.st_size > 0 && wholeLength != nullptr) {
+        std::string content(static_cast<std::size_t>(status.st_size), '\0');
+        std::size_t got = 0;
+        while (got < content.size()) {
+            const ssize_t count = ::pread(file.get(), content.data() + got, content.size() - got, static_cast<off_t>(got));
+            if (count < 0 && errno == EINTR) continue;
+            if (count < 0) ThrowFileError(errno);
+            if (count == 0) break;
+            got += static_cast<std::size_t>(count);
+        }
+        content.resize(got);
+        // The start of an append that a crash cut short goes: what it held
+        // was never marked as done anywhere else.
+        const std::size_t keep = wholeLength(content);
+        if (keep < content.size() && ::ftruncate(file.get(), static_cast<off_t>(keep)) != 0) ThrowFileError(errno);
+    }
+    int error = WriteAll(output, file.get(), bytes);
+    if (error == 0 && output.Sync(file.get()) != 0) error = errno;
+    if (error == 0 && file.Close() != 0) error = errno;
+    if (error != 0) {
+        // A file this call created and could not fill is taken away again.
+        if (created) {
+            struct stat now {};
+            if (::stat(path.c_str(), &now) == 0 && now.st_size == 0) ::unlink(path.c_str());
+        }
+        ThrowFileError(error);
+    }
+    if (created) SyncDirectoryOf(path);
+}
+
+}  // namespace qsl

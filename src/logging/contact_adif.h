@@ -1,0 +1,54 @@
+#pragma once
+// A keyed contact as an ADIF record, and an ADIF record as the contact a
+// label is printed from. The texts as typed travel in APP_QSLPRINT_ fields,
+// so that a label printed from the record is the label qslprint printed.
+
+#include <string>
+#include <string_view>
+
+#include "adif/adif.h"
+#include "adif/qso_fields.h"
+#include "logging/contact_batch.h"
+#include "profile/station_profile.h"
+
+namespace qsl {
+
+// The application fields that hold the texts exactly as typed (as UTF-8).
+inline constexpr std::string_view kTypedCall = "APP_QSLPRINT_CALL";
+inline constexpr std::string_view kTypedDate = "APP_QSLPRINT_DATE";
+inline constexpr std::string_view kTypedTime = "APP_QSLPRINT_TIME";
+inline constexpr std::string_view kTypedFrequency = "APP_QSLPRINT_FREQ";
+inline constexpr std::string_view kTypedMode = "APP_QSLPRINT_MODE";
+inline constexpr std::string_view kTypedReport = "APP_QSLPRINT_REPORT";
+inline constexpr std::string_view kTypedCard = "APP_QSLPRINT_CARD";   // "P" or "T"
+
+// The record of a confirmed contact. CALL, RST_SENT, STATION_CALLSIGN,
+// MY_NAME, MY_RIG and MY_ANTENNA always; QSO_DATE, TIME_ON, FREQ with BAND,
+// MODE with SUBMODE where the typed text reads as one; QSL_RCVD Y for a
+// "thanks" label; QSL_SENT Q (queued). `currentYear` places a two-digit year.
+adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile& profile, int currentYear);
+
+// How the date of a record is written on a label: DD, MM, MON (DEC), ROMAN
+// (XII), YYYY and YY stand for the parts, anything else for itself.
+inline constexpr std::string_view kDefaultDateFormat = "DD-MON-YYYY";
+std::string FormatDate(const adif::Date& date, std::string_view format);
+
+struct LabelOptions {
+    std::string dateFormat{kDefaultDateFormat};
+    // The date from QSO_DATE in `dateFormat` even when the date as typed is
+    // in the record.
+    bool reformatDate = false;
+};
+
+// The contact that a label of `record` shows, with the closing phrase of
+// `profile`: the typed texts where the record holds them, else CALL, the
+// date in `options.dateFormat`, TIME_ON as HHMM, FREQ in MHz to the kHz
+// (three decimals), SUBMODE or MODE and RST_SENT; a missing field is empty.
+// A "thanks" label for QSL_RCVD Y, else a "please" one.
+ContactRecord RecordToContact(const adif::Record& record, const StationProfile& profile, const LabelOptions& options);
+
+// The same contact, whatever QSL_SENT and QSLSDATE say: how a printed
+// record is found again among the pending ones.
+std::string ContactIdentity(const adif::Record& record);
+
+}  // namespace qsl

@@ -1,0 +1,181 @@
+// The ADI reader on small files shaped like those real logs write, and on
+// broken records.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/adif.h"
+#include "adif/text.h"
+
+namespace qsl::adif {
+namespace {
+
+std::vector<std::string> Calls(const File& file) {
+    std::vector<std::string> calls;
+    for (const Record& record : file.records) calls.push_back(record.Get("CALL"));
+    return calls;
+}
+
+// A desktop FT8 program: a free-text header line, lower-case tags, all of a
+// record on one line, LF line ends.
+constexpr std::string_view kDigitalModeLog =
+    "ADIF Export\n"
+    "<adif_ver:5>3.1.0\n"
+    "<created_timestamp:15>20261220 183200\n"
+    "<programid:6>WSJT-X\n"
+    "<programversion:5>2.7.0\n"
+    "<eoh>\n"
+    "<call:5>Q1XYZ <gridsquare:4>JO62 <mode:3>FT8 <rst_sent:3>-10 <rst_rcvd:3>-12 <qso_date:8>20261220 "
+    "<time_on:6>183015 <qso_date_off:8>20261220 <time_off:6>183115 <band:3>20m <freq:9>14.075123 "
+    "<station_callsign:5>Q9ABC <my_gridsquare:6>JO31AB <eor>\n"
+    "<call:6>Q2ABCD <gridsquare:4>KN05 <mode:4>MFSK <submode:3>FT4 <rst_sent:3>+02 <qso_date:8>20261220 "
+    "<time_on:6>184500 <band:3>40m <freq:8>7.047500 <eor>\n";
+
+// A contest logger: upper-case tags, one field a line, CR LF, its own
+// application fields.
+constexpr std::string_view kContestLog =
+    "<ADIF_VER:5>3.1.4\r\n"
+    "<PROGRAMID:12>N1MM Logger+\r\n"
+    "<EOH>\r\n"
+    "<CALL:5>Q3CCC\r\n"
+    "<QSO_DATE:8>20261128\r\n"
+    "<TIME_ON:6>000112\r\n"
+    "<FREQ:8>3.525120\r\n"
+    "<MODE:2>CW\r\n"
+    "<RST_SENT:3>599\r\n"
+    "<STX:1>1\r\n"
+    "<APP_N1MM_EXCHANGE1:2>14\r\n"
+    "<APP_N1MM_RADIO_NR:1>1\r\n"
+    "<EOR>\r\n";
+
+// A web log: no free text, type indicators, mixed case, UTF-8 values
+// (lengths in bytes), a user-defined field.
+constexpr std::string_view kWebLog =
+    "<ADIF_VER:5>3.1.4 <PROGRAMID:7>WebLog1 <USERDEF1:8:N>SOTA_PTS <EOH>\n"
+    "<Call:5>Q4DDD <Name:7>J\xc3\xbcrgen <QTH:11>M\xc3\xbcnster, D <QSO_DATE:8:D>20261201 <TIME_ON:4>0915 "
+    "<FREQ:8:N>7.074000 <MODE:3>SSB <SUBMODE:3>LSB <QSL_SENT:1>Y <QSLSDATE:8:D>20261205 <SOTA_PTS:1:N>4 <EoR>\n";
+
+TEST(AdifReader, ReadsTheShapesRealLogsWrite) {
+    const File digital = Read(kDigitalModeLog);
+    EXPECT_TRUE(digital.problems.empty());
+    EXPECT_EQ(digital.headerText, "ADIF Export\n");
+    ASSERT_EQ(digital.headerFields.size(), 4u);
+    EXPECT_EQ(digital.headerFields[2].name, "PROGRAMID");
+    EXPECT_EQ(digital.headerFields[2].value, "WSJT-X");
+    EXPECT_EQ(Calls(digital), (std::vector<std::string>{"Q1XYZ", "Q2ABCD"}));
+    EXPECT_EQ(digital.records[0].Get("FREQ"), "14.075123");
+    EXPECT_EQ(digital.records[0].Get("my_gridsquare"), "JO31AB");
+    EXPECT_EQ(digital.records[1].Get("SUBMODE"), "FT4");
+    EXPECT_FALSE(digital.records[1].Has("RST_RCVD"));
+
+    const File contest = Read(kContestLog);
+    EXPECT_TRUE(contest.problems.empty());
+    EXPECT_EQ(contest.headerText, "");
+    ASSERT_EQ(contest.records.size(), 1u);
+    EXPECT_EQ(contest.records[0].Get("TIME_ON"), "000112");   // no CR in the value
+    EXPECT_EQ(contest.records[0].Get("APP_N1MM_EXCHANGE1"), "14");
+    EXPECT_EQ(contest.records[0].fields().size(), 9u);
+
+    const File web = Read(kWebLog);
+    EXPECT_TRUE(web.problems.empty());
+    ASSERT_EQ(web.records.size(), 1u);
+    const Record& record = web.records[0];
+    EXPECT_EQ(record.Get("NAME"), "J\xc3\xbcrgen");
+    EXPECT_EQ(record.Get("QTH"), "M\xc3\xbcnster, D");
+    EXPECT_EQ(record.fields()[3].type, "D");
+    EXPECT_EQ(record.Get("SOTA_PTS"), "4");
+    EXPECT_EQ(ToCp437(record.Get("NAME")), "J\x81rgen");
+}
+
+TEST(AdifReader, NoHeaderAndNoRecords) {
+    EXPECT_TRUE(Read("").records.empty());
+    EXPECT_FALSE(Read("").hasHeader);
+    const File justHeader = Read("Made by hand\r\n<EOH>\r\n");
+    EXPECT_TRUE(justHeader.hasHeader);
+    EXPECT_TRUE(justHeader.records.empty());
+    EXPECT_TRUE(justHeader.problems.empty());
+    // A lone <EOR> with no field is no record.
+    EXPECT_EQ(Calls(Read("<EOR>\n<call:3>Q5A<eor><EOR>")), (std::vector<std::string>{"Q5A"}));
+}
+
+struct BrokenCase {
+    const char* what;
+    std::string file;
+    std::string brokenTag;   // where the fault is reported
+    std::string message;
+};
+
+// Every broken record is reported with its number and byte offset; the
+// whole records before and after it are read.
+TEST(AdifReader, BrokenRecordsAreReportedAndSkipped) {
+    const std::string before = "header\n<EOH>\n<CALL:5>Q1AAA <EOR>\n";
+    const std::string after = "<CALL:5>Q1CCC <EOR>\n";
+    const std::vector<BrokenCase> cases = {
+        {"a length past the end of the file", before + "<CALL:50>Q1BBB <EOR>\n" + after, "<CALL:50>",
+         "a length runs past the end of the file"},
+        {"a tag that never closes", before + "<CALL:5 Q1BBB <EOR>\n" + after, "<CALL:5 ", "a tag that never closes"},
+        {"a length that is no number", before + "<CALL:5x>Q1BBB <EOR>\n" + after, "<CALL:5x>",
+         "a tag with a length that is not a number"},
+        {"a length without a name", before + "<:5>Q1BBB <EOR>\n" + after, "<:5>", "a tag without a field name"},
+    };
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const File file = Read(c.file);
+        EXPECT_EQ(Calls(file), (std::vector<std::string>{"Q1AAA", "Q1CCC"}));
+        ASSERT_EQ(file.problems.size(), 1u);
+        EXPECT_EQ(file.problems[0].record, 2u);
+        EXPECT_EQ(file.problems[0].offset, c.file.find(c.brokenTag));
+        EXPECT_EQ(file.problems[0].message, c.message);
+    }
+}
+
+TEST(AdifReader, AHalfWrittenLastRecordIsReportedAndTheRestKept) {
+    const std::string whole = "<CALL:5>Q1AAA <QSO_DATE:8>20261220 <EOR>\n<CALL:5>Q1BBB <QSO_DATE:8>20261221 <EOR>\n";
+    const std::vector<std::pair<std::string, std::string>> cuts = {
+        {"<CALL:5>Q1BBB <QSO_DA", "a tag that never closes"},
+        {"<CALL:5>Q1BBB <QSO_DATE:8>2026", "a length runs past the end of the file"},
+        {"<CALL:5>Q1BBB <QSO_DATE:8>20261221 ", "the record ends before its <EOR>"},
+    };
+    const std::size_t second = whole.find("<CALL:5>Q1BBB");
+    for (const auto& [tail, message] : cuts) {
+        SCOPED_TRACE(tail);
+        const File file = Read(whole.substr(0, second) + tail);
+        EXPECT_EQ(Calls(file), (std::vector<std::string>{"Q1AAA"}));
+        ASSERT_EQ(file.problems.size(), 1u);
+        EXPECT_EQ(file.problems[0].record, 2u);
+        EXPECT_EQ(file.problems[0].message, message);
+        EXPECT_EQ(file.problems[0].Text().substr(0, 9), "record 2 ");
+    }
+}
+
+// A file cut anywhere, as a crash in the middle of an append leaves it:
+// WholeLength keeps exactly the records that were complete, and what it
+// keeps reads without a problem.
+TEST(AdifReader, WholeLengthKeepsTheCompleteRecordsOfAFileCutAnywhere) {
+    const std::string header = "qslprint labels printed\r\n<ADIF_VER:5>3.1.4 <EOH>\r\n";
+    const std::string records[] = {"<CALL:5>Q1AAA <RST_SENT:2>59 <EOR>\r\n", "<CALL:4>Q2BB <EOR>\r\n",
+                                   "<CALL:6>Q3CCCC <COMMENT:7>a <EOR> <EOR>\r\n"};
+    const std::string file = header + records[0] + records[1] + records[2];
+    for (std::size_t cut = header.size(); cut <= file.size(); ++cut) {
+        const std::string prefix = file.substr(0, cut);
+        const std::size_t keep = WholeLength(prefix);
+        std::size_t complete = 0;
+        std::size_t end = header.size();
+        for (const std::string& record : records) {
+            if (end + record.size() - 2 > cut) break;   // its <EOR> is cut
+            end += record.size();
+            ++complete;
+        }
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        const File kept = Read(prefix.substr(0, keep));
+        EXPECT_TRUE(kept.problems.empty());
+        EXPECT_EQ(kept.records.size(), complete);
+        EXPECT_LE(keep, cut);
+    }
+}
+
+}  // namespace
+}  // namespace qsl::adif

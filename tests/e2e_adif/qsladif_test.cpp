@@ -1,0 +1,137 @@
+// qsladif on the files of a station directory: the same label bytes as
+// qslprint, the records it selects, its output piped into qslpreview, and
+// one clear line for what it cannot do.
+
+#include <string>
+#include <vector>
+
+#include "e2e_adif/adif_station.h"
+
+namespace qsl::e2e {
+namespace {
+
+using QsladifTest = AdifStation;
+
+const std::string& kWorkedExample = kWorkedExampleBytes;
+
+// A small log in the shape a desktop FT8 program writes.
+const std::string kDigitalLog =
+    "ADIF Export\n<adif_ver:5>3.1.0\n<programid:6>WSJT-X\n<eoh>\n"
+    "<call:5>Q1XYZ <mode:3>FT8 <rst_sent:3>-10 <qso_date:8>20261130 <time_on:6>183015 <band:3>20m "
+    "<freq:9>14.075123 <eor>\n"
+    "<call:4>Q2AB <mode:4>MFSK <submode:3>FT4 <rst_sent:3>+02 <qso_date:8>20261201 <time_on:6>090500 "
+    "<freq:8>7.047500 <eor>\n"
+    "<call:4>Q3CD <mode:3>FT8 <rst_sent:3>-05 <qso_date:8>20261215 <time_on:6>120000 <freq:8>7.074000 "
+    "<qsl_rcvd:1>Y <eor>\n"
+    "<call:4>Q4EF <mode:3>FT8 <rst_sent:3>-15 <qso_date:8>20261220 <time_on:6>235959 <freq:9>14.074000 "
+    "<qsl_sent:1>Y <eor>\n";
+
+std::vector<std::string> ListedCalls(const std::string& table) {
+    std::vector<std::string> calls;
+    std::size_t line = table.find('\n');   // past the heading
+    while (line != std::string::npos && line + 1 < table.size()) {
+        const std::size_t next = table.find('\n', line + 1);
+        calls.push_back(table.substr(line + 1 + 18, table.find(' ', line + 1 + 18) - (line + 1 + 18)));
+        line = next;
+    }
+    return calls;
+}
+
+TEST_F(QsladifTest, TheWorkedExampleIsByteForByteWhatQslprintPrinted) {
+    PtyProgram& run = StartAtMenu();
+    ASSERT_NO_FATAL_FAILURE(StartBatch(run, "03-III-89", "14.205", "SSB"));
+    run.Send(ContactKeys("Q1XYZ", "1423", "59", 'P') + "P\r");
+    ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
+    ASSERT_EQ(Printed(), kWorkedExample);
+    ASSERT_TRUE(run.WaitUntil([&] { return dir.Exists("PRINTED.ADI"); }));
+
+    // Again from qslprint's own record, and from another log's record of the
+    // same contact with the date written as typed there.
+    ToolRun again = Qsladif("PRINTED.ADI --all -o again.prn");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(dir.Read("again.prn"), kWorkedExample);
+    dir.Write("other.adi", "<CALL:5>Q1XYZ <QSO_DATE:8>19890303 <TIME_ON:4>1423 <FREQ:6>14.205 <MODE:3>SSB "
+                           "<RST_SENT:2>59 <EOR>\n");
+    ToolRun other = Qsladif("other.adi --date-format DD-ROMAN-YY -o -");
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(other.out, kWorkedExample);
+    EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q1XYZ"});   // -o marks nothing
+}
+
+TEST_F(QsladifTest, SelectsByDateCallBandModeAndQslSent) {
+    dir.Write("wsjtx_log.adi", kDigitalLog);
+    dir.Write("INFO.DTA", kTomProfile);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"", {"Q1XYZ", "Q2AB", "Q3CD"}},
+        {"--all", {"Q1XYZ", "Q2AB", "Q3CD", "Q4EF"}},
+        {"--since 2026-12-01", {"Q2AB", "Q3CD"}},
+        {"--all --since 01-XII-26 --until 2026-12-15", {"Q2AB", "Q3CD"}},
+        {"--until 20261130", {"Q1XYZ"}},
+        {"--band 40M", {"Q2AB", "Q3CD"}},
+        {"--mode ft4", {"Q2AB"}},
+        {"--mode MFSK", {"Q2AB"}},
+        {"--call q3cd", {"Q3CD"}},
+        {"--all --since 2027-01-01", {}},
+    };
+    for (const auto& [options, calls] : cases) {
+        SCOPED_TRACE(options);
+        const ToolRun list = Qsladif("wsjtx_log.adi --list " + options);
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(ListedCalls(list.out), calls) << list.out;
+    }
+    EXPECT_EQ(Printed(), "");
+
+    // Printed: the label fields from ADIF, then marked.
+    const ToolRun print = Qsladif("wsjtx_log.adi --since 2026-12-15");
+    EXPECT_EQ(print.status, 0) << print.err;
+    EXPECT_EQ(Printed(), std::string(kPrinterSetUp) + LabelBytes({"Q3CD", "15-DEC-2026", "7.074", "FT8", "1200", "-05",
+                                                                  kDefaultPhrases[1]}));
+    EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q3CD"});
+    EXPECT_EQ(ListedCalls(Qsladif("PRINTED.ADI --list").out), std::vector<std::string>{});
+    EXPECT_EQ(ListedCalls(Qsladif("PRINTED.ADI --list --all").out), std::vector<std::string>{"Q3CD"});
+}
+
+TEST_F(QsladifTest, ItsOutputPipesIntoThePreview) {
+    dir.Write("wsjtx_log.adi", kDigitalLog);
+    dir.Write("INFO.DTA", kTomProfile);
+    const ToolRun run = Shell("\"$QSLADIF\" wsjtx_log.adi -o - | \"$QSLPREVIEW\" - -o labels.svg");
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string svg = dir.Read("labels.svg");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+    EXPECT_EQ(svg.find("Q4EF"), std::string::npos);
+    for (const char* call : {"Q1XYZ", "Q2AB", "Q3CD"}) EXPECT_NE(svg.find(call), std::string::npos) << call;
+}
+
+TEST_F(QsladifTest, ABadFileOrOptionIsOneLineAndPrintsNothing) {
+    dir.Write("INFO.DTA", kTomProfile);
+    dir.Write("good.adi", kDigitalLog);
+    dir.Write("broken.adi", "<CALL:5>Q1AAA <EOR>\n<CALL:50>Q1BBB <EOR>\n");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"good.adi broken.adi", "qsladif: broken.adi: record 2 at byte 20: a length runs past the end of the file\n"},
+        {"missing.adi", "qsladif: missing.adi: File not found\n"},
+        {"good.adi --since yesterday", "qsladif: --since: not a date: yesterday\n"},
+        {"good.adi --colour", "qsladif: unknown option --colour (qsladif --help lists them)\n"},
+        {"", "qsladif: no ADIF file named (qsladif --help)\n"},
+        {"good.adi --station nowhere", "qsladif: nowhere/INFO.DTA: File not found\n"},
+        {"good.adi -o", "qsladif: -o needs a value\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments);
+        const ToolRun run = Qsladif(arguments);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.err, message);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_EQ(Printed(), "");
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+
+    const ToolRun help = Qsladif("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: qsladif [options] FILE.adi...\n", 0), 0u);
+    const ToolRun version = Qsladif("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("qsladif ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace qsl::e2e

@@ -1,0 +1,194 @@
+// The contacts as ADIF records, and the station's PENDING.ADI and
+// PRINTED.ADI as qslprint keeps them.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "adif/adif.h"
+#include "console/failure.h"
+#include "logging/contact_adif.h"
+#include "logging/station_log.h"
+#include "support/station_dir.h"
+#include "support/tom_profile.h"
+
+namespace qsl {
+namespace {
+
+using test::TomProfile;
+
+ContactRecord Contact(std::string callsign, std::string date, std::string frequency, std::string mode, std::string time,
+                      std::string report, const std::string& closingText) {
+    return {std::move(callsign), std::move(frequency), std::move(mode), std::move(date), std::move(time), closingText,
+            std::move(report)};
+}
+
+bool operator==(const ContactRecord& a, const ContactRecord& b) {
+    return a.callsign == b.callsign && a.frequency == b.frequency && a.mode == b.mode && a.date == b.date &&
+           a.time == b.time && a.closingText == b.closingText && a.report == b.report;
+}
+
+TEST(ContactAdif, TheWorkedExampleAsARecord) {
+    const StationProfile profile = TomProfile();
+    const adif::Record record =
+        ContactToRecord(Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", profile.pleasePhrase), profile, 2026);
+    const std::pair<const char*, const char*> expected[] = {
+        {"CALL", "Q1XYZ"}, {"QSO_DATE", "19890303"}, {"TIME_ON", "1423"}, {"FREQ", "14.205"}, {"BAND", "20m"},
+        {"MODE", "SSB"}, {"RST_SENT", "59"}, {"QSL_SENT", "Q"}, {"STATION_CALLSIGN", "Q9ABC"}, {"MY_NAME", "Tom"},
+        {"MY_RIG", "100 W transceiver"}, {"MY_ANTENNA", "3-element beam"}, {"APP_QSLPRINT_DATE", "03-III-89"},
+        {"APP_QSLPRINT_CARD", "P"},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(record.Get(name), value) << name;
+    EXPECT_FALSE(record.Has("QSL_RCVD"));
+    EXPECT_FALSE(record.Has("SUBMODE"));
+
+    const adif::Record thanks =
+        ContactToRecord(Contact("q2ab", "21.12.2026", "7,074", "ft4", "9:05", "-12", profile.thanksPhrase), profile, 2026);
+    EXPECT_EQ(thanks.Get("QSL_RCVD"), "Y");
+    EXPECT_EQ(thanks.Get("QSO_DATE"), "20261221");
+    EXPECT_EQ(thanks.Get("TIME_ON"), "0905");
+    EXPECT_EQ(thanks.Get("MODE"), "MFSK");
+    EXPECT_EQ(thanks.Get("SUBMODE"), "FT4");
+    EXPECT_EQ(thanks.Get("BAND"), "40m");
+}
+
+// Whatever was typed, the label printed from the record is the label
+// qslprint printed.
+TEST(ContactAdif, TheLabelFromTheRecordIsTheLabelOfTheTypedContact) {
+    const StationProfile profile = TomProfile();
+    const std::vector<ContactRecord> contacts = {
+        Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", profile.pleasePhrase),
+        Contact("", "", "", "", "", "", profile.thanksPhrase),
+        Contact("F\x82lix <EOR>", "last tuesday", "about 20 m", "SSB/CW", "noonish", "5\xfe" "9", profile.pleasePhrase),
+    };
+    for (const ContactRecord& contact : contacts) {
+        SCOPED_TRACE(contact.callsign);
+        const adif::Record record = ContactToRecord(contact, profile, 2026);
+        const adif::File back = adif::Read(adif::FormatRecord(record));
+        ASSERT_EQ(back.records.size(), 1u);
+        EXPECT_TRUE(RecordToContact(back.records[0], profile, {}) == contact);
+    }
+}
+
+// A record of another log: the ADIF fields written as a ham reads them.
+TEST(ContactAdif, ALabelFromAnotherLogsRecord) {
+    const StationProfile profile = TomProfile();
+    const adif::File file = adif::Read(
+        "<call:5>Q1XYZ <qso_date:8>20261221 <time_on:6>183015 <freq:9>14.075123 <mode:3>FT8 <rst_sent:3>-10 <eor>\n"
+        "<CALL:4>Q2AB <FREQ:3>7.1 <MODE:4>MFSK <SUBMODE:3>FT4 <QSL_RCVD:1>Y <EOR>\n");
+    ASSERT_EQ(file.records.size(), 2u);
+    const ContactRecord first = RecordToContact(file.records[0], profile, {});
+    EXPECT_TRUE(first == Contact("Q1XYZ", "21-DEC-2026", "14.075", "FT8", "1830", "-10", profile.pleasePhrase));
+    const ContactRecord second = RecordToContact(file.records[1], profile, {});
+    EXPECT_TRUE(second == Contact("Q2AB", "", "7.100", "FT4", "", "", profile.thanksPhrase));
+
+    const std::pair<const char*, const char*> formats[] = {
+        {"DD-MON-YYYY", "21-DEC-2026"}, {"DD-ROMAN-YY", "21-XII-26"}, {"YYYY-MM-DD", "2026-12-21"},
+        {"DD.MM.YYYY", "21.12.2026"}, {"MON DD, YYYY", "DEC 21, 2026"},
+    };
+    for (const auto& [format, date] : formats) EXPECT_EQ(FormatDate({2026, 12, 21}, format), date) << format;
+}
+
+// A disk that can be made full, for the writes of the station log.
+class SwitchableDisk : public FileOutput {
+public:
+    long Write(int fd, const char* data, std::size_t size) override {
+        if (full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FileOutput::Write(fd, data, size);
+    }
+    bool full = false;
+};
+
+std::vector<std::string> Calls(const std::string& bytes) {
+    std::vector<std::string> calls;
+    for (const adif::Record& record : adif::Read(bytes).records) calls.push_back(record.Get("CALL"));
+    return calls;
+}
+
+class StationLogTest : public ::testing::Test {
+protected:
+    test::StationDir dir;
+    SwitchableDisk disk;
+    StationProfile profile = TomProfile();
+    StationLog log{".", &disk, [] { return adif::Date{2026, 12, 21}; }};
+
+    ContactRecord Keyed(const std::string& callsign) {
+        return Contact(callsign, "21-XII-26", "14.205", "SSB", "1423", "59", profile.pleasePhrase);
+    }
+};
+
+TEST_F(StationLogTest, PendingKeepsEarlierContactsAndPrintedTakesTheBatch) {
+    // Left over from a run that never printed.
+    dir.Write("PENDING.ADI", "<EOH>\r\n<CALL:5>Q0OLD <QSL_SENT:1>Q <EOR>\r\n");
+    log.StartBatch();
+    log.Confirmed(Keyed("Q1AAA"), profile);
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD", "Q1AAA"}));
+    log.Confirmed(Keyed("Q2BBB"), profile);
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD", "Q1AAA", "Q2BBB"}));
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+
+    log.Printed();
+    const adif::File printed = adif::Read(dir.Read("PRINTED.ADI"));
+    EXPECT_TRUE(printed.problems.empty());
+    ASSERT_EQ(printed.records.size(), 2u);
+    for (const adif::Record& record : printed.records) {
+        EXPECT_EQ(record.Get("QSL_SENT"), "Y");
+        EXPECT_EQ(record.Get("QSLSDATE"), "20261221");
+        EXPECT_EQ(record.Get("QSO_DATE"), "20261221");
+    }
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD"}));
+
+    // The next run is appended after the first.
+    log.StartBatch();
+    log.Confirmed(Keyed("Q3CCC"), profile);
+    log.Printed();
+    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD"}));
+}
+
+TEST_F(StationLogTest, AFullDiskLosesNothingAndTheNextWriteTriesAgain) {
+    log.StartBatch();
+    log.Confirmed(Keyed("Q1AAA"), profile);
+    disk.full = true;
+    try {
+        log.Confirmed(Keyed("Q2BBB"), profile);
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "Disk full");
+    }
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q1AAA"}));
+    EXPECT_THROW(log.Printed(), Failure);
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+
+    disk.full = false;
+    log.Confirmed(Keyed("Q3CCC"), profile);
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
+    log.Printed();
+    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), std::vector<std::string>{});
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(StationLogTest, AnAppendCutShortIsRepairedAndABrokenPendingFileKeptAside) {
+    // A crash in the middle of the last append left half a record.
+    dir.Write("PRINTED.ADI", "<EOH>\r\n<CALL:5>Q0OLD <EOR>\r\n<CALL:5>Q0HAL <QSO_DATE:8>2026");
+    const std::string brokenPending = "<EOH>\r\n<CALL:5>Q0OLD <EOR>\r\n<CALL:9>Q0BAD <EOR>\r\n";
+    dir.Write("PENDING.ADI", brokenPending);
+    log.StartBatch();
+    log.Confirmed(Keyed("Q1AAA"), profile);
+    EXPECT_EQ(dir.Read("PENDING.ADI.broken"), brokenPending);
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD", "Q1AAA"}));
+    log.Printed();
+    const adif::File printed = adif::Read(dir.Read("PRINTED.ADI"));
+    EXPECT_TRUE(printed.problems.empty());
+    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q0OLD", "Q1AAA"}));
+}
+
+}  // namespace
+}  // namespace qsl

@@ -1,0 +1,309 @@
+#include "qsladif_tool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+
+#include "adif/text.h"
+#include "build_info.h"
+#include "console/cp437.h"
+#include "console/failure.h"
+#include "console/file_error.h"
+#include "console/file_handle.h"
+#include "labels/label_printer.h"
+#include "labels/printer_device.h"
+#include "labels/station_printer.h"
+#include "logging/station_log.h"
+#include "profile/profile_file.h"
+
+namespace qsl::qsladif {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qsladif [options] FILE.adi...\n"
+    "Prints a QSL label for each selected contact of the ADIF files (- reads\n"
+    "standard input), byte for byte as qslprint prints it, with the phrases of\n"
+    "the station's INFO.DTA, to the printer qslprint uses there (LPT1 in the\n"
+    "station directory or the CUPS queue it links to, /dev/lp0, /dev/usb/lp0).\n"
+    "The printed contacts are added to the station's PRINTED.ADI and leave its\n"
+    "PENDING.ADI.\n"
+    "\n"
+    "  --station DIR       the station directory (default: the current one)\n"
+    "  -o FILE             write the printer bytes to FILE instead (- standard\n"
+    "                      output); nothing is marked as printed\n"
+    "  --mark              with -o: mark the contacts as printed all the same\n"
+    "  --since DATE        contacts on or after DATE (2026-12-01, 01-XII-26, ...)\n"
+    "  --until DATE        contacts on or before DATE\n"
+    "  --call CALL         contacts with CALL\n"
+    "  --band BAND         contacts on BAND (20m, 70cm, ...)\n"
+    "  --mode MODE         contacts in MODE or SUBMODE (SSB, FT8, FT4, ...)\n"
+    "  --all               also contacts whose QSL_SENT is Y (by default only\n"
+    "                      those not sent yet)\n"
+    "  --list              show the selected contacts as a table, print nothing\n"
+    "  --date-format FMT   the date on the label from QSO_DATE: DD, MM, MON,\n"
+    "                      ROMAN, YYYY and YY stand for its parts (default\n"
+    "                      DD-MON-YYYY: 21-DEC-2026); without it, a contact\n"
+    "                      keyed in qslprint shows its date as typed\n"
+    "  --help              show this and leave\n"
+    "  --version           show the version and leave\n";
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The bytes of a file, or of standard input for "-".
+std::string ReadInput(const std::string& name) {
+    if (name != "-") return ReadWholeFile(name);
+    std::string bytes;
+    char block[65536];
+    for (;;) {
+        const ssize_t count = ::read(STDIN_FILENO, block, sizeof block);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) ThrowFileError(errno);
+        if (count == 0) return bytes;
+        bytes.append(block, static_cast<std::size_t>(count));
+    }
+}
+
+// A printer of bytes in memory: the whole run is made before anything is
+// sent, so a bad record never leaves half a run on the paper.
+class ByteCollector : public PrinterDevice {
+public:
+    void Send(std::uint8_t byte) override { bytes.push_back(static_cast<char>(byte)); }
+    std::string bytes;
+};
+
+void WriteOutput(const std::string& name, std::string_view bytes, std::ostream& out) {
+    if (name == "-") {
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) throw Failure("standard output: Device I/O error");
+        return;
+    }
+    FileHandle file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644));
+    if (file.get() < 0) throw Failure(name + ": " + FileErrorText(errno));
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) throw Failure(name + ": " + FileErrorText(written < 0 ? errno : ENOSPC));
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    if (file.Close() != 0) throw Failure(name + ": " + FileErrorText(errno));
+}
+
+// Shows a value on a terminal: as the label would print it, in UTF-8.
+std::string Shown(const std::string& value) {
+    std::string out;
+    for (unsigned char c : adif::ToCp437(value)) out += cp437::ToUtf8(c);
+    return out;
+}
+
+std::string Padded(const std::string& text, std::size_t width) {
+    std::size_t shown = 0;
+    for (unsigned char c : text) shown += (c & 0xC0) != 0x80;
+    return text + std::string(shown < width ? width - shown : 1, ' ');
+}
+
+std::string BandOfRecord(const adif::Record& record) {
+    const std::string band = record.Get("BAND");
+    if (!band.empty()) return band;
+    if (const auto frequency = adif::ParseFrequency(record.Get("FREQ")))
+        return adif::BandOf(std::strtod(frequency->c_str(), nullptr));
+    return {};
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
+    Options options;
+    bool onlyFiles = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        std::optional<std::string> inlineValue;
+        if (arg.starts_with("--") && arg.find('=') != std::string::npos) {
+            inlineValue = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
+            return args[++i];
+        };
+        auto date = [&]() {
+            const std::string text = value();
+            const std::optional<adif::Date> read = adif::ParseDate(text, currentYear);
+            if (!read) throw std::invalid_argument(arg + ": not a date: " + text);
+            return *read;
+        };
+        auto flag = [&](bool& which) {
+            if (inlineValue) throw std::invalid_argument(arg + " takes no value");
+            which = true;
+        };
+        if (arg == "--help" || arg == "-h") flag(options.help);
+        else if (arg == "--version") flag(options.version);
+        else if (arg == "--all") flag(options.all);
+        else if (arg == "--list") flag(options.list);
+        else if (arg == "--mark") flag(options.mark);
+        else if (arg == "--station") options.station = value();
+        else if (arg == "-o" || arg == "--output") options.output = value();
+        else if (arg == "--since") options.since = date();
+        else if (arg == "--until") options.until = date();
+        else if (arg == "--call") options.call = Upper(value());
+        else if (arg == "--band") options.band = Lower(value());
+        else if (arg == "--mode") options.mode = Upper(value());
+        else if (arg == "--date-format") {
+            options.label.dateFormat = value();
+            options.label.reformatDate = true;
+            if (options.label.dateFormat.empty()) throw std::invalid_argument("--date-format needs a value");
+        } else {
+            throw std::invalid_argument("unknown option " + arg + " (qsladif --help lists them)");
+        }
+    }
+    if (options.help || options.version) return options;
+    if (options.files.empty()) throw std::invalid_argument("no ADIF file named (qsladif --help)");
+    if (options.station.empty()) throw std::invalid_argument("--station needs a directory");
+    if (options.output && options.output->empty()) throw std::invalid_argument("-o needs a file");
+    if (options.since && options.until && *options.until < *options.since)
+        throw std::invalid_argument("--until is before --since");
+    return options;
+}
+
+bool Selected(const adif::Record& record, const Options& options) {
+    if (!options.all && Upper(record.Get("QSL_SENT")) == "Y") return false;
+    if (options.since || options.until) {
+        const std::optional<adif::Date> date = adif::ParseAdifDate(record.Get("QSO_DATE"));
+        if (!date) return false;
+        if (options.since && *date < *options.since) return false;
+        if (options.until && *options.until < *date) return false;
+    }
+    if (!options.call.empty() && Upper(record.Get("CALL")) != options.call) return false;
+    if (!options.band.empty() && Lower(BandOfRecord(record)) != options.band) return false;
+    if (!options.mode.empty() && Upper(record.Get("MODE")) != options.mode && Upper(record.Get("SUBMODE")) != options.mode)
+        return false;
+    return true;
+}
+
+std::string ListTable(const std::vector<adif::Record>& records) {
+    std::string table = "DATE        TIME  CALL        BAND    FREQ        MODE    RST   QSL_SENT\n";
+    for (const adif::Record& record : records) {
+        std::string date = record.Get("QSO_DATE");
+        if (const auto read = adif::ParseAdifDate(date)) date = FormatDate(*read, "YYYY-MM-DD");
+        const std::string submode = record.Get("SUBMODE");
+        table += Padded(Shown(date), 12) + Padded(Shown(record.Get("TIME_ON").substr(0, 4)), 6) +
+                 Padded(Shown(record.Get("CALL")), 12) + Padded(Shown(BandOfRecord(record)), 8) +
+                 Padded(Shown(record.Get("FREQ")), 12) + Padded(Shown(submode.empty() ? record.Get("MODE") : submode), 8) +
+                 Padded(Shown(record.Get("RST_SENT")), 6) + Shown(record.Get("QSL_SENT")) + "\n";
+    }
+    return table;
+}
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const adif::Date today = TodayUtc();
+    Options options;
+    try {
+        options = ParseOptions(args, today.year);
+    } catch (const std::invalid_argument& bad) {
+        err << "qsladif: " << bad.what() << "\n";
+        return 2;
+    }
+    if (options.help) {
+        out << kUsage;
+        return 0;
+    }
+    if (options.version) {
+        out << "qsladif " << build::kVersion << "\n";
+        return 0;
+    }
+
+    std::string stage;
+    try {
+        // Every file whole first: a bad one stops the run before a byte.
+        std::vector<adif::Record> selected;
+        for (const std::string& name : options.files) {
+            stage = name == "-" ? "standard input" : name;
+            const adif::File file = adif::ReadEach(ReadInput(name), [&](adif::Record&& record) {
+                if (Selected(record, options)) selected.push_back(std::move(record));
+            });
+            // Half a record after the last whole one is an append that a
+            // crash cut short: skipped, with a word. Anything else is a
+            // broken file.
+            if (file.problems.size() == 1 && file.problems.front().offset >= file.endOfLastRecord) {
+                err << "qsladif: " << stage << ": " << file.problems.front().Text() << " (cut short, skipped)\n";
+            } else if (!file.problems.empty()) {
+                const std::size_t more = file.problems.size() - 1;
+                throw Failure(file.problems.front().Text() +
+                              (more > 0 ? " (and " + std::to_string(more) + " more broken records)" : ""));
+            }
+        }
+        stage.clear();
+        if (options.list) {
+            out << ListTable(selected);
+            return 0;
+        }
+        if (selected.empty()) {
+            err << "qsladif: no contact selected, nothing printed\n";
+            return 0;
+        }
+
+        stage = StationPath(options.station, "INFO.DTA");
+        StationProfile profile;
+        LoadProfile(profile, stage);
+        std::vector<ContactRecord> contacts;
+        for (const adif::Record& record : selected) contacts.push_back(RecordToContact(record, profile, options.label));
+        ByteCollector collector;
+        PrinterPort port(collector);
+        PrintLabelRun(port, contacts, profile);
+
+        if (options.output) {
+            stage.clear();
+            WriteOutput(*options.output, collector.bytes, out);
+        } else {
+            stage = "printer";
+            StationPrinter printer(StationPrinters(options.station), std::chrono::seconds(20));
+            for (char byte : collector.bytes) printer.Send(static_cast<std::uint8_t>(byte));
+            printer.EndJob();
+        }
+
+        if (!options.output || options.mark) {
+            stage = StationPath(options.station, kPrintedFile);
+            FileOutput disk;
+            AppendPrinted(stage, selected, today, disk);
+            stage = StationPath(options.station, kPendingFile);
+            std::string bytes;
+            adif::File pending = ReadStationFile(stage, &bytes);
+            if (!bytes.empty() && pending.problems.empty()) {
+                const std::size_t before = pending.records.size();
+                std::vector<adif::Record> left = WithoutPrinted(std::move(pending.records), selected);
+                if (left.size() != before) WritePending(stage, left, disk);
+            }
+        }
+        err << "qsladif: " << contacts.size() << (contacts.size() == 1 ? " label" : " labels")
+            << (options.output ? " written" : " printed") << "\n";
+        return 0;
+    } catch (const Failure& failure) {
+        err << "qsladif: " << (stage.empty() ? "" : stage + ": ") << failure.what() << "\n";
+        return 1;
+    }
+}
+
+}  // namespace qsl::qsladif
