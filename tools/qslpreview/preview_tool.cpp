@@ -153,7 +153,7 @@ void WriteOutput(const std::string& path, const std::string& text) {
         if (errno != ENOENT) throw Failure(SystemError(path, errno));
         if (!isLink) return WriteFileWhole(path, text);
         // A link to a file not made yet: creating it through the link.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0644);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644);
         if (fd < 0) throw Failure(SystemError(path, errno));
         int error = WriteAllTo(fd, text);
         if (::close(fd) != 0 && error == 0) error = errno;
