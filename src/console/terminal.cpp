@@ -22,10 +22,16 @@ namespace {
 
 // Alternate screen; then whatever an earlier program may have left set that
 // would bend the drawing: scroll region, insert mode, origin mode (reset);
-// autowrap off, cursor hidden.
+// autowrap off, cursor hidden. Back from a stop that did not give the
+// terminal back, only the modes are set again: the alternate screen once
+// more would save the cursor of the alternate screen over the operator's.
 constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[r\x1b[4l\x1b[?6l\x1b[?7l\x1b[?25l";
+constexpr std::string_view kModesSequence = kEnterSequence.substr(8);
 // SGR reset, default cursor shape, cursor shown, autowrap on, normal screen.
 constexpr char kRestoreSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
+
+// How long the terminal may take to accept the restoring sequence.
+constexpr std::chrono::milliseconds kRestoreWait{250};
 
 constexpr std::array<int, 7> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
 // Every other signal whose default action ends the process: the terminal is
@@ -151,7 +157,8 @@ void Terminal::EnterRawMode() {
     // Output that never blocks: a terminal that takes nothing (a stalled
     // link) must not keep a stop from outside waiting.
     ::fcntl(output_, F_SETFL, edge.outputFlags | O_NONBLOCK);
-    WriteAll(kEnterSequence);
+    WriteAll(onAlternateScreen_ ? kModesSequence : kEnterSequence);
+    onAlternateScreen_ = true;
     shown_.Forget();
     sizeChecked_ = false;
 }
@@ -160,8 +167,24 @@ void Terminal::RestoreTerminal() {
     // The modes first: whoever sees the normal screen back may type at once.
     // The terminal may be gone already; nothing more can be done then.
     ::tcsetattr(input_, TCSANOW, &saved_);
-    (void)!::write(output_, kRestoreSequence, sizeof kRestoreSequence - 1);
+    // The terminal may be slow to take it (output is not blocking): wait a
+    // little for it, but not for a terminal that has stalled for good.
+    std::string_view rest(kRestoreSequence, sizeof kRestoreSequence - 1);
+    const Clock::time_point giveUp = Clock::now() + kRestoreWait;
+    while (!rest.empty()) {
+        const ssize_t count = ::write(output_, rest.data(), rest.size());
+        if (count > 0) {
+            rest.remove_prefix(static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) break;
+        pollfd out{output_, POLLOUT, 0};
+        ::poll(&out, 1, static_cast<int>(left));
+    }
     ::fcntl(output_, F_SETFL, edge.outputFlags);
+    onAlternateScreen_ = false;
 }
 
 Key Terminal::ReadKey(Screen& screen) {

@@ -85,6 +85,7 @@ private:
     TerminalFrame shown_;
     bool sizeChecked_ = false;   // false after a resize: look at the size again
     bool tooSmall_ = false;
+    bool onAlternateScreen_ = false;   // entered and not given back since
 };
 
 }  // namespace qsl
