@@ -1,6 +1,7 @@
 // Files made to break the program: profile values and picture cells holding
 // every byte, a profile of megabytes on one line, and a picture whose header
-// promises far more than the file holds.
+// promises far more than the file holds; and what a terminal sends that is
+// no key, typed into an answer.
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,30 @@ TEST(ShortPicture, AsTheMenuEndsTheProgramThroughTheFatalStop) {
     EXPECT_TRUE(run.screen().Find(kHitAnyKey));
     EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
     EXPECT_EQ(station.Profile(), kProfile);
+}
+
+
+// Control sequences of any length and the strings terminals and multiplexers
+// send (a window title, an answer to a query) type nothing into an answer.
+TEST(HostileKeys, LongSequencesAndTerminalStringsTypeNothingIntoAnAnswer) {
+    Station station;
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run));
+    run.Send("2\r");
+    ASSERT_TRUE(WaitForEditor(run));
+    run.Send("R\r");
+    ASSERT_TRUE(run.WaitForTextAt(21, 17, "PLEASE ENTER YOUR RIG INFO: "));
+    std::string forty;
+    for (int i = 0; i < 40; ++i) forty += "1;";
+    run.Send("IC\x1b[" + forty + "m");
+    run.Send("-\x1b]0;title\a");
+    run.Send("7\x1bP1$r0m\x1b\\");
+    run.Send("05\x1b]2;" + std::string(3000, 't') + "\x1b\\");
+    run.Send("\r");
+    ASSERT_TRUE(WaitForEditor(run)) << run.screen().RowText(21);
+    run.Send("G\r");
+    ASSERT_TRUE(WaitForMenu(run));
+    EXPECT_EQ(station.Profile(), ProfileLine("HANS", "DL1ABC", "IC-705", "DIPOLE"));
 }
 
 }  // namespace
