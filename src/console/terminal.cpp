@@ -310,6 +310,8 @@ void Terminal::HandleSignal(int signal) {
             shown_.Forget();
             break;
         case SIGTSTP:
+            // A stop whose continue came already is over: the terminal stays.
+            if (lastContinue.load() > lastStop.load()) break;
             RestoreTerminal();
             StopUnlessContinued();
             // Running again: SIGCONT follows through the pipe as well.

@@ -109,7 +109,10 @@ TEST_P(StopAndContinue, InABurstLeaveTheProgramRunningAndRedrawn) {
         std::this_thread::sleep_for(GetParam());
     }
     ASSERT_TRUE(run.WaitUntil([&] { return ProcessState(run.pid()) != 'T'; })) << "left stopped";
-    ASSERT_TRUE(run.WaitUntil([&] { return run.screen().altScreen() && run.screen().Find("MAIN MENU"); }));
+    // Raw mode again, and the menu drawn anew on the alternate screen.
+    ASSERT_TRUE(run.WaitUntil([&] {
+        return (run.Modes().c_lflag & ICANON) == 0 && run.screen().altScreen() && run.screen().Find("MAIN MENU");
+    }));
     ASSERT_TRUE(GoToExitQuestion(run)) << "state " << ProcessState(run.pid());
     run.Send("y");
     const std::optional<e2e::ExitStatus> status = run.WaitExit();
