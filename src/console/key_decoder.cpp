@@ -192,7 +192,10 @@ Step ParseCsi(std::string_view s) {
     // rxvt's Shift forms end in '$', which is otherwise an intermediate byte.
     if (i < s.size() && s[i] == '$' && paramsEnd > 2 && i < kLongestSequence && Numbers(params))
         return Complete(i + 1, CsiKey(params, '$'));
-    while (i < s.size() && IsIntermediateByte(static_cast<unsigned char>(s[i]))) ++i;
+    // Parameter bytes after an intermediate one make no key, but still
+    // belong to the sequence.
+    const auto inBody = [](unsigned char b) { return IsIntermediateByte(b) || IsParameterByte(b); };
+    while (i < s.size() && inBody(static_cast<unsigned char>(s[i]))) ++i;
     if (i == s.size()) return s.size() >= kLongestSequence ? TooLong(s.size(), Skipping::Csi) : kIncomplete;
     const auto final = static_cast<unsigned char>(s[i]);
     // A byte that cannot be part of a sequence cuts it short; it is read again.

@@ -152,6 +152,7 @@ const std::vector<std::pair<const char*, std::string>> kDroppedSequences = {
     {"APC", "\x1b_Gi=1;OK\x1b\\"},
     {"PM", "\x1b^note\a"},
     {"SOS", "\x1bXstring\x1b\\"},
+    {"CSI with an intermediate byte amid its parameters", "\x1b[<(<<" + std::string(60, '<') + "(<<~"},
 };
 
 TEST(KeyDecoder, LongSequencesAndStringsAreDroppedWhole) {
