@@ -82,10 +82,25 @@ TEST(HostilePicture, CellsOfEveryByteAndAttributeShowAsGlyphsInTheirColours) {
     ASSERT_TRUE(WaitForMenu(run));
 
     const e2e::EmulatedScreen& screen = run.screen();
+    const auto underPrompt = [](int row, int column) {
+        return row == 23 && column >= 26 && column < 26 + static_cast<int>(kMenuPrompt.size());
+    };
+    // The frame may reach the terminal in more than one read: all of it first.
+    const auto allDrawn = [&] {
+        for (int cell = 0; cell < 2000; ++cell) {
+            const int row = cell / 80 + 1;
+            const int column = cell % 80 + 1;
+            if (!underPrompt(row, column) &&
+                screen.Byte(row, column) != Shown(static_cast<std::uint8_t>(cells[2 * cell])))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(run.WaitUntil(allDrawn));
     for (int cell = 0; cell < 2000; ++cell) {
         const int row = cell / 80 + 1;
         const int column = cell % 80 + 1;
-        if (row == 23 && column >= 26 && column < 26 + static_cast<int>(kMenuPrompt.size())) continue;
+        if (underPrompt(row, column)) continue;
         const auto ch = static_cast<std::uint8_t>(cells[2 * cell]);
         const auto attr = static_cast<std::uint8_t>(cells[2 * cell + 1]);
         SCOPED_TRACE(::testing::Message() << "cell " << row << "," << column << " byte " << int(ch) << " attribute "
