@@ -99,7 +99,7 @@ class StopAndContinue : public ::testing::TestWithParam<std::chrono::microsecond
 // Fifty stops, each followed by its continue after `gap`: the continue may
 // come before the program has even seen the stop. (A continue sent within
 // microseconds of its stop can still land between the program's last look
-// and its stop, and be lost: that cannot be closed from inside the process.)
+// and its stop, and be lost: that narrow window is left open.)
 TEST_P(StopAndContinue, InABurstLeaveTheProgramRunningAndRedrawn) {
     Station station;
     PtyProgram run(station.Options());
