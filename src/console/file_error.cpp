@@ -17,6 +17,7 @@ std::string FileErrorText(int error) {
     case EMFILE:
     case ENFILE: return "Too many files";
     case ENOSPC:
+    case EFBIG:   // past the file size limit
     case EDQUOT: return "Disk full";
     case ENXIO:
     case ENODEV:

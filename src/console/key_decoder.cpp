@@ -10,8 +10,11 @@ namespace qsl {
 
 namespace {
 
-// Sequences are cut off at this length; no key sends a longer one.
+// No key sends a longer sequence. A longer control sequence or string is
+// read to its end but not held: it is dropped as it comes.
 constexpr std::size_t kLongestSequence = 32;
+
+using Skipping = KeyDecoder::Skipping;
 
 enum class Named : std::uint8_t { Up, Down, Left, Right, Home, End, Ins, Del, PgUp, PgDn, F1 };
 
@@ -93,9 +96,14 @@ std::uint8_t AltScan(char c) {
 struct Step {
     std::size_t length = 0;
     Key key{};
+    Skipping then = Skipping::None;   // what follows is the rest of a long sequence
 };
 
 Step Complete(std::size_t length, Key key) { return Step{length, key}; }
+
+// A control sequence or string not finished within the longest held: it is
+// no key, and what of it is still to come is dropped.
+Step TooLong(std::size_t length, Skipping rest) { return Step{length, Key::Scan(0), rest}; }
 constexpr Step kIncomplete{};
 
 bool IsFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
@@ -175,23 +183,45 @@ Step ParseCsi(std::string_view s) {
         if (c >= 'A' && c <= 'E') return Complete(4, FunctionKey(c - 'A' + 1, 0));
         return IsFinalByte(static_cast<unsigned char>(c)) ? Complete(4, Key::Scan(0)) : Complete(3, Key::Scan(0));
     }
-    // Every scan stops at the longest sequence, so that where the cut falls
-    // does not depend on how the terminal's reads split the bytes.
+    // The sequence is read to its final byte however long it is; past the
+    // longest held it is no key, also when it comes whole.
     std::size_t i = 2;
-    while (i < s.size() && i < kLongestSequence && IsParameterByte(static_cast<unsigned char>(s[i]))) ++i;
+    while (i < s.size() && IsParameterByte(static_cast<unsigned char>(s[i]))) ++i;
     const std::size_t paramsEnd = i;
     const std::string_view params = s.substr(2, paramsEnd - 2);
-    if (i >= kLongestSequence) return Complete(i, Key::Scan(0));
     // rxvt's Shift forms end in '$', which is otherwise an intermediate byte.
-    if (i < s.size() && s[i] == '$' && paramsEnd > 2 && Numbers(params)) return Complete(i + 1, CsiKey(params, '$'));
-    while (i < s.size() && i < kLongestSequence && IsIntermediateByte(static_cast<unsigned char>(s[i]))) ++i;
-    if (i >= kLongestSequence) return Complete(i, Key::Scan(0));
-    if (i == s.size()) return kIncomplete;
+    if (i < s.size() && s[i] == '$' && paramsEnd > 2 && i < kLongestSequence && Numbers(params))
+        return Complete(i + 1, CsiKey(params, '$'));
+    // Parameter bytes after an intermediate one make no key, but still
+    // belong to the sequence.
+    const auto inBody = [](unsigned char b) { return IsIntermediateByte(b) || IsParameterByte(b); };
+    while (i < s.size() && inBody(static_cast<unsigned char>(s[i]))) ++i;
+    if (i == s.size()) return s.size() >= kLongestSequence ? TooLong(s.size(), Skipping::Csi) : kIncomplete;
     const auto final = static_cast<unsigned char>(s[i]);
     // A byte that cannot be part of a sequence cuts it short; it is read again.
     if (!IsFinalByte(final)) return Complete(i, Key::Scan(0));
-    if (i != paramsEnd) return Complete(i + 1, Key::Scan(0));
+    if (i != paramsEnd || i >= kLongestSequence) return Complete(i + 1, Key::Scan(0));
     return Complete(i + 1, CsiKey(params, static_cast<char>(final)));
+}
+
+// ESC ] (OSC), ESC P (DCS), ESC _ (APC), ESC ^ (PM), ESC X (SOS): strings up
+// to BEL or ST (ESC \). An ESC with anything else ends the string and is
+// read again. ESC and the introducer alone, with nothing after it in time,
+// is Alt with that key.
+bool IsStringIntroducer(unsigned char b) { return b == ']' || b == 'P' || b == '_' || b == '^' || b == 'X'; }
+
+Step ParseString(std::string_view s) {
+    if (s.size() < 3) return kIncomplete;
+    for (std::size_t i = 2; i < s.size(); ++i) {
+        if (s[i] == '\a') return Complete(i + 1, Key::Scan(0));
+        if (s[i] != '\x1b') continue;
+        if (i + 1 == s.size()) {
+            // The ESC may begin the ST: it stays held back.
+            return i >= kLongestSequence ? TooLong(i, Skipping::String) : kIncomplete;
+        }
+        return s[i + 1] == '\\' ? Complete(i + 2, Key::Scan(0)) : Complete(i, Key::Scan(0));
+    }
+    return s.size() >= kLongestSequence ? TooLong(s.size(), Skipping::String) : kIncomplete;
 }
 
 // ESC O ...: SS3 sequences (xterm application mode, old xterm modifiers as
@@ -222,6 +252,7 @@ Step ParseEscape(std::string_view s) {
     const auto next = static_cast<unsigned char>(s[1]);
     if (next == '[') return ParseCsi(s);
     if (next == 'O') return ParseSs3(s);
+    if (IsStringIntroducer(next)) return ParseString(s);
     if (next == 0x7F) return Complete(2, Key::Scan(14));   // xterm, VTE: Alt+Backspace
     if (next >= 0x20 && next < 0x7F) return Complete(2, Key::Scan(AltScan(static_cast<char>(next))));
     // Esc pressed twice: the first one now, the second waits for what follows.
@@ -279,17 +310,52 @@ Step TimedOut(std::string_view s) {
 }  // namespace
 
 void KeyDecoder::Feed(std::string_view bytes, Clock::time_point now) {
-    if (!pending_.empty() && now >= pendingSince_ + kEscTimeout) Decode(true);
-    const bool wasEmpty = pending_.empty();
+    if ((!pending_.empty() || skipping_ != Skipping::None) && now >= pendingSince_ + kEscTimeout) Decode(true);
+    const bool wasEmpty = pending_.empty() && skipping_ == Skipping::None;
+    // A sequence past its introducer comes from the terminal, not from a
+    // key: its deadline counts from the last of its bytes.
+    const bool growing = pending_.size() > 2 && !bytes.empty();
     pending_.append(bytes);
     // What is held back now started at `now` unless it is the old remainder.
-    if (Decode(false) > 0 || wasEmpty) pendingSince_ = now;
+    if (Decode(false) > 0 || wasEmpty || growing) pendingSince_ = now;
+}
+
+std::size_t KeyDecoder::Skip(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (skipping_ == Skipping::Csi) {
+            if (IsParameterByte(b) || IsIntermediateByte(b)) continue;
+            skipping_ = Skipping::None;
+            return IsFinalByte(b) ? i + 1 : i;   // any other byte is read again
+        }
+        if (b == '\a') {
+            skipping_ = Skipping::None;
+            return i + 1;
+        }
+        if (b != 0x1B) continue;
+        if (i + 1 == bytes.size()) return i;   // the ESC waits for what follows
+        skipping_ = Skipping::None;
+        return bytes[i + 1] == '\\' ? i + 2 : i;
+    }
+    return bytes.size();
 }
 
 std::size_t KeyDecoder::Decode(bool timedOut) {
+    if (timedOut && skipping_ != Skipping::None) {
+        // The terminal went quiet inside a long sequence: it ends there.
+        skipping_ = Skipping::None;
+        pending_.clear();
+        return 0;
+    }
     std::size_t at = 0;
     while (at < pending_.size()) {
         const std::string_view rest = std::string_view(pending_).substr(at);
+        if (skipping_ != Skipping::None) {
+            const std::size_t dropped = Skip(rest);
+            if (dropped == 0 && skipping_ != Skipping::None) break;
+            at += dropped;
+            continue;
+        }
         Step step = ParseOne(rest);
         if (step.length == 0) {
             if (!timedOut) break;
@@ -297,6 +363,7 @@ std::size_t KeyDecoder::Decode(bool timedOut) {
         }
         keys_.push_back(step.key);
         at += step.length;
+        skipping_ = step.then;
     }
     pending_.erase(0, at);
     return at;
@@ -310,11 +377,12 @@ std::optional<Key> KeyDecoder::PopKey() {
 }
 
 std::optional<KeyDecoder::Clock::time_point> KeyDecoder::Deadline() const {
-    if (pending_.empty()) return std::nullopt;
+    if (pending_.empty() && skipping_ == Skipping::None) return std::nullopt;
     return pendingSince_ + kEscTimeout;
 }
 
 void KeyDecoder::Clear() {
+    skipping_ = Skipping::None;
     pending_.clear();
     keys_.clear();
 }

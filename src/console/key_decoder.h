@@ -2,10 +2,13 @@
 // Turns the bytes a terminal sends into PC keys: characters, the escape
 // sequences of cursor and function keys (with their Shift, Ctrl and Alt
 // forms), Alt+key as ESC and the key, and UTF-8 characters of code page 437.
+// Control sequences and strings that no key sends (a terminal's answers, a
+// window title) are read to their end and dropped, whatever their length.
 // Pure: the caller hands in bytes with the time they came and asks again
 // when the deadline for a lone ESC has passed.
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -37,10 +40,20 @@ public:
     // Drops held-back bytes and undelivered keys.
     void Clear();
 
+    // What is being dropped of a sequence too long to hold: the rest of a
+    // control sequence (up to its final byte) or of a string (up to BEL or
+    // ESC \).
+    enum class Skipping : std::uint8_t { None, Csi, String };
+
 private:
     // Decodes what pending_ holds; returns the number of bytes used.
     std::size_t Decode(bool timedOut);
 
+    // Drops what belongs to the sequence being skipped; returns the number
+    // of bytes used (0 with skipping_ still set: not known yet).
+    std::size_t Skip(std::string_view bytes);
+
+    Skipping skipping_ = Skipping::None;
     std::string pending_;               // bytes of a sequence not yet complete
     Clock::time_point pendingSince_{};
     std::deque<Key> keys_;

@@ -1,6 +1,7 @@
 #include "console/safe_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,37 @@ std::string DirectoryOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+// The process number in the name of a temporary file of `path`
+// ("INFO.DTA.tmp<pid>-<n>"), or 0 for any other name.
+pid_t TemporaryOwner(std::string_view name, std::string_view fileName) {
+    const std::string prefix = std::string(fileName) + ".tmp";
+    if (name.substr(0, prefix.size()) != prefix) return 0;
+    name.remove_prefix(prefix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) return 0;
+    const auto digits = [](std::string_view part) {
+        return part.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (dash > 9 || !digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return 0;
+    return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+}
+
+// Removes the temporary files of `path` that a save killed half-way left
+// behind: those of a process that no longer runs. A process that runs (or
+// might: another user's) keeps its file.
+void RemoveStaleTemporaries(const std::string& path) {
+    const std::string directory = DirectoryOf(path);
+    const std::string fileName = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+        const pid_t owner = TemporaryOwner(entry.path().filename().string(), fileName);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(entry.path().c_str());
+    }
 }
 
 // Creates a fresh temporary file beside `path`; returns its descriptor and
@@ -96,10 +128,18 @@ void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutpu
     if (!exists && errno != ENOENT) ThrowFileError(errno);
     if (exists) CheckWritable(target, existing);
 
+    RemoveStaleTemporaries(target);
     std::string temporary;
     FileHandle file(CreateTemporary(target, temporary));
     int error = 0;
-    if (exists && S_ISREG(existing.st_mode) && ::fchmod(file.get(), existing.st_mode & 07777) != 0) error = errno;
+    if (exists && S_ISREG(existing.st_mode)) {
+        // The new file keeps the old one's owner and group (a save by root
+        // must not take a user's file away from them), then its mode.
+        // Who may not give a file away keeps what they may keep.
+        if (::fchown(file.get(), existing.st_uid, existing.st_gid) != 0)
+            (void)!::fchown(file.get(), static_cast<uid_t>(-1), existing.st_gid);
+        if (::fchmod(file.get(), existing.st_mode & 07777) != 0) error = errno;
+    }
     if (error == 0) error = WriteAll(output, file.get(), bytes);
     if (error == 0 && output.Sync(file.get()) != 0) error = errno;
     if (error == 0 && file.Close() != 0) error = errno;

@@ -23,7 +23,9 @@ public:
 // Replaces the file at `path` with `bytes`. A failure ("Path/File access
 // error", "Disk full", ...) leaves the old file as it was and no temporary
 // file behind. A symbolic link to a plain file stays a link: the file it
-// names is the one replaced. An existing file keeps its permission bits.
+// names is the one replaced. An existing file keeps its owner, group and
+// permission bits. The temporary files of saves that were killed half-way
+// (their process no longer runs) are removed first.
 void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output);
 void ReplaceFileWhole(const std::string& path, std::string_view bytes);
 

@@ -1,6 +1,7 @@
 #include "console/screen_image.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,11 +19,23 @@ namespace {
 
 constexpr std::size_t kChunkSize = 4096;
 
+[[noreturn]] void ThrowBadFileMode() { throw Failure("Bad file mode"); }
+
 // Owns the descriptor of the picture being read, so every way out closes it.
+// Opened without waiting, and only a plain file is read: a named pipe or a
+// device in the picture's place could otherwise hold the program for ever.
 class OpenFile {
 public:
-    explicit OpenFile(const std::string& name) : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC)) {
+    explicit OpenFile(const std::string& name)
+        : fd_(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)) {
         if (fd_ < 0) ThrowFileError(errno);
+        struct stat status {};
+        if (::fstat(fd_, &status) != 0) Fail(errno);
+        if (S_ISDIR(status.st_mode)) Fail(EISDIR);
+        if (!S_ISREG(status.st_mode)) {
+            ::close(fd_);
+            ThrowBadFileMode();
+        }
     }
     ~OpenFile() { ::close(fd_); }
     OpenFile(const OpenFile&) = delete;
@@ -44,10 +57,13 @@ public:
     }
 
 private:
+    [[noreturn]] void Fail(int error) {
+        ::close(fd_);
+        ThrowFileError(error);
+    }
+
     int fd_;
 };
-
-[[noreturn]] void ThrowBadFileMode() { throw Failure("Bad file mode"); }
 
 }  // namespace
 

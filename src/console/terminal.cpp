@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -20,13 +22,36 @@ namespace {
 
 // Alternate screen; then whatever an earlier program may have left set that
 // would bend the drawing: scroll region, insert mode, origin mode (reset);
-// autowrap off, cursor hidden.
+// autowrap off, cursor hidden. Back from a stop that did not give the
+// terminal back, only the modes are set again: the alternate screen once
+// more would save the cursor of the alternate screen over the operator's.
 constexpr std::string_view kEnterSequence = "\x1b[?1049h\x1b[r\x1b[4l\x1b[?6l\x1b[?7l\x1b[?25l";
+constexpr std::string_view kModesSequence = kEnterSequence.substr(8);
 // SGR reset, default cursor shape, cursor shown, autowrap on, normal screen.
 constexpr char kRestoreSequence[] = "\x1b[0m\x1b[0 q\x1b[?25h\x1b[?7h\x1b[?1049l";
 
+// How long the terminal may take to accept the restoring sequence.
+constexpr std::chrono::milliseconds kRestoreWait{250};
+
 constexpr std::array<int, 7> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
-constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every other signal whose default action ends the process: the terminal is
+// given back before it does. The real-time signals are added at run time.
+constexpr std::array<int, 16> kFatalSignals = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT,   SIGUSR1,
+                                               SIGUSR2, SIGALRM,   SIGPWR,  SIGXCPU, SIGSYS,    SIGTRAP,
+                                               SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO};
+
+bool IsFatal(int signal) {
+    for (int fatal : kFatalSignals)
+        if (fatal == signal) return true;
+    return signal >= SIGRTMIN && signal <= SIGRTMAX;
+}
+
+// Numbers the stops and continues from outside in the order they came, so
+// that a stop whose continue came already is not carried out. Kept apart
+// from SignalEdge, which is reset by assignment.
+std::atomic<unsigned long> signalCount{0};
+std::atomic<unsigned long> lastStop{0};
+std::atomic<unsigned long> lastContinue{0};
 
 // The one piece of process-wide state: what the signal handlers need to
 // reach, set while a Terminal exists.
@@ -36,10 +61,9 @@ struct SignalEdge {
     int pipeWrite = -1;
     int input = -1;
     int output = -1;
+    int outputFlags = 0;   // the output's file status flags as found
     termios saved{};
-    std::array<struct sigaction, kHandledSignals.size()> oldHandled{};
-    std::array<struct sigaction, kCrashSignals.size()> oldCrash{};
-    struct sigaction oldPipe{};
+    std::array<struct sigaction, NSIG> old{};   // by signal number
 };
 
 SignalEdge edge;
@@ -47,16 +71,20 @@ SignalEdge edge;
 // Hands the signal to the wait loop through the self-pipe.
 extern "C" void OnSignal(int signal) {
     const int savedErrno = errno;
+    if (signal == SIGTSTP) lastStop = ++signalCount;
+    if (signal == SIGCONT) lastContinue = ++signalCount;
     const auto byte = static_cast<unsigned char>(signal);
     (void)!::write(edge.pipeWrite, &byte, 1);
     errno = savedErrno;
 }
 
-// Gives the terminal back with async-signal-safe calls only, then lets the
-// crash take its default course.
-extern "C" void OnCrash(int signal) {
+// Gives the terminal back with async-signal-safe calls only (the output does
+// not block, so a stalled terminal cannot hold this up), then lets the
+// signal take its default course.
+extern "C" void OnFatal(int signal) {
     ::tcsetattr(edge.input, TCSANOW, &edge.saved);
     (void)!::write(edge.output, kRestoreSequence, sizeof kRestoreSequence - 1);
+    ::fcntl(edge.output, F_SETFL, edge.outputFlags);
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -83,11 +111,13 @@ Terminal::Terminal(std::chrono::microseconds pauseStep, int inputFd, int outputF
     edge.input = input_;
     edge.output = output_;
     edge.saved = saved_;
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i)
-        Install(kHandledSignals[i], OnSignal, SA_RESTART, &edge.oldHandled[i]);
-    for (std::size_t i = 0; i < kCrashSignals.size(); ++i)
-        Install(kCrashSignals[i], OnCrash, SA_RESETHAND, &edge.oldCrash[i]);
-    Install(SIGPIPE, SIG_IGN, 0, &edge.oldPipe);
+    edge.outputFlags = std::max(::fcntl(output_, F_GETFL), 0);
+    for (int signal : kHandledSignals) Install(signal, OnSignal, SA_RESTART, &edge.old[signal]);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (IsFatal(signal)) Install(signal, OnFatal, SA_RESETHAND, &edge.old[signal]);
+    Install(SIGPIPE, SIG_IGN, 0, &edge.old[SIGPIPE]);
+    // A file grown past its limit is the program's own disk error (EFBIG).
+    Install(SIGXFSZ, SIG_IGN, 0, &edge.old[SIGXFSZ]);
     try {
         EnterRawMode();
     } catch (...) {
@@ -101,9 +131,11 @@ Terminal::~Terminal() { Release(); }
 
 void Terminal::Release() {
     RestoreTerminal();
-    for (std::size_t i = 0; i < kHandledSignals.size(); ++i) ::sigaction(kHandledSignals[i], &edge.oldHandled[i], nullptr);
-    for (std::size_t i = 0; i < kCrashSignals.size(); ++i) ::sigaction(kCrashSignals[i], &edge.oldCrash[i], nullptr);
-    ::sigaction(SIGPIPE, &edge.oldPipe, nullptr);
+    for (int signal : kHandledSignals) ::sigaction(signal, &edge.old[signal], nullptr);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (IsFatal(signal)) ::sigaction(signal, &edge.old[signal], nullptr);
+    ::sigaction(SIGPIPE, &edge.old[SIGPIPE], nullptr);
+    ::sigaction(SIGXFSZ, &edge.old[SIGXFSZ], nullptr);
     ::close(edge.pipeRead);
     ::close(edge.pipeWrite);
     edge = SignalEdge{};
@@ -122,7 +154,11 @@ void Terminal::EnterRawMode() {
     raw.c_cc[VTIME] = 0;
     // TCSANOW, not TCSAFLUSH: keys typed before the start are kept.
     ::tcsetattr(input_, TCSANOW, &raw);
-    WriteAll(kEnterSequence);
+    // Output that never blocks: a terminal that takes nothing (a stalled
+    // link) must not keep a stop from outside waiting.
+    ::fcntl(output_, F_SETFL, edge.outputFlags | O_NONBLOCK);
+    WriteAll(onAlternateScreen_ ? kModesSequence : kEnterSequence);
+    onAlternateScreen_ = true;
     shown_.Forget();
     sizeChecked_ = false;
 }
@@ -131,7 +167,24 @@ void Terminal::RestoreTerminal() {
     // The modes first: whoever sees the normal screen back may type at once.
     // The terminal may be gone already; nothing more can be done then.
     ::tcsetattr(input_, TCSANOW, &saved_);
-    (void)!::write(output_, kRestoreSequence, sizeof kRestoreSequence - 1);
+    // The terminal may be slow to take it (output is not blocking): wait a
+    // little for it, but not for a terminal that has stalled for good.
+    std::string_view rest(kRestoreSequence, sizeof kRestoreSequence - 1);
+    const Clock::time_point giveUp = Clock::now() + kRestoreWait;
+    while (!rest.empty()) {
+        const ssize_t count = ::write(output_, rest.data(), rest.size());
+        if (count > 0) {
+            rest.remove_prefix(static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EINTR) continue;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(giveUp - Clock::now()).count();
+        if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK) || left <= 0) break;
+        pollfd out{output_, POLLOUT, 0};
+        ::poll(&out, 1, static_cast<int>(left));
+    }
+    ::fcntl(output_, F_SETFL, edge.outputFlags);
+    onAlternateScreen_ = false;
 }
 
 Key Terminal::ReadKey(Screen& screen) {
@@ -147,10 +200,14 @@ Key Terminal::ReadKey(Screen& screen) {
 }
 
 void Terminal::Pause(Screen& screen, int steps) {
-    const Clock::time_point end = Clock::now() + pauseStep_ * std::max(steps, 0);
+    // Only the time the screen is seen counts: while the size notice stands
+    // (inside Present) the pause holds, and goes on with what it has left.
+    Clock::duration left = pauseStep_ * std::max(steps, 0);
     Present(screen);
-    while (Clock::now() < end) {
-        WaitForEvents(end);
+    while (left > Clock::duration::zero()) {
+        const Clock::time_point start = Clock::now();
+        WaitForEvents(start + left);
+        left -= Clock::now() - start;
         Present(screen);
     }
 }
@@ -230,6 +287,11 @@ void Terminal::TakeDecodedKeys() {
 }
 
 void Terminal::HandlePendingSignals() {
+    while (!heldSignals_.empty()) {
+        const int signal = heldSignals_.front();
+        heldSignals_.erase(heldSignals_.begin());
+        HandleSignal(signal);
+    }
     unsigned char signals[64];
     for (;;) {
         const ssize_t count = ::read(edge.pipeRead, signals, sizeof signals);
@@ -248,10 +310,10 @@ void Terminal::HandleSignal(int signal) {
             shown_.Forget();
             break;
         case SIGTSTP:
-            // SIGSTOP, not SIGTSTP: a stop from the terminal would be thrown
-            // away in a process group that no shell controls.
+            // A stop whose continue came already is over: the terminal stays.
+            if (lastContinue.load() > lastStop.load()) break;
             RestoreTerminal();
-            ::raise(SIGSTOP);
+            StopUnlessContinued();
             // Running again: SIGCONT follows through the pipe as well.
             EnterRawMode();
             break;
@@ -263,16 +325,51 @@ void Terminal::HandleSignal(int signal) {
     }
 }
 
+void Terminal::StopUnlessContinued() {
+    // A continue that came after the latest stop has been spent on a process
+    // that was running: stopping now would wait for one that never comes.
+    // SIGCONT is held back from the last look to the stop, so that one
+    // arriving in between is seen pending.
+    sigset_t continueSignal, old;
+    sigemptyset(&continueSignal);
+    sigaddset(&continueSignal, SIGCONT);
+    ::sigprocmask(SIG_BLOCK, &continueSignal, &old);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    // SIGSTOP, not SIGTSTP: a stop from the terminal would be thrown away in
+    // a process group that no shell controls.
+    if (lastContinue.load() < lastStop.load() && sigismember(&pending, SIGCONT) == 0) ::raise(SIGSTOP);
+    ::sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 void Terminal::WriteAll(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t count = ::write(output_, bytes.data(), bytes.size());
         if (count > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(count));
-        } else if (count < 0 && errno == EAGAIN) {
-            pollfd out{output_, POLLOUT, 0};
-            ::poll(&out, 1, -1);
+        } else if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            WaitForOutput();
         } else if (count < 0 && errno != EINTR) {
             StopBySignal(SIGHUP);
+        }
+    }
+}
+
+void Terminal::WaitForOutput() {
+    std::array<pollfd, 2> fds = {pollfd{output_, POLLOUT, 0}, pollfd{edge.pipeRead, POLLIN, 0}};
+    if (::ppoll(fds.data(), fds.size(), nullptr, nullptr) < 0 && errno != EINTR) StopBySignal(SIGHUP);
+    if ((fds[1].revents & POLLIN) == 0) return;
+    // A stop from outside ends the program in the middle of a frame; the
+    // rest waits until the frame is out, since it draws (or stops) itself.
+    unsigned char signals[64];
+    for (;;) {
+        const ssize_t count = ::read(edge.pipeRead, signals, sizeof signals);
+        if (count <= 0) return;
+        for (ssize_t i = 0; i < count; ++i) {
+            const int signal = signals[i];
+            if (signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT) StopBySignal(signal);
+            heldSignals_.push_back(signal);
         }
     }
 }

@@ -11,6 +11,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "console/console_io.h"
 #include "console/key_decoder.h"
@@ -67,6 +68,11 @@ private:
     void ShowSizeNotice();
     // Writes everything; a terminal that is gone ends the program as SIGHUP.
     void WriteAll(std::string_view bytes);
+    // Waits until the terminal takes output again; a stop from outside
+    // meanwhile ends the program, other signals are held for later.
+    void WaitForOutput();
+    // Stops the process, unless a continue came after the latest stop.
+    static void StopUnlessContinued();
     [[noreturn]] static void StopBySignal(int signal);
 
     int input_;
@@ -75,9 +81,11 @@ private:
     termios saved_{};
     KeyDecoder decoder_;
     std::deque<Key> keys_;
+    std::vector<int> heldSignals_;   // arrived while output waited
     TerminalFrame shown_;
     bool sizeChecked_ = false;   // false after a resize: look at the size again
     bool tooSmall_ = false;
+    bool onAlternateScreen_ = false;   // entered and not given back since
 };
 
 }  // namespace qsl

@@ -64,9 +64,15 @@ void LinePrinterDevice::Open() {
     if (fd < 0) Fail("Device unavailable");
     fd_ = fd;
 
+    // Without a single write bit the printer is read-only, also for root,
+    // whom open(2) lets through: as with the profile file.
     struct stat opened {};
+    if (::fstat(fd_, &opened) == 0 && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        Close();
+        Fail("Device unavailable");
+    }
     int status = 0;
-    if (::fstat(fd_, &opened) == 0 && S_ISCHR(opened.st_mode) && ::ioctl(fd_, LPGETSTATUS, &status) == 0) {
+    if (S_ISCHR(opened.st_mode) && ::ioctl(fd_, LPGETSTATUS, &status) == 0) {
         parallelPort_ = true;
         // Without this the driver retries a stuck printer for ever instead of
         // reporting it.
@@ -107,6 +113,12 @@ void LinePrinterDevice::WriteFailed(int error) {
 
 void LinePrinterDevice::Send(std::uint8_t byte) {
     if (fd_ < 0) Open();
+    // A device that takes every byte at once (a plain file) must not hold up
+    // a stop from outside either: a look between bytes now and then.
+    if (whileWaiting_ && Clock::now() - lastLook_ >= kWaitSlice) {
+        lastLook_ = Clock::now();
+        whileWaiting_();
+    }
     const Clock::time_point deadline = Clock::now() + timeout_;
     bool refusedWhenReady = false;
     for (;;) {
@@ -126,7 +138,10 @@ void LinePrinterDevice::Send(std::uint8_t byte) {
             pollfd ready{fd_, POLLOUT, 0};
             refusedWhenReady = ::poll(&ready, 1, static_cast<int>(left.count())) > 0;
         }
-        if (whileWaiting_) whileWaiting_();
+        if (whileWaiting_) {
+            lastLook_ = Clock::now();
+            whileWaiting_();
+        }
     }
 }
 

@@ -16,8 +16,9 @@ namespace qsl {
 class LinePrinterDevice : public PrinterDevice {
 public:
     // `whileWaiting` is called again and again while the device keeps a byte
-    // waiting, so that a stop from outside is not held up by a slow or
-    // stuck printer; it may throw to end the run.
+    // waiting, and between bytes at least every 100 ms, so that a stop from
+    // outside is held up neither by a slow or stuck printer nor by a long
+    // run; it may throw to end the run.
     explicit LinePrinterDevice(std::vector<std::string> candidates = {"LPT1", "/dev/lp0", "/dev/usb/lp0"},
                                std::chrono::milliseconds timeout = std::chrono::seconds(20),
                                std::function<void()> whileWaiting = {});
@@ -45,6 +46,7 @@ private:
     std::function<void()> whileWaiting_;
     int fd_ = -1;
     bool parallelPort_ = false;
+    std::chrono::steady_clock::time_point lastLook_{};   // whileWaiting_ last called
 };
 
 }  // namespace qsl

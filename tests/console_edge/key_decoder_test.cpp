@@ -132,12 +132,76 @@ TEST(KeyDecoder, UnfinishedSequencePastDeadline) {
     for (const Case& c : cases) EXPECT_EQ(Show(Decode(c.bytes)), Show(c.keys)) << c.name;
 }
 
-TEST(KeyDecoder, OverlongSequenceIsCutOff) {
-    const std::string bytes = "\x1b[" + std::string(100, '1') + "~a";
-    const std::vector<Key> keys = Decode(bytes);
-    ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys.front(), Unknown);
-    EXPECT_EQ(keys.back(), Key::Char('a'));
+// What a terminal sends that is no key (long control sequences, OSC, DCS,
+// APC, PM and SOS strings) is dropped whole: nothing of it is typed.
+std::string Repeat(std::string_view piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+const std::vector<std::pair<const char*, std::string>> kDroppedSequences = {
+    {"CSI with forty parameters", "\x1b[" + Repeat("1;", 40) + "m"},
+    {"CSI past the longest held, ending in ~", "\x1b[" + std::string(100, '1') + "~"},
+    {"CSI of 10000 bytes", "\x1b[" + std::string(10000, '9') + "A"},
+    {"OSC with BEL", "\x1b]0;title\a"},
+    {"OSC with ST", "\x1b]11;rgb:0000/0000/0000\x1b\\"},
+    {"long OSC", "\x1b]2;" + std::string(5000, 't') + "\a"},
+    {"long OSC with ST", "\x1b]2;" + std::string(5000, 'u') + "\x1b\\"},
+    {"DCS", "\x1bP1$r0m\x1b\\"},
+    {"APC", "\x1b_Gi=1;OK\x1b\\"},
+    {"PM", "\x1b^note\a"},
+    {"SOS", "\x1bXstring\x1b\\"},
+    {"CSI with an intermediate byte amid its parameters", "\x1b[<(<<" + std::string(60, '<') + "(<<~"},
+};
+
+TEST(KeyDecoder, LongSequencesAndStringsAreDroppedWhole) {
+    for (const auto& [name, sequence] : kDroppedSequences) {
+        EXPECT_EQ(Show(Decode("a" + sequence + "b")), Show({Key::Char('a'), Unknown, Key::Char('b')})) << name;
+    }
+}
+
+TEST(KeyDecoder, DroppedSequencesDecodeAlikeHoweverTheReadsSplitThem) {
+    for (const auto& [name, sequence] : kDroppedSequences) {
+        const std::string bytes = "a" + sequence + "b\x1b[A";
+        const std::vector<Key> whole = Decode(bytes);
+        // Cuts near the edges and every 97th byte in between.
+        for (std::size_t cut = 1; cut < bytes.size(); cut += (cut < 40 || cut + 40 > bytes.size()) ? 1 : 97) {
+            KeyDecoder decoder;
+            const Clock::time_point t{};
+            decoder.Feed(std::string_view(bytes).substr(0, cut), t);
+            decoder.Feed(std::string_view(bytes).substr(cut), t + 10ms);
+            EXPECT_EQ(Show(Drain(decoder)), Show(whole)) << name << ", cut at " << cut;
+            EXPECT_FALSE(decoder.Deadline()) << name << ", cut at " << cut;
+        }
+        // And fed a byte at a time.
+        KeyDecoder decoder;
+        Clock::time_point t{};
+        for (char c : bytes) decoder.Feed(std::string_view(&c, 1), t += 1ms);
+        EXPECT_EQ(Show(Drain(decoder)), Show(whole)) << name << ", byte by byte";
+    }
+}
+
+TEST(KeyDecoder, StringEndsAtAnEscWithoutBackslashAndThatEscIsReadAgain) {
+    EXPECT_EQ(Show(Decode("\x1b]0;x\x1b[A")), Show({Unknown, Key::Scan(72)}));
+    EXPECT_EQ(Show(Decode("\x1b]0;" + std::string(200, 'x') + "\x1b[A")), Show({Unknown, Key::Scan(72)}));
+}
+
+TEST(KeyDecoder, StringIntroducersAloneAreAltKeys) {
+    EXPECT_EQ(Show(Decode("\x1b]")), Show({Key::Scan(27)}));
+    EXPECT_EQ(Show(Decode("\x1bP")), Show({Key::Scan(25)}));
+    EXPECT_EQ(Show(Decode("\x1bX")), Show({Key::Scan(45)}));
+}
+
+TEST(KeyDecoder, AStringLeftOpenEndsWhenTheTerminalGoesQuiet) {
+    KeyDecoder decoder;
+    const Clock::time_point t{};
+    decoder.Feed("\x1b]0;" + std::string(100, 'x'), t);
+    decoder.Feed(std::string(100, 'y'), t + 40ms);
+    EXPECT_EQ(decoder.Deadline(), t + 90ms);
+    decoder.Feed("z", t + 200ms);
+    EXPECT_EQ(Show(Drain(decoder)), Show({Unknown, Key::Char('z')}));
+    EXPECT_FALSE(decoder.Deadline());
 }
 
 TEST(KeyDecoder, ClearDropsEverything) {

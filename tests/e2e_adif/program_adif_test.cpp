@@ -157,7 +157,7 @@ TEST_F(ProgramAdifTest, ADiskThatTakesNothingCostsNoLabel) {
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "03-III-89", "14.205", "SSB"));
 
     run.Send(ContactKeys("Q1XYZ", "1423", "59", 'P'));
-    constexpr std::string_view kMessage = "Disk-media error - press any key";
+    constexpr std::string_view kMessage = "Disk full - press any key";
     ASSERT_TRUE(run.WaitForTextAt(25, 1, kMessage)) << Dump(run);
     EXPECT_EQ(run.screen().Foreground(25, 1), 15);
     EXPECT_EQ(run.screen().Background(25, 1), 4);

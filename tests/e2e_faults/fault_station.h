@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -87,6 +88,16 @@ inline std::optional<e2e::ExitStatus> LeaveNormally(e2e::PtyProgram& run) {
     if (!GoToExitQuestion(run)) return std::nullopt;
     run.Send("y");
     return run.WaitExit();
+}
+
+// The state letter of a process as /proc shows it ('S' sleeping, 'T'
+// stopped, 'Z' ended but not yet waited for), '?' if there is none.
+inline char ProcessState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return '?';
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
 inline void ExpectTerminalRestored(const e2e::PtyProgram& run) {

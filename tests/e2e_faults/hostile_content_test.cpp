@@ -1,6 +1,7 @@
 // Files made to break the program: profile values and picture cells holding
 // every byte, a profile of megabytes on one line, and a picture whose header
-// promises far more than the file holds.
+// promises far more than the file holds; and what a terminal sends that is
+// no key, typed into an answer.
 
 #include <gtest/gtest.h>
 
@@ -81,10 +82,25 @@ TEST(HostilePicture, CellsOfEveryByteAndAttributeShowAsGlyphsInTheirColours) {
     ASSERT_TRUE(WaitForMenu(run));
 
     const e2e::EmulatedScreen& screen = run.screen();
+    const auto underPrompt = [](int row, int column) {
+        return row == 23 && column >= 26 && column < 26 + static_cast<int>(kMenuPrompt.size());
+    };
+    // The frame may reach the terminal in more than one read: all of it first.
+    const auto allDrawn = [&] {
+        for (int cell = 0; cell < 2000; ++cell) {
+            const int row = cell / 80 + 1;
+            const int column = cell % 80 + 1;
+            if (!underPrompt(row, column) &&
+                screen.Byte(row, column) != Shown(static_cast<std::uint8_t>(cells[2 * cell])))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(run.WaitUntil(allDrawn));
     for (int cell = 0; cell < 2000; ++cell) {
         const int row = cell / 80 + 1;
         const int column = cell % 80 + 1;
-        if (row == 23 && column >= 26 && column < 26 + static_cast<int>(kMenuPrompt.size())) continue;
+        if (underPrompt(row, column)) continue;
         const auto ch = static_cast<std::uint8_t>(cells[2 * cell]);
         const auto attr = static_cast<std::uint8_t>(cells[2 * cell + 1]);
         SCOPED_TRACE(::testing::Message() << "cell " << row << "," << column << " byte " << int(ch) << " attribute "
@@ -182,6 +198,30 @@ TEST(ShortPicture, AsTheMenuEndsTheProgramThroughTheFatalStop) {
     EXPECT_TRUE(run.screen().Find(kHitAnyKey));
     EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
     EXPECT_EQ(station.Profile(), kProfile);
+}
+
+
+// Control sequences of any length and the strings terminals and multiplexers
+// send (a window title, an answer to a query) type nothing into an answer.
+TEST(HostileKeys, LongSequencesAndTerminalStringsTypeNothingIntoAnAnswer) {
+    Station station;
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run));
+    run.Send("2\r");
+    ASSERT_TRUE(WaitForEditor(run));
+    run.Send("R\r");
+    ASSERT_TRUE(run.WaitForTextAt(21, 17, "PLEASE ENTER YOUR RIG INFO: "));
+    std::string forty;
+    for (int i = 0; i < 40; ++i) forty += "1;";
+    run.Send("IC\x1b[" + forty + "m");
+    run.Send("-\x1b]0;title\a");
+    run.Send("7\x1bP1$r0m\x1b\\");
+    run.Send("05\x1b]2;" + std::string(3000, 't') + "\x1b\\");
+    run.Send("\r");
+    ASSERT_TRUE(WaitForEditor(run)) << run.screen().RowText(21);
+    run.Send("G\r");
+    ASSERT_TRUE(WaitForMenu(run));
+    EXPECT_EQ(station.Profile(), ProfileLine("HANS", "DL1ABC", "IC-705", "DIPOLE"));
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // The program killed outright while the profile editor saves: whenever the
 // kill lands, "INFO.DTA" holds the old line or the new one, never a mix or a
 // stump, and what a kill mid-write leaves beside it is a half-written
-// temporary file that nothing ever reads.
+// temporary file that nothing ever reads and the next save removes.
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -77,18 +76,17 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewProfileWhole) {
             EXPECT_TRUE(after.starts_with(station.dir.Read(name))) << name;
         }
         EXPECT_LE(fresh, 1);
-        EXPECT_TRUE(std::includes(now.begin(), now.end(), leftovers.begin(), leftovers.end()));
         leftovers = now;
     }
 
-    // The leftovers do not disturb the next run: it loads what the file holds
-    // and saves whole.
+    // The leftovers do not disturb the next run: it loads what the file holds,
+    // saves whole and clears them away.
     PtyProgram run(station.Options());
     ASSERT_TRUE(ChangeRig(run, "LAST"));
     run.Send("G\r");
     ASSERT_TRUE(WaitForMenu(run));
     EXPECT_EQ(station.Profile(), ProfileLine("HANS", "DL1ABC", "LAST", "DIPOLE"));
-    EXPECT_EQ(Temporaries(station), leftovers);
+    EXPECT_EQ(Temporaries(station), std::set<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, KilledSave, ::testing::Range(0, kShards));

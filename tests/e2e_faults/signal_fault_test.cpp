@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <string.h>
+#include <sys/resource.h>
 
+#include <filesystem>
 #include <ostream>
 #include <tuple>
 
@@ -124,6 +126,87 @@ TEST(Interrupt, AtAKeyWaitIsDroppedAndTheWaitGoesOn) {
     ExpectTerminalRestored(run);
     EXPECT_FALSE(run.screen().Find("*Break*"));
     EXPECT_EQ(station.Profile(), kProfile);
+}
+
+
+// Signals the program has no use for, whose default action ends a process:
+// it ends by them, but gives the terminal back first.
+class DeadlySignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(DeadlySignal, EndsTheProgramWithTheTerminalRestored) {
+    // Some of them dump core: not into the station.
+    const rlimit noCore{0, 0};
+    ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
+    Station station;
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run));
+    run.Signal(GetParam());
+    const std::optional<e2e::ExitStatus> status = run.WaitExit();
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->exited);
+    EXPECT_EQ(status->signal, GetParam());
+    ExpectTerminalRestored(run);
+    EXPECT_EQ(station.Profile(), kProfile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, DeadlySignal,
+                         ::testing::Values(SIGUSR1, SIGUSR2, SIGALRM, SIGPWR, SIGXCPU, SIGSYS, SIGTRAP, SIGVTALRM,
+                                           SIGPROF, SIGRTMIN, SIGRTMAX),
+                         [](const auto& info) {
+                             const char* name = sigabbrev_np(info.param);
+                             return name != nullptr ? std::string(name) : "RT" + std::to_string(info.param);
+                         });
+
+// Under a file size limit a write past it is refused (EFBIG) instead of
+// ending the program by SIGXFSZ: the save and the printer say so and the
+// program goes on.
+class FileSizeLimit : public ::testing::Test {
+protected:
+    // Starts the program with files limited to 100 bytes.
+    void Start() {
+        rlimit old{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit limited = old;
+        limited.rlim_cur = 100;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        run.emplace(station.Options());
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+        ASSERT_TRUE(WaitForMenu(*run));
+    }
+
+    void ExpectMessageThenMenu(std::string_view message) {
+        ASSERT_TRUE(run->WaitForTextAt(25, 1, message)) << run->screen().RowText(25);
+        run->Send("x");
+        ASSERT_TRUE(WaitForMenu(*run));
+        const std::optional<e2e::ExitStatus> status = LeaveNormally(*run);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->exited);
+        EXPECT_EQ(status->code, 0);
+    }
+
+    Station station;
+    std::optional<PtyProgram> run;
+};
+
+TEST_F(FileSizeLimit, ASaveIsDiskFullAndLeavesTheProfileAndNoTemporaryFile) {
+    Start();
+    run->Send("2\r");
+    ASSERT_TRUE(WaitForEditor(*run));
+    run->Send("G\r");
+    ExpectMessageThenMenu("Disk full - press any key");
+    EXPECT_EQ(station.Profile(), kProfile);
+    for (const auto& entry : std::filesystem::directory_iterator(station.dir.path()))
+        EXPECT_FALSE(entry.path().filename().string().starts_with("INFO.DTA.tmp")) << entry.path();
+}
+
+TEST_F(FileSizeLimit, APrintIsADeviceError) {
+    station.dir.Write("LPT1", "");
+    Start();
+    run->Send("3\r");
+    ASSERT_TRUE(run->WaitForTextAt(8, 24, "Proceed with alignment"));
+    run->Send("y\r");
+    ExpectMessageThenMenu("Device I/O error - press any key");
+    EXPECT_EQ(station.dir.Read("LPT1").size(), 100u);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal.h"
 #include "e2e_faults/fault_station.h"
 
 namespace qsl::faults {
@@ -130,6 +131,68 @@ TEST(StuckPrinter, AStopFromOutsideEndsTheRunAtOnce) {
     EXPECT_EQ(station.Profile(), kProfile);
     ::close(filler);
     ::close(reader);
+}
+
+
+// A counted pause counts only while its screen is seen: made too small in
+// the middle of one, the terminal gets the rest of it once it is large
+// enough again.
+struct PausedScreen {
+    const char* name;
+    std::function<bool(PtyProgram&)> reach;   // to where the pause has begun
+    std::string_view text;                    // what the pause shows
+};
+
+void PrintTo(const PausedScreen& pause, std::ostream* out) { *out << pause.name; }
+
+class SmallTerminalInAPause : public ::testing::TestWithParam<PausedScreen> {};
+
+// One step of 1 ms: the title stands 2.5 s, the farewell 1.5 s.
+constexpr auto kRealStep = 1000us;
+
+TEST_P(SmallTerminalInAPause, HoldsThePauseAndGoesOnWithWhatIsLeft) {
+    Station station;
+    PtyProgram run(station.Options(kRealStep));
+    ASSERT_TRUE(GetParam().reach(run));
+    ASSERT_TRUE(run.WaitForText(GetParam().text));
+    run.Resize(24, 80);
+    ASSERT_TRUE(run.WaitForTextAt(1, 1, Terminal::kSizeNotice));
+    // Longer than the whole pause.
+    EXPECT_FALSE(run.WaitUntil([] { return false; }, 3s));
+    run.Resize(25, 80);
+    ASSERT_TRUE(run.WaitForText(GetParam().text)) << run.screen().RowText(1);
+    EXPECT_FALSE(run.WaitUntil([&] { return !run.screen().Find(GetParam().text); }, 500ms)) << "gone at once";
+    ASSERT_TRUE(run.WaitUntil([&] { return !run.screen().Find(GetParam().text); }, 10s));
+    run.Signal(SIGTERM);
+    run.WaitExit();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, SmallTerminalInAPause,
+    ::testing::Values(PausedScreen{"Title", [](PtyProgram&) { return true; }, "starting up ..."},
+                      PausedScreen{"Farewell",
+                                   [](PtyProgram& run) {
+                                       if (!WaitForMenu(run, 10s) || !GoToExitQuestion(run)) return false;
+                                       run.Send("y");
+                                       return true;
+                                   },
+                                   "THANK YOU FOR USING SOFTWARE"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Too small from the start: the title is seen whole once the terminal is
+// large enough, however long that took.
+TEST(SmallTerminalAtTheStart, ShowsTheTitleOnceTheTerminalIsLargeEnough) {
+    Station station;
+    e2e::ProgramOptions options = station.Options(kRealStep);
+    options.rows = 24;
+    PtyProgram run(options);
+    ASSERT_TRUE(run.WaitForTextAt(1, 1, Terminal::kSizeNotice));
+    EXPECT_FALSE(run.WaitUntil([] { return false; }, 3s));
+    run.Send("1");   // typed at the notice: it waits for the menu
+    run.Resize(25, 80);
+    ASSERT_TRUE(run.WaitForText("starting up ..."));
+    EXPECT_FALSE(run.WaitUntil([&] { return !run.screen().Find("starting up ..."); }, 1s)) << "gone at once";
+    EXPECT_TRUE(run.WaitForTextAt(23, 26, std::string(kMenuPrompt) + "1", 10s));
 }
 
 }  // namespace

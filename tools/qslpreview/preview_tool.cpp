@@ -26,7 +26,8 @@ constexpr const char* kHelp =
     "Draws the printer bytes in FILE (or standard input) as the labels an ESC/P\n"
     "dot-matrix printer would put on the strip, as an SVG image at true size.\n"
     "Print to a plain file named LPT1 with qslprint, then: qslpreview LPT1 -o labels.svg\n"
-    "  -o FILE        write the image to FILE instead of standard output\n"
+    "  -o FILE        write the image to FILE instead of standard output (-: standard\n"
+    "                 output); a device or named pipe is written into, never replaced\n"
     "  --label WxH    label size in inches (default 3.5x15/16)\n"
     "  --pitch IN     label top to next label top, inches (default 1)\n"
     "  --left IN      label's left edge left of the first print column (default 0)\n"
@@ -117,6 +118,61 @@ void WriteFileWhole(const std::string& path, const std::string& text) {
     }
 }
 
+// Writes all of `text` to an open descriptor; returns 0 or the errno.
+int WriteAllTo(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errno;
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+// Writes into what `path` already is: a device, a named pipe, a terminal.
+// It is opened without waiting, so a pipe that nobody reads is refused at
+// once instead of holding the command up.
+void WriteInPlace(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0 && errno == ENXIO) throw Failure(path + ": nothing reads from it, the image is not written");
+    if (fd < 0) throw Failure(SystemError(path, errno));
+    // Open now: the writes may wait for a slow reader.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int error = WriteAllTo(fd, text);
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) throw Failure(SystemError(path, error));
+}
+
+// Writes the image where `path` says. A plain file (or a new name) is
+// replaced whole; a link is followed to the file it names, which is then
+// the one replaced; anything else that is there (a device, a named pipe)
+// is never replaced, only written to, and a directory is refused.
+void WriteOutput(const std::string& path, const std::string& text) {
+    struct stat entry {};
+    const bool isLink = ::lstat(path.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode);
+    struct stat target {};
+    if (::stat(path.c_str(), &target) != 0) {
+        if (errno != ENOENT) throw Failure(SystemError(path, errno));
+        if (!isLink) return WriteFileWhole(path, text);
+        // A link to a file not made yet: creating it through the link.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0644);
+        if (fd < 0) throw Failure(SystemError(path, errno));
+        int error = WriteAllTo(fd, text);
+        if (::close(fd) != 0 && error == 0) error = errno;
+        if (error != 0) throw Failure(SystemError(path, error));
+        return;
+    }
+    if (S_ISDIR(target.st_mode)) throw Failure(SystemError(path, EISDIR));
+    if (!S_ISREG(target.st_mode)) return WriteInPlace(path, text);
+    if (!isLink) return WriteFileWhole(path, text);
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) throw Failure(SystemError(path, errno));
+    const std::string real = resolved;
+    std::free(resolved);
+    WriteFileWhole(real, text);
+}
+
 std::string Listed(const std::map<std::string, int>& counts) {
     std::string out;
     for (const auto& [name, count] : counts) {
@@ -165,6 +221,7 @@ PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args) {
         } else if (arg == "-o" || arg == "--output") {
             options.outputPath = value();
             if (options.outputPath.empty()) throw Failure(arg + ": needs a file name");
+            if (options.outputPath == "-") options.outputPath.clear();
         } else if (arg == "--label") {
             const std::string& size = value();
             const std::size_t by = size.find('x');
@@ -222,7 +279,7 @@ int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& 
         ReportLeftOut(page, err);
         const std::string svg = RenderStripSvg(page, options.layout);
         if (!options.outputPath.empty()) {
-            WriteFileWhole(options.outputPath, svg);
+            WriteOutput(options.outputPath, svg);
         } else if (!out.write(svg.data(), static_cast<std::streamsize>(svg.size())).flush()) {
             throw Failure("standard output: write error");
         }

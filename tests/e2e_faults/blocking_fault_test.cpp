@@ -1,0 +1,151 @@
+// Whatever the program waits on, a stop from outside must still end it, and
+// a stop with its continue must leave it running: a named pipe where a
+// picture should be, a terminal that takes no output, stops and continues
+// in bursts, and a print run that a plain file takes as fast as it comes.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e_faults/fault_station.h"
+
+namespace qsl::faults {
+namespace {
+
+using e2e::PtyProgram;
+
+// Waits for the end of the program without reading its terminal.
+bool EndsUnread(const PtyProgram& run, std::chrono::milliseconds timeout) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (ProcessState(run.pid()) == 'Z') return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+void ExpectStoppedBy(PtyProgram& run, int signal) {
+    const std::optional<e2e::ExitStatus> status = run.WaitExit();
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->exited);
+    EXPECT_EQ(status->signal, signal);
+}
+
+struct PipedPicture {
+    const char* file;
+    const char* keys;      // typed at the menu to reach it ("": at the start)
+    const char* message;   // what says so
+};
+
+void PrintTo(const PipedPicture& c, std::ostream* out) { *out << c.file; }
+
+class PipedPictureTest : public ::testing::TestWithParam<PipedPicture> {};
+
+TEST_P(PipedPictureTest, IsBadFileModeAndNeverWaitedOn) {
+    Station station;
+    const std::filesystem::path picture = station.dir.path() / GetParam().file;
+    std::filesystem::remove(picture);
+    ASSERT_EQ(::mkfifo(picture.c_str(), 0644), 0);
+    PtyProgram run(station.Options());
+    if (*GetParam().keys != '\0') {
+        ASSERT_TRUE(WaitForMenu(run));
+        run.Send(GetParam().keys);
+    }
+    ASSERT_TRUE(run.WaitForText(GetParam().message)) << run.screen().RowText(25);
+    run.Signal(SIGTERM);
+    ExpectStoppedBy(run, SIGTERM);
+    ExpectTerminalRestored(run);
+    EXPECT_EQ(station.Profile(), kProfile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pictures, PipedPictureTest,
+                         ::testing::Values(PipedPicture{"scr1.ovr", "", "Bad file mode in line "},
+                                           PipedPicture{"scr3.ovr", "1\r", "Bad file mode - press any key"},
+                                           PipedPicture{"scr7.ovr", "2\r", "Bad file mode - press any key"}),
+                         [](const auto& info) { return std::string(info.param.file).substr(0, 4); });
+
+class StalledTerminal : public ::testing::TestWithParam<int> {};
+
+// Nobody reads the terminal (a stalled link, a frozen window) while redraws
+// pile up; a stop from outside must end the program all the same.
+TEST_P(StalledTerminal, AStopFromOutsideEndsTheProgram) {
+    Station station;
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run));
+    // Every resize is a whole new frame, far more than the terminal holds.
+    for (int i = 0; i < 300; ++i) {
+        run.Signal(SIGWINCH);
+        std::this_thread::sleep_for(2ms);
+    }
+    run.Signal(GetParam());
+    ASSERT_TRUE(EndsUnread(run, 5s)) << "state " << ProcessState(run.pid());
+    ExpectStoppedBy(run, GetParam());
+    const termios modes = run.Modes();
+    EXPECT_NE(modes.c_lflag & ECHO, 0u);
+    EXPECT_NE(modes.c_lflag & ICANON, 0u);
+    EXPECT_EQ(station.Profile(), kProfile);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+class StopAndContinue : public ::testing::TestWithParam<std::chrono::microseconds> {};
+
+// Fifty stops, each followed by its continue after `gap`: the continue may
+// come before the program has even seen the stop. (A continue sent within
+// microseconds of its stop can still land between the program's last look
+// and its stop, and be lost: that narrow window is left open.)
+TEST_P(StopAndContinue, InABurstLeaveTheProgramRunningAndRedrawn) {
+    Station station;
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run));
+    for (int i = 0; i < 50; ++i) {
+        run.Signal(SIGTSTP);
+        std::this_thread::sleep_for(GetParam());
+        run.Signal(SIGCONT);
+        std::this_thread::sleep_for(GetParam());
+    }
+    ASSERT_TRUE(run.WaitUntil([&] { return ProcessState(run.pid()) != 'T'; })) << "left stopped";
+    // Raw mode again, and the menu drawn anew on the alternate screen.
+    ASSERT_TRUE(run.WaitUntil([&] {
+        return (run.Modes().c_lflag & ICANON) == 0 && run.screen().altScreen() && run.screen().Find("MAIN MENU");
+    }));
+    ASSERT_TRUE(GoToExitQuestion(run)) << "state " << ProcessState(run.pid());
+    run.Send("y");
+    const std::optional<e2e::ExitStatus> status = run.WaitExit();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->code, 0);
+    ExpectTerminalRestored(run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, StopAndContinue, ::testing::Values(300us, 3000us),
+                         [](const auto& info) { return std::to_string(info.param.count()) + "us"; });
+
+// A plain file takes every byte at once, so the printer never makes the run
+// wait; a stop from outside must still not wait for the whole run.
+TEST(LongPrintRun, AStopFromOutsideEndsItEarly) {
+    const std::string value(1 << 20, 'W');
+    Station station(ProfileLine(value, value, value, value));
+    const std::filesystem::path printer = station.dir.path() / "LPT1";
+    station.dir.Write("LPT1", "");
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenu(run, 20s));
+    run.Send("1\r3-III-89\r14.070\rCW\rDL1X\r1200\r599\rPY");
+    run.Send("P\r");
+    ASSERT_TRUE(run.WaitUntil([&] { return std::filesystem::file_size(printer) > 0; }, 20s));
+    run.Signal(SIGTERM);
+    const std::optional<e2e::ExitStatus> status = run.WaitExit(20s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->signal, SIGTERM);
+    ExpectTerminalRestored(run);
+    // The run would print the four values whole, 4 MiB and more.
+    EXPECT_LT(std::filesystem::file_size(printer), 2u * value.size());
+}
+
+}  // namespace
+}  // namespace qsl::faults
