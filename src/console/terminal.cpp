@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -83,6 +84,7 @@ Terminal::Terminal(std::chrono::microseconds pauseStep, int inputFd, int outputF
     edge.input = input_;
     edge.output = output_;
     edge.saved = saved_;
+    shown_.traits = TraitsOfTerminal(std::getenv("TERM"));
     for (std::size_t i = 0; i < kHandledSignals.size(); ++i)
         Install(kHandledSignals[i], OnSignal, SA_RESTART, &edge.oldHandled[i]);
     for (std::size_t i = 0; i < kCrashSignals.size(); ++i)

@@ -110,8 +110,10 @@ TEST(Renderer, ChangesSendTheFewestBytes) {
         {"row start", [](Screen& s) { s.At(7, 1) = Cell{0xB2, 0x07}; }, "\x1b[7H\xe2\x96\x93"},
         {"two cells with a gap", [](Screen& s) { s.At(3, 3) = Cell{'a', 0x07}; s.At(3, 5) = Cell{'b', 0x07}; },
          "\x1b[3;3Ha b"},
+        // After column 80 only the row is known (a wider terminal moves on to
+        // column 81): a line feed and a carriage return still land right.
         {"next row", [](Screen& s) { s.At(3, 80) = Cell{'a', 0x07}; s.At(4, 1) = Cell{'b', 0x07}; },
-         "\x1b[22Aa\n\rb"},
+         "\x1b[3;80Ha\n\rb"},
         {"cursor shown", [](Screen& s) { s.MoveCursor(17, 7); s.ShowCursor(CursorShape::Underline); },
          "\x1b[17;7H\x1b[4 q\x1b[?25h"},
         {"beeps", [](Screen& s) { s.Beep(); s.Beep(); }, "\a\a"},
@@ -132,11 +134,15 @@ TEST(Renderer, EchoedCharactersCostOneByteEach) {
     screen.MoveCursor(17, 75);
     screen.ShowCursor(CursorShape::Underline);
     Render(shown, screen);
-    for (char c : std::string_view("ABCDEF")) {
+    for (char c : std::string_view("ABCDE")) {
         screen.Put(std::string(1, c));
         EXPECT_EQ(Render(shown, screen), std::string("\x1b[92m").substr(0, c == 'A' ? 5 : 0) + c);
     }
-    EXPECT_EQ(screen.cursorColumn(), 81);   // shown on column 80, where the cursor already is
+    // The character in column 80 leaves the cursor on 80 or, in a wider
+    // terminal, on 81: it is put back on column 80 by number.
+    screen.Put("F");
+    EXPECT_EQ(Render(shown, screen), "F\x1b[80G");
+    EXPECT_EQ(screen.cursorColumn(), 81);
     screen.ShowCursor(CursorShape::Block);
     EXPECT_EQ(Render(shown, screen), "\x1b[2 q");
     screen.HideCursor();
