@@ -149,5 +149,117 @@ TEST(Renderer, EchoedCharactersCostOneByteEach) {
     EXPECT_EQ(Render(shown, screen), "\x1b[?25l");
 }
 
+// Nothing shows outside the top-left 80 x 25 of a larger terminal.
+void ExpectNothingBeside(const EmulatedScreen& terminal) {
+    int mismatches = 0;
+    for (int row = 1; row <= terminal.rows() && mismatches < 5; ++row) {
+        for (int column = 1; column <= terminal.columns() && mismatches < 5; ++column) {
+            if (row <= kRows && column <= kColumns) continue;
+            const int background = terminal.Background(row, column);
+            if (terminal.Char(row, column) != U' ' || (background != 0 && background != -1)) {
+                ++mismatches;
+                ADD_FAILURE() << "outside the screen, cell " << row << "," << column << " shows something";
+            }
+        }
+    }
+}
+
+// Random runs of what the program does to its screen (text in colours,
+// line ends that scroll the text window, clears, wiped rows, the echo of
+// typed characters up to the past-the-last-column state, resizes of the
+// terminal) always leave the emulator showing the model's cells, whatever
+// the terminal's size and whichever of REP and SU it has.
+TEST(Renderer, EveryRunOfScreenOperationsShowsTheModelAtEverySize) {
+    const std::pair<int, int> sizes[] = {{25, 80}, {26, 81}, {30, 100}, {40, 120}, {60, 200}};
+    const TerminalTraits traitSets[] = {{false, false}, {true, true}, {true, false}};
+    std::mt19937 random(1103);
+    auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    for (const TerminalTraits traits : traitSets) {
+        for (const auto& [rows, columns] : sizes) {
+            SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(columns) + (traits.repeat ? " REP" : "") +
+                         (traits.scrollUp ? " SU" : ""));
+            EmulatedScreen terminal(rows, columns);
+            Prepare(terminal);
+            TerminalFrame shown;
+            shown.traits = traits;
+            Screen screen;
+            for (int frame = 0; frame < 80 && !testing::Test::HasFailure(); ++frame) {
+                SCOPED_TRACE(frame);
+                for (int step = pick(1, 6); step > 0; --step) {
+                    switch (pick(0, 9)) {
+                        case 0: screen.SetColor(pick(0, 31), pick(0, 7)); break;
+                        case 1: {
+                            // Text with runs: frames, shades, spaces.
+                            const std::uint8_t glyphs[] = {' ', 0xC4, 0xCD, kShadeChar, 'A', 0x00, 0xFF};
+                            screen.WriteText(std::string(static_cast<std::size_t>(pick(1, 90)),
+                                                         static_cast<char>(glyphs[pick(0, 6)])));
+                            break;
+                        }
+                        case 2: screen.WriteLine("Redo from start"); break;
+                        case 3:
+                            screen.MoveCursor(pick(22, 24), 1);
+                            for (int n = pick(1, 3); n > 0; --n) screen.LineEnd();
+                            break;
+                        case 4:
+                            if (pick(0, 3) == 0) screen.Clear();
+                            break;
+                        case 5: screen.ClearRow(pick(1, kRows)); break;
+                        case 6: screen.MoveCursor(pick(1, kRows), pick(1, kColumns)); break;
+                        case 7:
+                            screen.MoveCursor(pick(1, kRows), pick(70, kColumns));
+                            for (int n = pick(1, 12); n > 0 && screen.cursorColumn() <= kColumns; --n)
+                                screen.Put(std::string(1, static_cast<char>(pick('A', 'Z'))));
+                            break;
+                        case 8: screen.At(pick(1, kRows), pick(1, kColumns)) = Cell{static_cast<std::uint8_t>(pick(0, 255)),
+                                                                                   static_cast<std::uint8_t>(pick(0, 255))};
+                            break;
+                        default:
+                            if (pick(0, 1) == 0) screen.ShowCursor(pick(0, 1) == 0 ? CursorShape::Block : CursorShape::Underline);
+                            else screen.HideCursor();
+                    }
+                }
+                if (pick(0, 29) == 0) {
+                    // A resize: the terminal forgets the frame, as after SIGWINCH.
+                    const auto& [newRows, newColumns] = sizes[static_cast<std::size_t>(pick(0, 4))];
+                    terminal.Resize(newRows, newColumns);
+                    shown.Forget();
+                }
+                terminal.Write(Render(shown, screen, screen.TakeBeeps()));
+                ExpectShows(terminal, screen);
+                ExpectNothingBeside(terminal);
+            }
+        }
+    }
+}
+
+// A scroll of the text window is sent as a terminal scroll, not as the
+// whole window again, and leaves row 25 alone.
+TEST(Renderer, ScrolledTextWindowIsSentAsAScroll) {
+    for (const bool scrollUp : {false, true}) {
+        SCOPED_TRACE(scrollUp ? "SU" : "line feeds");
+        EmulatedScreen terminal(40, 120);
+        Prepare(terminal);
+        TerminalFrame shown;
+        shown.traits.scrollUp = scrollUp;
+        Screen screen;
+        for (int row = 1; row <= kRows; ++row) {
+            screen.MoveCursor(row, 1);
+            screen.Put("row " + std::to_string(row) + std::string(60, static_cast<char>(kShadeChar)));
+        }
+        terminal.Write(Render(shown, screen));
+        screen.MoveCursor(23, 1);
+        screen.WriteLine("Redo from start");
+        screen.LineEnd();
+        screen.LineEnd();
+        const std::string bytes = Render(shown, screen);
+        terminal.Write(bytes);
+        ExpectShows(terminal, screen);
+        ExpectNothingBeside(terminal);
+        EXPECT_NE(bytes.find("\x1b[1;24r"), std::string::npos);
+        EXPECT_LT(bytes.size(), 60u);
+        EXPECT_EQ(terminal.RowText(25).substr(0, 6), "row 25");
+    }
+}
+
 }  // namespace
 }  // namespace qsl
