@@ -95,6 +95,33 @@ void ReportPicture(const char* name, const qsl::Screen& screen) {
                 static_cast<double>(sent) / static_cast<double>(glyphs));
 }
 
+// CPU time of a Render: a picture drawn new, and a typed character.
+void ReportRenderTime(const qsl::Screen& picture) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRounds = 2000;
+    auto start = Clock::now();
+    std::size_t bytes = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        qsl::TerminalFrame shown = FreshFrame();
+        bytes += qsl::Render(shown, picture).size();
+    }
+    const double whole = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRounds;
+    qsl::Screen screen = picture;
+    qsl::TerminalFrame shown = FreshFrame();
+    screen.MoveCursor(17, 1);
+    screen.ShowCursor(qsl::CursorShape::Underline);
+    qsl::Render(shown, screen);
+    start = Clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+        screen.MoveCursor(17, 1 + i % 70);
+        screen.Put(std::string(1, static_cast<char>('A' + i % 26)));
+        bytes += qsl::Render(shown, screen).size();
+    }
+    const double typed = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRounds;
+    std::printf("%-28s %6.1f us a picture drawn new, %6.1f us a typed character (%zu bytes)\n", "render time", whole,
+                typed, bytes);
+}
+
 void ReportTyping() {
     qsl::Screen screen = BusyPicture();
     qsl::TerminalFrame shown = FreshFrame();
@@ -351,6 +378,7 @@ int main(int argc, char** argv) {
     ReportPicture("random cells, whole", RandomCells());
     ReportPicture("blank screen, whole", qsl::Screen());
     ReportTyping();
+    if (!pictures.empty()) ReportRenderTime(pictures.front().second);
     if (!pictures.empty()) ReportAgainstNcurses(pictures);
     ReportIdle(seconds);
     return 0;

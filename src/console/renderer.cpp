@@ -39,6 +39,7 @@ bool IsSpace(std::uint8_t ch) { return cp437::CodePoint(ch) == U' '; }
 
 // Whether a terminal cell drawn as `shown` looks exactly like `wanted`.
 bool LooksSame(Cell shown, Cell wanted) {
+    if (shown == wanted) return true;
     if (cp437::CodePoint(shown.ch) != cp437::CodePoint(wanted.ch)) return false;
     if (shown.attr == wanted.attr) return true;
     return IsBlank(wanted.ch) && Background(shown.attr) == Background(wanted.attr);
@@ -105,6 +106,30 @@ std::string PlainMove(int fromRow, int fromColumn, int row, int column) {
     }
     Shorter(best, vertical + horizontal);
     return best;
+}
+
+std::size_t Digits(int number) { return number < 10 ? 1 : number < 100 ? 2 : 3; }
+
+std::size_t CsiCountLength(int count) { return 3 + (count != 1 ? Digits(count) : 0); }
+
+// The length of PlainMove(fromRow, fromColumn, row, column), worked out
+// without building it: for weighing one way of drawing against another.
+std::size_t PlainMoveLength(int fromRow, int fromColumn, int row, int column) {
+    if (fromRow == row && fromColumn == column) return 0;
+    const std::size_t absolute =
+        row == 1 && column == 1 ? 3 : 3 + Digits(row) + (column != 1 ? 1 + Digits(column) : 0);
+    if (fromRow == 0) return absolute;
+    const int down = row - fromRow;
+    std::size_t vertical = 0;
+    if (down > 0) vertical = std::min(CsiCountLength(down), static_cast<std::size_t>(down));
+    else if (down < 0) vertical = CsiCountLength(-down);
+    std::size_t horizontal = 0;
+    if (fromColumn != column) {
+        horizontal = column == 1 ? 1 : CsiCountLength(column);
+        const int right = column - fromColumn;
+        if (fromColumn != 0 && right != 0) horizontal = std::min(horizontal, CsiCountLength(right < 0 ? -right : right));
+    }
+    return std::min(absolute, vertical + horizontal);
 }
 
 // Builds one way of drawing a frame, keeping `shown` in step with every
@@ -240,7 +265,7 @@ private:
     std::size_t FollowingMove(int row, int column, int covered) const {
         const auto next = NextChange(row, covered + 1);
         if (!next) return 0;
-        return PlainMove(row, column, next->first, next->second).size();
+        return PlainMoveLength(row, column, next->first, next->second);
     }
 
     // Draws the changed cell under the cursor and, in one step, as many of
@@ -272,9 +297,9 @@ private:
             }
         };
         if (shown_.traits.repeat && length > 1)
-            consider(Way::Repeat, glyph.size() + CsiNumber(length - 1, 'b').size() + FollowingMove(row, after, last));
+            consider(Way::Repeat, glyph.size() + 3 + Digits(length - 1) + FollowingMove(row, after, last));
         if (IsSpace(wanted.ch)) {
-            consider(Way::Erase, CsiNumber(length, 'X').size() + FollowingMove(row, column, last));
+            consider(Way::Erase, 3 + Digits(length) + FollowingMove(row, column, last));
             bool blackToEnd = Background(wanted.attr) == 0;
             for (int c = column; blackToEnd && c <= kColumns; ++c) {
                 const Cell cell = screen_.At(row, c);
@@ -301,9 +326,9 @@ private:
                 break;
         }
         const bool erased = way == Way::Erase || way == Way::EraseLine;
-        const Cell drawn{erased ? std::uint8_t{' '} : wanted.ch, pen};
-        std::fill(shown_.cells.begin() + static_cast<std::ptrdiff_t>(Index(row, column)),
-                  shown_.cells.begin() + static_cast<std::ptrdiff_t>(Index(row, last)) + 1, drawn);
+        // The cells drawn look like the screen's own: keep those, so that the
+        // next frame finds them equal at once.
+        for (int c = column; c <= last; ++c) shown_.cells[Index(row, c)] = screen_.At(row, c);
         // An erase leaves the cursor where it was.
         if (!erased) shown_.cursorColumn = last == kColumns ? 0 : last + 1;
         return last;
@@ -352,7 +377,7 @@ std::string Render(TerminalFrame& shown, const Screen& screen, int beeps) {
         if (scrolled > 0 && scrolled < kWindowRows)
             tryWay([scrolled](FrameWriter& writer) { writer.ScrollWindow(static_cast<int>(scrolled)); });
     }
-    if (!best || bestBytes.size() > ClearLowerBound(screen)) tryWay([](FrameWriter& writer) { writer.ClearAll(); });
+    if (!best || (bestBytes.size() > 4 && bestBytes.size() > ClearLowerBound(screen))) tryWay([](FrameWriter& writer) { writer.ClearAll(); });
     shown = *best;
     shown.scrollsSeen = screen.scrollCount();
     bestBytes.append(static_cast<std::size_t>(std::max(beeps, 0)), '\a');
