@@ -5,11 +5,25 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include "console/renderer.h"
 
 namespace qsl {
 
 namespace {
+
+// A terminal type is a plain name: nothing that could reach a file outside
+// the terminfo directories.
+bool IsPlainName(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.') return false;
+    for (char c : name) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                           c == '_' || c == '+' || c == '-';
+        if (!plain) return false;
+    }
+    return true;
+}
 
 bool HasString(const char* capability) {
     const char* value = ::tigetstr(capability);
@@ -20,7 +34,7 @@ bool HasString(const char* capability) {
 
 TerminalTraits TraitsOfTerminal(const char* term) {
     TerminalTraits traits;
-    if (term == nullptr || *term == '\0') return traits;
+    if (term == nullptr || !IsPlainName(term)) return traits;
     // The entry is only read: no output goes to this descriptor.
     const int sink = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (sink < 0) return traits;

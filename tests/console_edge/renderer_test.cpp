@@ -232,6 +232,82 @@ TEST(Renderer, EveryRunOfScreenOperationsShowsTheModelAtEverySize) {
     }
 }
 
+// Runs go out as one sequence where that is shorter: a repeated character
+// as REP (where the terminal has it), blanks in colour as ECH, blanks in
+// black up to column 80 as EL; and the emulator shows the right cells.
+TEST(Renderer, RunsTakeTheShortestSequence) {
+    struct Case {
+        const char* name;
+        bool repeat;
+        void (*change)(Screen&);
+        std::string_view expected;   // a piece of the bytes
+        std::string_view absent;     // and one that must not be in them
+    };
+    const Case cases[] = {
+        {"frame line, REP", true, [](Screen& s) { for (int c = 2; c <= 79; ++c) s.At(3, c) = Cell{0xCD, 0x1F}; },
+         "\xe2\x95\x90\x1b[77b", ""},
+        {"frame line, no REP", false, [](Screen& s) { for (int c = 2; c <= 79; ++c) s.At(3, c) = Cell{0xCD, 0x1F}; },
+         "\xe2\x95\x90\xe2\x95\x90", "b"},
+        {"blue blanks", false, [](Screen& s) { for (int c = 11; c <= 40; ++c) s.At(5, c) = Cell{' ', 0x17}; },
+         "\x1b[30X", ""},
+        {"blue blanks to column 80: no EL", false,
+         [](Screen& s) { for (int c = 41; c <= 80; ++c) s.At(5, c) = Cell{' ', 0x17}; }, "\x1b[40X", "\x1b[K"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmulatedScreen terminal(30, 100);
+        Prepare(terminal);
+        TerminalFrame shown;
+        shown.traits.repeat = c.repeat;
+        Screen screen;
+        terminal.Write(Render(shown, screen));
+        c.change(screen);
+        const std::string bytes = Render(shown, screen);
+        EXPECT_NE(bytes.find(c.expected), std::string::npos);
+        if (!c.absent.empty()) {
+            EXPECT_EQ(bytes.find(c.absent), std::string::npos);
+        }
+        terminal.Write(bytes);
+        ExpectShows(terminal, screen);
+        ExpectNothingBeside(terminal);
+    }
+
+    // A line of text wiped in black to the end of the row (with a title
+    // kept, or a clear of the whole screen would be shorter still).
+    EmulatedScreen terminal(25, 80);
+    Prepare(terminal);
+    TerminalFrame shown;
+    Screen screen;
+    screen.Put("QSLPRINT MAIN MENU");
+    screen.MoveCursor(9, 5);
+    screen.Put(std::string(70, 'x'));
+    terminal.Write(Render(shown, screen));
+    screen.MoveCursor(9, 5);
+    screen.Put(std::string(76, ' '));
+    const std::string bytes = Render(shown, screen);
+    EXPECT_EQ(bytes, "\x1b[5G\x1b[K");   // the cursor stands on row 9 already
+    terminal.Write(bytes);
+    ExpectShows(terminal, screen);
+}
+
+// REP and SU come from the terminfo entry: xterm has both, the Linux console
+// neither; an unknown type or a name that is no plain name gives none.
+TEST(Renderer, TraitsComeFromTheTerminfoEntry) {
+    struct Case {
+        const char* term;
+        bool repeat;
+        bool scrollUp;
+    };
+    for (const Case& c : {Case{"xterm-256color", true, true}, Case{"linux", false, false},
+                          Case{"no-such-terminal", false, false}, Case{"../x/xterm-256color", false, false},
+                          Case{"", false, false}, Case{nullptr, false, false}}) {
+        SCOPED_TRACE(c.term == nullptr ? "(no TERM)" : c.term);
+        const TerminalTraits traits = TraitsOfTerminal(c.term);
+        EXPECT_EQ(traits.repeat, c.repeat);
+        EXPECT_EQ(traits.scrollUp, c.scrollUp);
+    }
+}
+
 // A scroll of the text window is sent as a terminal scroll, not as the
 // whole window again, and leaves row 25 alone.
 TEST(Renderer, ScrolledTextWindowIsSentAsAScroll) {
