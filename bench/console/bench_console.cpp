@@ -1,4 +1,8 @@
 // bench_console [idle seconds]: prints what drawing costs the terminal.
+//   - bytes sent for each change against what ncursesw sends for the same
+//     cells (ncurses_peer in an 80 x 25 pty, TERM=xterm-256color): the seven
+//     pictures drawn new, a blank and a random picture, the text window
+//     scrolled by one and by two rows, a typed character;
 //   - bytes sent for a whole new picture against the UTF-8 bytes of its
 //     glyphs alone (the program's own screen pictures, a busy synthetic
 //     picture with a colour change every few cells, random cells at worst);
@@ -11,12 +15,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <exception>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/renderer.h"
@@ -70,17 +79,52 @@ qsl::Screen RandomCells() {
     return screen;
 }
 
-void ReportPicture(const char* name, const qsl::Screen& screen) {
+constexpr const char* kPeerTerm = "xterm-256color";
+
+qsl::TerminalFrame FreshFrame() {
     qsl::TerminalFrame shown;
+    shown.traits = qsl::TraitsOfTerminal(kPeerTerm);
+    return shown;
+}
+
+void ReportPicture(const char* name, const qsl::Screen& screen) {
+    qsl::TerminalFrame shown = FreshFrame();
     const std::size_t sent = qsl::Render(shown, screen).size();
     const std::size_t glyphs = GlyphBytes(screen);
     std::printf("%-28s %6zu bytes sent, %6zu glyph bytes, ratio %.3f\n", name, sent, glyphs,
                 static_cast<double>(sent) / static_cast<double>(glyphs));
 }
 
+// CPU time of a Render: a picture drawn new, and a typed character.
+void ReportRenderTime(const qsl::Screen& picture) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRounds = 2000;
+    auto start = Clock::now();
+    std::size_t bytes = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        qsl::TerminalFrame shown = FreshFrame();
+        bytes += qsl::Render(shown, picture).size();
+    }
+    const double whole = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRounds;
+    qsl::Screen screen = picture;
+    qsl::TerminalFrame shown = FreshFrame();
+    screen.MoveCursor(17, 1);
+    screen.ShowCursor(qsl::CursorShape::Underline);
+    qsl::Render(shown, screen);
+    start = Clock::now();
+    for (int i = 0; i < kRounds; ++i) {
+        screen.MoveCursor(17, 1 + i % 70);
+        screen.Put(std::string(1, static_cast<char>('A' + i % 26)));
+        bytes += qsl::Render(shown, screen).size();
+    }
+    const double typed = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRounds;
+    std::printf("%-28s %6.1f us a picture drawn new, %6.1f us a typed character (%zu bytes)\n", "render time", whole,
+                typed, bytes);
+}
+
 void ReportTyping() {
     qsl::Screen screen = BusyPicture();
-    qsl::TerminalFrame shown;
+    qsl::TerminalFrame shown = FreshFrame();
     qsl::Render(shown, screen);
     screen.SetColor(15, 0);
     screen.MoveCursor(17, 1);
@@ -141,10 +185,184 @@ void ReportIdle(int seconds) {
     std::printf("%-28s %6.3f s CPU over %d s waiting for a key\n", "idle terminal", cpu, seconds);
 }
 
+
+// ncurses_peer on a fresh 80 x 25 pty: each command's bytes on the wire.
+class NcursesPeer {
+public:
+    NcursesPeer() {
+        int commands[2];
+        int answers[2];
+        if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0) return;
+        winsize size{};
+        size.ws_row = qsl::kRows;
+        size.ws_col = qsl::kColumns;
+        pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
+        if (pid_ == 0) {
+            ::dup2(commands[0], 3);
+            ::dup2(answers[1], 4);
+            ::fcntl(3, F_SETFD, 0);   // dup2 onto itself keeps close-on-exec
+            ::fcntl(4, F_SETFD, 0);
+            ::setenv("TERM", kPeerTerm, 1);
+            ::execl(NCURSES_PEER_BINARY, NCURSES_PEER_BINARY, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(commands[0]);
+        ::close(answers[1]);
+        commands_ = commands[1];
+        answers_ = answers[0];
+        if (pid_ > 0 && !Wait()) pid_ = -1;
+    }
+    ~NcursesPeer() {
+        if (pid_ > 0) {
+            Command("Q");
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(commands_);
+        ::close(answers_);
+        ::close(master_);
+    }
+    bool running() const { return pid_ > 0; }
+
+    // Sends a command (and `typed` to the terminal); the bytes it drew.
+    std::optional<std::size_t> Command(const std::string& command, const std::string& typed = {}) {
+        if (pid_ <= 0) return std::nullopt;
+        wire_ = 0;
+        if (::write(commands_, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+            return std::nullopt;
+        if (!typed.empty()) (void)!::write(master_, typed.data(), typed.size());
+        if (!Wait()) return std::nullopt;
+        return wire_;
+    }
+
+    static std::string Cells(const qsl::Screen& screen) {
+        std::string cells = "F";
+        for (int row = 1; row <= qsl::kRows; ++row)
+            for (int column = 1; column <= qsl::kColumns; ++column) {
+                cells.push_back(static_cast<char>(screen.At(row, column).ch));
+                cells.push_back(static_cast<char>(screen.At(row, column).attr));
+            }
+        return cells;
+    }
+
+private:
+    // Counts the terminal's bytes until the answer, then whatever is left.
+    bool Wait() {
+        char buffer[65536];
+        bool answered = false;
+        for (;;) {
+            pollfd fds[2] = {{master_, POLLIN, 0}, {answers_, POLLIN, 0}};
+            const int ready = ::poll(fds, answered ? 1 : 2, answered ? 50 : 10000);
+            if (ready <= 0) return answered;
+            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+                const ssize_t count = ::read(master_, buffer, sizeof buffer);
+                if (count <= 0) return false;
+                wire_ += static_cast<std::size_t>(count);
+            }
+            if (!answered && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
+                char answer;
+                if (::read(answers_, &answer, 1) != 1) return false;
+                answered = true;
+            }
+        }
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int commands_ = -1;
+    int answers_ = -1;
+    std::size_t wire_ = 0;
+};
+
+struct Comparison {
+    std::string what;
+    double ours;
+    double peers;
+    double aim;   // for the ratio
+};
+
+void PrintComparison(const std::vector<Comparison>& rows) {
+    std::printf("\nbytes against ncursesw (%s, 80 x 25 pty; ncurses after its own clear)\n", kPeerTerm);
+    std::printf("%-34s %9s %9s %7s %6s\n", "what", "qslprint", "ncurses", "ratio", "aim");
+    for (const Comparison& row : rows) {
+        const double ratio = row.peers == 0 ? 0.0 : row.ours / row.peers;
+        std::printf("%-34s %9.0f %9.0f %7.2f %6.2f%s\n", row.what.c_str(), row.ours, row.peers, ratio, row.aim,
+                    ratio > row.aim ? "  OVER" : "");
+    }
+}
+
+void ReportAgainstNcurses(const std::vector<std::pair<std::string, qsl::Screen>>& pictures) {
+    NcursesPeer peer;
+    if (!peer.running()) {
+        std::printf("ncurses_peer did not start: no comparison\n");
+        return;
+    }
+    std::vector<Comparison> rows;
+    auto drawnNew = [&](const std::string& name, const qsl::Screen& screen, double aim) {
+        qsl::TerminalFrame shown = FreshFrame();
+        const std::size_t ours = qsl::Render(shown, screen).size();
+        peer.Command("C");
+        const std::optional<std::size_t> theirs = peer.Command(NcursesPeer::Cells(screen));
+        if (theirs) rows.push_back({name + " drawn new", static_cast<double>(ours), static_cast<double>(*theirs), aim});
+    };
+    for (const auto& [name, picture] : pictures) drawnNew(name, picture, 1.0);
+    drawnNew("blank picture", qsl::Screen(), 1.0);
+    drawnNew("random picture", RandomCells(), 0.7);
+
+    // The menu picture with the prompt on row 23, scrolled as "Redo from
+    // start" scrolls it.
+    const qsl::Screen& menu = pictures.size() > 1 ? pictures[1].second : pictures.front().second;
+    for (int count : {1, 2}) {
+        qsl::Screen screen = menu;
+        qsl::TerminalFrame shown = FreshFrame();
+        qsl::Render(shown, screen);
+        screen.MoveCursor(qsl::kWindowRows, 1);
+        for (int i = 0; i < count; ++i) screen.LineEnd();
+        const std::size_t ours = qsl::Render(shown, screen).size();
+        peer.Command("C");
+        peer.Command(NcursesPeer::Cells(menu));
+        const std::optional<std::size_t> theirs = peer.Command(NcursesPeer::Cells(screen));
+        if (theirs)
+            rows.push_back({"rows 1-24 up " + std::to_string(count) + (count == 1 ? " row" : " rows"),
+                            static_cast<double>(ours), static_cast<double>(*theirs), 2.0});
+    }
+
+    // Characters typed at a prompt, echoed where the cursor stands.
+    {
+        qsl::Screen screen = menu;
+        screen.SetColor(10, 0);
+        screen.MoveCursor(17, 20);
+        screen.ShowCursor(qsl::CursorShape::Underline);
+        qsl::TerminalFrame shown = FreshFrame();
+        qsl::Render(shown, screen);
+        peer.Command("C");
+        peer.Command(NcursesPeer::Cells(menu));
+        peer.Command(std::string("P") + static_cast<char>(17) + static_cast<char>(20));
+        // The first character brings the colour of the answer in; the rest
+        // are what each further key costs.
+        const std::string typed = "DL1ABC/P";
+        std::size_t ours = 0;
+        std::size_t theirs = 0;
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            screen.Put(std::string(1, typed[i]));
+            const std::size_t sent = qsl::Render(shown, screen).size();
+            const std::size_t peers =
+                peer.Command(std::string("K") + static_cast<char>(screen.attribute()), std::string(1, typed[i])).value_or(0);
+            if (i == 0) continue;
+            ours += sent;
+            theirs += peers;
+        }
+        const double keys = static_cast<double>(typed.size() - 1);
+        rows.push_back({"a typed character (mean of 7)", static_cast<double>(ours) / keys,
+                        static_cast<double>(theirs) / keys, 1.0});
+    }
+    PrintComparison(rows);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
+    std::vector<std::pair<std::string, qsl::Screen>> pictures;
     for (const char* name : {"scr1.ovr", "scr2.ovr", "scr3.ovr", "scr4.ovr", "scr5.ovr", "SCR6.OVR", "scr7.ovr"}) {
         qsl::Screen picture;
         try {
@@ -154,11 +372,14 @@ int main(int argc, char** argv) {
             continue;
         }
         ReportPicture(name, picture);
+        pictures.emplace_back(name, picture);
     }
     ReportPicture("busy picture, whole", BusyPicture());
     ReportPicture("random cells, whole", RandomCells());
     ReportPicture("blank screen, whole", qsl::Screen());
     ReportTyping();
+    if (!pictures.empty()) ReportRenderTime(pictures.front().second);
+    if (!pictures.empty()) ReportAgainstNcurses(pictures);
     ReportIdle(seconds);
     return 0;
 }

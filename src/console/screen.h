@@ -81,7 +81,9 @@ public:
     void Beep() { ++pendingBeeps_; }
     int TakeBeeps();
 
-    // Rows scrolled so far (by LineEnd); lets an editor follow its line up.
+    // Rows scrolled so far (by LineEnd): lets an editor follow its line up,
+    // and the renderer send a scroll of the text window in place of the
+    // rows that moved.
     long scrollCount() const { return scrollCount_; }
 
     // The whole row as text (characters only), for tests and diagnostics.

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -111,6 +112,7 @@ Terminal::Terminal(std::chrono::microseconds pauseStep, int inputFd, int outputF
     edge.input = input_;
     edge.output = output_;
     edge.saved = saved_;
+    shown_.traits = TraitsOfTerminal(std::getenv("TERM"));
     edge.outputFlags = std::max(::fcntl(output_, F_GETFL), 0);
     for (int signal : kHandledSignals) Install(signal, OnSignal, SA_RESTART, &edge.old[signal]);
     for (int signal = 1; signal < NSIG; ++signal)
