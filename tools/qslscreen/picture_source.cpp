@@ -9,7 +9,7 @@
 #include "console/screen.h"
 #include "console/screen_image.h"
 
-namespace qsl::screenpic {
+namespace qsl::qslscreen {
 
 namespace {
 
@@ -32,7 +32,7 @@ constexpr std::array<std::string_view, 16> kColourNames = {
 
 constexpr std::string_view kCanonicalIntro =
     "# qslprint screen picture. Redraw it in a text editor, then build the file\n"
-    "# with: screenpic compile THIS-FILE scrN.ovr\n"
+    "# with: qslscreen compile THIS-FILE scrN.ovr\n"
     "#\n"
     "# legend:  one colour key a line, \"KEY = FOREGROUND on BACKGROUND\", with\n"
     "#          \"blink\" at the end for a blinking foreground.\n"
@@ -411,4 +411,4 @@ std::string DecompilePicture(std::span<const std::uint8_t> image) {
     return out;
 }
 
-}  // namespace qsl::screenpic
+}  // namespace qsl::qslscreen
