@@ -95,7 +95,7 @@ TEST_F(ProgramAdifTest, FiftyContactsDroppedAtTheFullPromptArePendingAndPrintFro
     EXPECT_EQ(Printed(), "");
     EXPECT_EQ(Calls("PENDING.ADI"), calls);
 
-    const ToolRun tool = Qsladif("PENDING.ADI");
+    const CommandResult tool = Qsladif("PENDING.ADI");
     EXPECT_EQ(tool.status, 0) << tool.err;
     EXPECT_EQ(tool.err, "qsladif: 50 labels printed\n");
     EXPECT_EQ(Printed(), expected);
@@ -145,7 +145,7 @@ private:
 // on; INFO.DTA is as it was.
 TEST_F(ProgramAdifTest, ADiskThatTakesNothingCostsNoLabel) {
     dir.Remove("LPT1");
-    dir.Write("INFO.DTA", kTomProfile);
+    dir.Write("INFO.DTA", kTomProfileLine);
     PipePrinter printer((dir.path() / "LPT1").string());
     ProgramOptions options;
     options.program = "/bin/sh";
@@ -182,7 +182,7 @@ TEST_F(ProgramAdifTest, ADiskThatTakesNothingCostsNoLabel) {
         LabelBytes({"Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", kDefaultPhrases[0]}) +
         LabelBytes({"Q2AB", "03-III-89", "14.205", "SSB", "1430", "57", kDefaultPhrases[1]});
     EXPECT_TRUE(run.WaitUntil([&] { return printer.bytes() == expected; })) << printer.bytes();
-    EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfile);
+    EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfileLine);
     EXPECT_EQ(dir.Read("PENDING.ADI"), "");
     EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

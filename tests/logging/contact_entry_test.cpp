@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/failure.h"
+#include "support/picture_file.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
 
@@ -32,13 +33,7 @@ constexpr char kShade = '\xB2';
 // A picture of `cells` cells of `ch`: a whole screen at 2000, fewer to leave
 // the rest of the screen as it was.
 std::string Picture(int cells, char ch) {
-    const int length = cells * 2;
-    std::string bytes = {'\xFD', 0, 0, 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
-    for (int cell = 0; cell < cells; ++cell) {
-        bytes.push_back(ch);
-        bytes.push_back(static_cast<char>(kPictureAttr));
-    }
-    return bytes;
+    return test::PictureOf(cells, [ch](int) { return std::pair<char, std::uint8_t>{ch, kPictureAttr}; });
 }
 
 std::string Shades(std::size_t width) { return std::string(width, kShade); }

@@ -13,7 +13,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "support/picture_file.h"
 
 namespace qsl::test {
 
@@ -52,14 +55,9 @@ public:
     // tell which picture is shown, and '|' in column 80 of every row so that
     // a wiped row can be seen to keep it.
     static std::string Picture(char mark) {
-        std::string bytes = {'\xFD', 0, 0, 0, 0, '\xA0', '\x0F'};   // length 4000
-        for (int cell = 0; cell < 2000; ++cell) {
-            char ch = cell % 80 == 79 ? '|' : ' ';
-            if (cell == 0) ch = mark;
-            bytes.push_back(ch);
-            bytes.push_back('\x07');
-        }
-        return bytes;
+        return PictureOf(2000, [mark](int cell) {
+            return std::pair<char, std::uint8_t>{cell == 0 ? mark : cell % 80 == 79 ? '|' : ' ', 0x07};
+        });
     }
 
     // The seven pictures of the program, marked '1' to '7'.
