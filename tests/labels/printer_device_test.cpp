@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "labels/label_printer.h"
-#include "recording_device.h"
+#include "support/recording_device.h"
 #include "support/failure_text.h"
 #include "support/station_dir.h"
 
