@@ -40,9 +40,13 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    void Write(const std::string& name, std::string_view bytes) const {
+    // The path of `name` in the directory.
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // Writes `name` whole and gives its path.
+    std::string Write(const std::string& name, std::string_view bytes) const {
         std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return File(name);
     }
     std::string Read(const std::string& name) const {
         std::ifstream in(path_ / name, std::ios::binary);
