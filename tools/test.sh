@@ -13,7 +13,7 @@ jobs=${QSL_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 quiet_report() {
     sed -E -e '/^ *Start +[0-9]+: /d' \
            -e '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$/d' \
-           -e '/^(Internal ctest changing into directory|Test project) /d' \
+           -e '/^(Internal ctest changing into directory:|Test project) /d' \
            -e 's/ \.{3,}/ /'
 }
 
