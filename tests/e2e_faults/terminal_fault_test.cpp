@@ -16,6 +16,7 @@
 
 #include "console/terminal.h"
 #include "e2e_faults/fault_checks.h"
+#include "support/pipe_printer.h"
 
 namespace qsl::faults {
 namespace {
@@ -105,11 +106,9 @@ INSTANTIATE_TEST_SUITE_P(BelowTheScreen, SmallTerminal,
 TEST(StuckPrinter, AStopFromOutsideEndsTheRunAtOnce) {
     ProgramStation station{kProfile};
     station.dir.Remove("LPT1");
-    ASSERT_EQ(::mkfifo((station.dir.path() / "LPT1").c_str(), 0600), 0);
     // A reader that never reads, with a pipe too small for one grid.
-    const int reader = ::open((station.dir.path() / "LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = test::OpenSmallPipe(station.dir.File("LPT1"));
     ASSERT_GE(reader, 0);
-    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     const int filler = ::open((station.dir.path() / "LPT1").c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(filler, 0);
     const std::string fill(4096, 'f');
