@@ -11,4 +11,5 @@ tools/need-packages.sh "${packages[@]}"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 # At most eight build jobs: the machine may be shared.
 jobs=$(nproc); ((jobs > 8)) && jobs=8
-ninja -C build --quiet -j"$jobs" "$@"
+# Quiet when there is nothing to say: ninja's own words go, the compiler's stay.
+ninja -C build --quiet -j"$jobs" "$@" | { grep -v -e '^ninja: no work to do\.$' -e '^ninja: Entering directory' || true; }

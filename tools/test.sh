@@ -1,18 +1,29 @@
 #!/usr/bin/env bash
 # Builds qslprint with its tests and runs every test.
 # Usage: tools/test.sh [--sanitize]   (--sanitize: AddressSanitizer and UBSan build in build-asan/)
+# Says little when all is well: the tests that fail or are skipped, with the
+# output of those that fail, and CTest's summary.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # The machine may be shared: at most 8 jobs unless QSL_JOBS says otherwise.
 jobs=${QSL_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 
+# CTest's report without a line for each test that passed, and without the
+# dots that pad every test name to the length of the longest.
+quiet_report() {
+    sed -E -e '/^ *Start +[0-9]+: /d' \
+           -e '/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: .* +Passed +[0-9.]+ sec$/d' \
+           -e '/^(Internal ctest changing into directory:|Test project) /d' \
+           -e 's/ \.{3,}/ /'
+}
+
 if [[ ${1:-} == --sanitize ]]; then
     tools/setup.sh -j"$jobs" >/dev/null
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQSL_SANITIZE=ON -DQSL_BENCH=OFF >/dev/null
-    ninja -C build-asan -j"$jobs"
+    ninja -C build-asan --quiet -j"$jobs" | { grep -v -e '^ninja: no work to do\.$' -e '^ninja: Entering directory' || true; }
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    ctest --test-dir build-asan --output-on-failure -j"$jobs"
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" 2>&1 | quiet_report
 else
     tools/setup.sh -j"$jobs"
-    ctest --test-dir build --output-on-failure -j"$jobs"
+    ctest --test-dir build --output-on-failure -j"$jobs" 2>&1 | quiet_report
 fi

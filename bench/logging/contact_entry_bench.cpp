@@ -15,6 +15,7 @@
 
 #include "console/renderer.h"
 #include "logging/contact_entry.h"
+#include "support/picture_file.h"
 
 namespace {
 
@@ -66,11 +67,9 @@ std::vector<Key> BatchKeys() {
 }
 
 void WritePicture(const char* name) {
-    std::string bytes = {'\xFD', 0, 0, 0, 0, '\xA0', '\x0F'};
-    for (int cell = 0; cell < 2000; ++cell) {
-        bytes.push_back(cell % 7 ? ' ' : '\xC4');
-        bytes.push_back(cell % 3 ? '\x1F' : '\x07');
-    }
+    const std::string bytes = qsl::test::PictureOf(2000, [](int cell) {
+        return std::pair<char, std::uint8_t>{cell % 7 ? ' ' : '\xC4', cell % 3 ? 0x1F : 0x07};
+    });
     std::ofstream(name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 

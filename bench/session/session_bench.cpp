@@ -33,6 +33,7 @@
 #include "console/cp437.h"
 #include "console/renderer.h"
 #include "shell/program.h"
+#include "support/profile_line.h"
 
 namespace {
 
@@ -40,10 +41,6 @@ using Clock = std::chrono::steady_clock;
 using qsl::Cell;
 using qsl::Key;
 
-const std::string kProfileLine =
-    "\"Tom\",\"Q9ABC\",\"100 W transceiver\",\"3-element beam\",\"Please QSL - Thanks and 73! de \","
-    "\"Thanks for the QSL!  73 de \",\"Confirming our two way \",\" contact on \",\" MHz. of\","
-    "\" at \",\" UTC.  Your signals were RST \"\r\n";
 
 // The operator's keys for the whole session, as the terminal sends them.
 std::string SessionKeys() {
@@ -254,7 +251,7 @@ struct SessionFigures {
 };
 
 SessionFigures RunSessionInProcess(const std::string& keys) {
-    std::ofstream("INFO.DTA", std::ios::binary) << kProfileLine;
+    std::ofstream("INFO.DTA", std::ios::binary) << qsl::test::kTomProfileLine;
     const Clock::time_point start = Clock::now();
     CountingTerminal terminal(keys);
     qsl::TextConsole console(terminal);
@@ -415,7 +412,7 @@ constexpr const char* kMenuPrompt = "PLEASE MAKE YOUR SELECTION";
 BinaryFigures RunBinary(const std::string& keys, int idleSeconds) {
     BinaryFigures f;
     {
-        std::ofstream("INFO.DTA", std::ios::binary) << kProfileLine;
+        std::ofstream("INFO.DTA", std::ios::binary) << qsl::test::kTomProfileLine;
         std::ofstream("LPT1", std::ios::binary | std::ios::trunc);
         PtyRun run;
         // Raw mode is on before the first byte comes out; keys typed earlier
@@ -429,7 +426,7 @@ BinaryFigures RunBinary(const std::string& keys, int idleSeconds) {
         f.terminalBytes = run.outputBytes();
     }
     if (idleSeconds > 0) {
-        std::ofstream("INFO.DTA", std::ios::binary) << kProfileLine;
+        std::ofstream("INFO.DTA", std::ios::binary) << qsl::test::kTomProfileLine;
         PtyRun run;
         if (run.WaitFor(kMenuPrompt, std::chrono::seconds(10))) {
             run.ReadFor(std::chrono::milliseconds(200));   // let the frame settle
@@ -455,7 +452,7 @@ double SmallFileSyncMicros() {
     const int fd = ::open("sync-probe", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     const Clock::time_point start = Clock::now();
-    const bool written = ::write(fd, kProfileLine.data(), kProfileLine.size()) == static_cast<ssize_t>(kProfileLine.size());
+    const bool written = ::write(fd, qsl::test::kTomProfileLine.data(), qsl::test::kTomProfileLine.size()) == static_cast<ssize_t>(qsl::test::kTomProfileLine.size());
     const bool synced = ::fsync(fd) == 0;
     const Clock::time_point end = Clock::now();
     ::close(fd);

@@ -23,15 +23,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/profile_line.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-
-const std::string kPhrases =
-    "\"Please QSL - Thanks and 73! de \",\"Thanks for the QSL!  73 de \",\"Confirming our two way \","
-    "\" contact on \",\" MHz. of\",\" at \",\" UTC.  Your signals were RST \"\r\n";
 
 [[noreturn]] void Fail(const char* what) {
     std::perror(what);
@@ -48,9 +46,7 @@ struct Station {
             const std::string extension = entry.path().extension().string();
             if (extension == ".ovr" || extension == ".OVR") fs::copy_file(entry.path(), path / entry.path().filename());
         }
-        std::string line;
-        for (int i = 0; i < 4; ++i) line += "\"" + value + "\",";
-        std::ofstream(path / "INFO.DTA", std::ios::binary) << line << kPhrases;
+        std::ofstream(path / "INFO.DTA", std::ios::binary) << qsl::test::ProfileLine(value, value, value, value);
         std::ofstream(path / "LPT1", std::ios::binary).flush();
     }
     ~Station() { fs::remove_all(path); }

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/cp437.h"
 #include "console/failure.h"
 
 namespace qsl {
@@ -377,5 +378,19 @@ void Terminal::WaitForOutput() {
 }
 
 void Terminal::StopBySignal(int signal) { throw ProgramStop{128 + signal, {}, signal}; }
+
+int EndAfterStop(const ProgramStop& stop) {
+    std::string text;
+    for (const std::string& line : stop.lines) {
+        for (unsigned char c : line) text += cp437::ToUtf8(c);
+        text += "\r\n";
+    }
+    if (!text.empty()) (void)!::write(STDOUT_FILENO, text.data(), text.size());
+    if (stop.signal != 0) {
+        std::signal(stop.signal, SIG_DFL);
+        std::raise(stop.signal);
+    }
+    return stop.status;
+}
 
 }  // namespace qsl

@@ -88,4 +88,12 @@ private:
     bool onAlternateScreen_ = false;   // entered and not given back since
 };
 
+struct ProgramStop;
+
+// The end of a program whose Terminal has restored the screen: the last
+// lines of `stop` written again on the normal screen, as glyphs (no byte of a
+// typed answer may reach the terminal as a control byte), then the signal
+// that ended it raised again; the exit status for main when none did.
+int EndAfterStop(const ProgramStop& stop);
+
 }  // namespace qsl

@@ -3,8 +3,6 @@
 // profile "INFO.DTA" (and may hold screen pictures of its own; the others are
 // read from the installed picture directory).
 
-#include <unistd.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -12,7 +10,6 @@
 #include <exception>
 #include <string>
 
-#include "console/cp437.h"
 #include "console/failure.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
@@ -58,17 +55,6 @@ std::chrono::microseconds PauseStep() {
     return std::chrono::microseconds(value);
 }
 
-// Writes the last words of a stop again on the normal screen, as glyphs: no
-// byte of a typed answer may reach the terminal as a control byte.
-void RepeatOnNormalScreen(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) {
-        for (unsigned char c : line) text += qsl::cp437::ToUtf8(c);
-        text += "\r\n";
-    }
-    if (!text.empty()) (void)!::write(STDOUT_FILENO, text.data(), text.size());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,11 +89,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "qslprint: %s\n", error.what());
         return 70;
     }
-
-    RepeatOnNormalScreen(stop.lines);
-    if (stop.signal != 0) {
-        std::signal(stop.signal, SIG_DFL);
-        std::raise(stop.signal);
-    }
-    return stop.status;
+    return qsl::EndAfterStop(stop);
 }

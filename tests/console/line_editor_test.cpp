@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                 Keys({"AB", kLeft, kIns, Key::Scan(scans::Up), Key::Scan(scans::Down), Key::Scan(scans::PgUp),
                       Key::Scan(scans::PgDn), Key::Scan(scans::AltA), Key::Scan(scans::ShiftF1),
                       Key::Scan(scans::CtrlHome), Key::Scan(0), Ctrl('T'), Ctrl('G'), Key::Char(31)}),
-                "AB", 1, true, 11}));
+                "AB", 1, true, 11}),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST(LineEditor, WordMovesStopAtWordStarts) {
     struct Case { std::vector<Key> keys; std::size_t position; };

@@ -11,30 +11,11 @@
 namespace qsl {
 namespace {
 
-// A scripted keyboard that also notes the cursor at every key read, and
-// holds back a last key for after the closing sequence has discarded the rest.
-class WatchedIo : public test::ScriptedIo {
-public:
-    Key ReadKey(Screen& screen) override {
-        cursors.push_back({screen.cursorVisible(), screen.cursorShape(), screen.cursorRow(), screen.cursorColumn()});
-        screens.push_back(screen);
-        return ScriptedIo::ReadKey(screen);
-    }
-    void DiscardKeys() override {
-        discardedAfterSteps = pausedSteps;
-        ScriptedIo::DiscardKeys();
-        keys.push_back(Key::Char('q'));   // the key that ends the stop
-    }
-
-    struct Cursor {
-        bool visible;
-        CursorShape shape;
-        int row;
-        int column;
-    };
-    std::vector<Cursor> cursors;
-    std::vector<Screen> screens;   // the screen as each key was awaited
-    long discardedAfterSteps = -1;
+// A scripted keyboard that keeps the screen at every key read, with a last
+// key held back for after the closing sequence of a stop has discarded the
+// rest: the key that ends the stop.
+struct WatchedIo : test::SnapshotIo {
+    WatchedIo() { TypeAfterDiscard("q"); }
 };
 
 class Console : public ::testing::Test {
@@ -63,7 +44,7 @@ TEST_F(Console, InputTextShowsPromptAndQuestionMarkAndReturnsTheValue) {
     EXPECT_FALSE(console.screen().cursorVisible());
     EXPECT_EQ(console.screen().cursorRow(), 9);
     EXPECT_EQ(console.screen().cursorColumn(), 1);
-    EXPECT_EQ(io.cursors.front().column, 11);
+    EXPECT_EQ(io.atKeys.front().cursorColumn(), 11);
 }
 
 TEST_F(Console, EmptyPromptWithoutQuestionMarkWritesNothing) {
@@ -77,17 +58,17 @@ TEST_F(Console, CursorIsShownWhileTypingInTheShapeOfTheMode) {
     console.MoveCursor(8, 1);
     io.Type("AB").Press(Key::Scan(scans::Ins)).Type("C\r");
     console.InputText("> ", false);
-    ASSERT_EQ(io.cursors.size(), 5u);
+    ASSERT_EQ(io.atKeys.size(), 5u);
     // The cursor as each key is awaited: after "> ", after A, after B, after
     // Ins, after C.
     const std::vector<CursorShape> shapes = {CursorShape::Underline, CursorShape::Underline,
                                              CursorShape::Underline, CursorShape::Block, CursorShape::Block};
     const std::vector<int> columns = {3, 4, 5, 5, 6};
     for (std::size_t i = 0; i < shapes.size(); ++i) {
-        EXPECT_TRUE(io.cursors[i].visible) << i;
-        EXPECT_EQ(io.cursors[i].shape, shapes[i]) << i;
-        EXPECT_EQ(io.cursors[i].row, 8) << i;
-        EXPECT_EQ(io.cursors[i].column, columns[i]) << i;
+        EXPECT_TRUE(io.atKeys[i].cursorVisible()) << i;
+        EXPECT_EQ(io.atKeys[i].cursorShape(), shapes[i]) << i;
+        EXPECT_EQ(io.atKeys[i].cursorRow(), 8) << i;
+        EXPECT_EQ(io.atKeys[i].cursorColumn(), columns[i]) << i;
     }
 }
 
@@ -118,16 +99,16 @@ TEST_F(Console, RefusedAnswerOnRowTwentyThreeScrollsTwoRows) {
     io.Type("1 A\r7\r");
     EXPECT_EQ(console.InputNumber("CHOICE", true), 7.0f);
     // The screen as the second answer is awaited.
-    ASSERT_GE(io.screens.size(), 5u);
-    const Screen& asked = io.screens[4];
+    ASSERT_GE(io.atKeys.size(), 5u);
+    const Screen& asked = io.atKeys[4];
     EXPECT_EQ(asked.RowText(1), std::string(80, 't'));
     EXPECT_EQ(asked.RowText(21).substr(0, 13), "CHOICE? 1 A  ");
     EXPECT_EQ(asked.RowText(22), std::string(80, ' '));
     EXPECT_EQ(asked.RowText(23).substr(0, 16), "Redo from start ");
     EXPECT_EQ(asked.RowText(24), "CHOICE? " + std::string(72, ' '));
     EXPECT_EQ(asked.RowText(25), std::string(80, 's'));
-    EXPECT_EQ(io.cursors[4].row, 24);
-    EXPECT_EQ(io.cursors[4].column, 9);
+    EXPECT_EQ(io.atKeys[4].cursorRow(), 24);
+    EXPECT_EQ(io.atKeys[4].cursorColumn(), 9);
 }
 
 TEST_F(Console, OverflowStandsAboveRedoFromStart) {

@@ -4,15 +4,11 @@
 // restored first, then the last lines of a stop written on the normal screen
 // and a stopping signal raised again.
 
-#include <unistd.h>
-
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "console/cp437.h"
 #include "console/failure.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
@@ -85,15 +81,5 @@ int main() {
             stop = programStop;
         }
     }
-    std::string text;
-    for (const std::string& line : stop.lines) {
-        for (unsigned char c : line) text += qsl::cp437::ToUtf8(c);
-        text += "\r\n";
-    }
-    if (!text.empty()) (void)!::write(STDOUT_FILENO, text.data(), text.size());
-    if (stop.signal != 0) {
-        std::signal(stop.signal, SIG_DFL);
-        std::raise(stop.signal);
-    }
-    return stop.status;
+    return qsl::EndAfterStop(stop);
 }

@@ -59,7 +59,7 @@ TEST_F(ProfileTest, FirstStartAsksTheFourValuesSavesThemAndAsksNoMoreNextTime) {
         previous = &q;
     }
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
-    EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfile);
+    EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfileLine);
 
     // The editor shows the values just typed, where the setup put them.
     run.Send("2\r");
@@ -89,7 +89,7 @@ TEST_F(ProfileTest, DamagedProfileRunsTheSetupAndIsWrittenWhole) {
         EXPECT_FALSE(run.screen().Find("Q9ABC"));
         run.Send("\r\r\r\r");
         ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
-        EXPECT_EQ(dir.Read("INFO.DTA"), ProfileFile("", "", "", ""));
+        EXPECT_EQ(dir.Read("INFO.DTA"), ProfileLine("", "", "", ""));
     }
 }
 
@@ -107,7 +107,7 @@ TEST_F(ProfileTest, NoProfileAndNoProfilePictureStopsWithFileNotFound) {
 // The shade block has a fixed width: a shorter new value leaves part of it,
 // and an old value longer than the block keeps its tail.
 TEST_F(ProfileTest, EditorShadeBlockLeftoversAndTheSave) {
-    PtyProgram& run = StartAtMenu(ProfileFile("Tom", "DL1ABCDE", "100 W transceiver", "3-element beam"));
+    PtyProgram& run = StartAtMenu(ProfileLine("Tom", "DL1ABCDE", "100 W transceiver", "3-element beam"));
     run.Send("2\r");
     ASSERT_TRUE(run.WaitForTextAt(21, 30, "ENTER YOUR SELECTION: ")) << Dump(run);
     EXPECT_TRUE(run.screen().TextAt(7, 29, "DL1ABCDE"));
@@ -134,7 +134,7 @@ TEST_F(ProfileTest, EditorShadeBlockLeftoversAndTheSave) {
 
     run.Send("G\r");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
-    EXPECT_EQ(dir.Read("INFO.DTA"), ProfileFile("Tom", "Q9", "100 W transceiver", ""));
+    EXPECT_EQ(dir.Read("INFO.DTA"), ProfileLine("Tom", "Q9", "100 W transceiver", ""));
 }
 
 // Unquoted fields with blanks around the commas, fields spread over lines, a
@@ -151,7 +151,7 @@ TEST_F(ProfileTest, SaveWithoutChangeRewritesAHandEditedFile) {
     ASSERT_TRUE(run.WaitForTextAt(21, 30, "ENTER YOUR SELECTION: ")) << Dump(run);
     run.Send("G\r");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
-    std::string expected = kTomProfile;
+    std::string expected = kTomProfileLine;
     expected.replace(expected.find("Please QSL - Thanks and 73! de "), 31, "Pse QSL, tnx es 73 de ");
     EXPECT_EQ(dir.Read("INFO.DTA"), expected);
 }
@@ -170,7 +170,7 @@ TEST_F(ProfileTest, FailedSaveShowsTheErrorOnRow25AndKeepsTheFile) {
         EXPECT_EQ(run.screen().Background(25, column), 4);
     }
     EXPECT_GT(run.screen().bells(), bells);
-    EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfile);
+    EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfileLine);
     run.Send("x");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
 }

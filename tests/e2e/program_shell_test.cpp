@@ -21,7 +21,7 @@ constexpr std::string_view kTitleText = "Labels for your QSL cards";
 using ShellTest = StationFixture;
 
 TEST_F(ShellTest, TitleStandsThroughItsPauseThenTheMenuFollows) {
-    dir.Write("INFO.DTA", kTomProfile);
+    dir.Write("INFO.DTA", kTomProfileLine);
     PtyProgram& run = Start(2000us);   // a five-second title
     ASSERT_TRUE(run.WaitForText(kTitleText)) << Dump(run);
     EXPECT_TRUE(run.screen().altScreen());
@@ -31,7 +31,7 @@ TEST_F(ShellTest, TitleStandsThroughItsPauseThenTheMenuFollows) {
 }
 
 TEST_F(ShellTest, ChoiceTypedDuringTheTitleIsTakenWhenTheMenuComes) {
-    dir.Write("INFO.DTA", kTomProfile);
+    dir.Write("INFO.DTA", kTomProfileLine);
     PtyProgram& run = Start(2000us);
     ASSERT_TRUE(run.WaitForText(kTitleText)) << Dump(run);
     run.Send("2\r");
@@ -114,7 +114,7 @@ TEST_F(ShellTest, RefusedAnswerSaysRedoFromStartAndAsksOnTheShiftedPicture) {
 }
 
 TEST_F(ShellTest, ExitConfirmationGoesBackOnAnyKeyButYAndEndsWithTheFarewell) {
-    dir.Write("INFO.DTA", kTomProfile);
+    dir.Write("INFO.DTA", kTomProfileLine);
     PtyProgram& run = Start(300us);   // a farewell long enough to be seen
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
 

@@ -110,7 +110,7 @@ std::vector<Step> Session() {
 class SizesTest : public StationFixture, public ::testing::WithParamInterface<Size> {
 protected:
     std::unique_ptr<PtyProgram> Run(Size size) {
-        dir.Write("INFO.DTA", kTomProfile);
+        dir.Write("INFO.DTA", kTomProfileLine);
         dir.Write("LPT1", "");
         ProgramOptions options;
         options.program = QSLPRINT_BINARY;

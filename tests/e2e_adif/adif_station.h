@@ -4,39 +4,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "adif/adif.h"
 #include "e2e/station_fixture.h"
+#include "support/run_command.h"
 
 namespace qsl::e2e {
 
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
+using test::CommandResult;
 
 class AdifStation : public StationFixture {
 protected:
     // Runs `command` through the shell in the station directory, with
     // QSLADIF and QSLPREVIEW naming the binaries.
-    ToolRun Shell(const std::string& command) const {
-        const std::string line = "cd '" + dir.path().string() + "' && QSLADIF='" QSLADIF_BINARY "' QSLPREVIEW='" +
-                                 std::string(QSLPREVIEW_BINARY) + "' sh -c '" + command +
-                                 "' >.tool-out 2>.tool-err </dev/null";
-        ToolRun run;
-        const int status = std::system(line.c_str());
-        run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = dir.Read(".tool-out");
-        run.err = dir.Read(".tool-err");
-        dir.Remove(".tool-out");
-        dir.Remove(".tool-err");
-        return run;
+    CommandResult Shell(const std::string& command) const {
+        return test::RunCommand({"/bin/sh", "-c", "QSLADIF='" QSLADIF_BINARY "' QSLPREVIEW='" QSLPREVIEW_BINARY "'; " +
+                                                      std::string("export QSLADIF QSLPREVIEW; ") + command},
+                                dir.path().string());
     }
-    // qsladif with `arguments` (shell words, no single quotes).
-    ToolRun Qsladif(const std::string& arguments) const { return Shell("\"$QSLADIF\" " + arguments); }
+    // qsladif with `arguments` (shell words).
+    CommandResult Qsladif(const std::string& arguments) const { return Shell("\"$QSLADIF\" " + arguments); }
 
     // The CALLs of a station file's records, and the file read whole.
     std::vector<std::string> Calls(const std::string& name) const {

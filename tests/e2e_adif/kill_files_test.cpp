@@ -56,7 +56,7 @@ TEST_F(KilledRunTest, LeavesBothFilesReadable) {
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
     ASSERT_TRUE(run.WaitUntil([&] { return !Calls("PRINTED.ADI").empty() && Calls("PRINTED.ADI").back() == "Q9END"; }));
     EXPECT_TRUE(adif::Read(dir.Read("PRINTED.ADI")).problems.empty());
-    const ToolRun list = Qsladif("PRINTED.ADI PENDING.ADI --all --list");
+    const CommandResult list = Qsladif("PRINTED.ADI PENDING.ADI --all --list");
     EXPECT_EQ(list.status, 0) << list.err;
 }
 

@@ -3,17 +3,14 @@
 // and a disk that takes nothing costs no label and no contact.
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "e2e_adif/adif_station.h"
+#include "support/pipe_printer.h"
 
 namespace qsl::e2e {
 namespace {
@@ -95,7 +92,7 @@ TEST_F(ProgramAdifTest, FiftyContactsDroppedAtTheFullPromptArePendingAndPrintFro
     EXPECT_EQ(Printed(), "");
     EXPECT_EQ(Calls("PENDING.ADI"), calls);
 
-    const ToolRun tool = Qsladif("PENDING.ADI");
+    const CommandResult tool = Qsladif("PENDING.ADI");
     EXPECT_EQ(tool.status, 0) << tool.err;
     EXPECT_EQ(tool.err, "qsladif: 50 labels printed\n");
     EXPECT_EQ(Printed(), expected);
@@ -103,50 +100,13 @@ TEST_F(ProgramAdifTest, FiftyContactsDroppedAtTheFullPromptArePendingAndPrintFro
     EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{});
 }
 
-// Drains a named pipe in the background, as a printer would take its bytes.
-class PipePrinter {
-public:
-    explicit PipePrinter(const std::string& path) {
-        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
-        fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
-        reader_ = std::thread([this] {
-            char block[4096];
-            while (!stop_) {
-                pollfd waiting{fd_, POLLIN, 0};
-                ::poll(&waiting, 1, 20);
-                const ssize_t count = ::read(fd_, block, sizeof block);
-                if (count > 0) {
-                    std::lock_guard lock(mutex_);
-                    bytes_.append(block, static_cast<std::size_t>(count));
-                }
-            }
-        });
-    }
-    ~PipePrinter() {
-        stop_ = true;
-        reader_.join();
-        ::close(fd_);
-    }
-    std::string bytes() {
-        std::lock_guard lock(mutex_);
-        return bytes_;
-    }
-
-private:
-    int fd_ = -1;
-    std::atomic<bool> stop_ = false;
-    std::mutex mutex_;
-    std::string bytes_;
-    std::thread reader_;
-};
-
 // A file size limit of 0: no file can grow. The labels still go to the
 // printer (a pipe), each failed write is shown on row 25 and the batch goes
 // on; INFO.DTA is as it was.
 TEST_F(ProgramAdifTest, ADiskThatTakesNothingCostsNoLabel) {
     dir.Remove("LPT1");
-    dir.Write("INFO.DTA", kTomProfile);
-    PipePrinter printer((dir.path() / "LPT1").string());
+    dir.Write("INFO.DTA", kTomProfileLine);
+    test::PipePrinter printer((dir.path() / "LPT1").string());
     ProgramOptions options;
     options.program = "/bin/sh";
     // The limit makes a write fail with EFBIG instead of ending the program.
@@ -182,7 +142,7 @@ TEST_F(ProgramAdifTest, ADiskThatTakesNothingCostsNoLabel) {
         LabelBytes({"Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", kDefaultPhrases[0]}) +
         LabelBytes({"Q2AB", "03-III-89", "14.205", "SSB", "1430", "57", kDefaultPhrases[1]});
     EXPECT_TRUE(run.WaitUntil([&] { return printer.bytes() == expected; })) << printer.bytes();
-    EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfile);
+    EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfileLine);
     EXPECT_EQ(dir.Read("PENDING.ADI"), "");
     EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))

@@ -47,12 +47,12 @@ TEST_F(QsladifTest, TheWorkedExampleIsByteForByteWhatQslprintPrinted) {
 
     // Again from qslprint's own record, and from another log's record of the
     // same contact with the date written as typed there.
-    ToolRun again = Qsladif("PRINTED.ADI --all -o again.prn");
+    CommandResult again = Qsladif("PRINTED.ADI --all -o again.prn");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(dir.Read("again.prn"), kWorkedExample);
     dir.Write("other.adi", "<CALL:5>Q1XYZ <QSO_DATE:8>19890303 <TIME_ON:4>1423 <FREQ:6>14.205 <MODE:3>SSB "
                            "<RST_SENT:2>59 <EOR>\n");
-    ToolRun other = Qsladif("other.adi --date-format DD-ROMAN-YY -o -");
+    CommandResult other = Qsladif("other.adi --date-format DD-ROMAN-YY -o -");
     EXPECT_EQ(other.status, 0) << other.err;
     EXPECT_EQ(other.out, kWorkedExample);
     EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q1XYZ"});   // -o marks nothing
@@ -60,7 +60,7 @@ TEST_F(QsladifTest, TheWorkedExampleIsByteForByteWhatQslprintPrinted) {
 
 TEST_F(QsladifTest, SelectsByDateCallBandModeAndQslSent) {
     dir.Write("wsjtx_log.adi", kDigitalLog);
-    dir.Write("INFO.DTA", kTomProfile);
+    dir.Write("INFO.DTA", kTomProfileLine);
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"", {"Q1XYZ", "Q2AB", "Q3CD"}},
         {"--all", {"Q1XYZ", "Q2AB", "Q3CD", "Q4EF"}},
@@ -75,14 +75,14 @@ TEST_F(QsladifTest, SelectsByDateCallBandModeAndQslSent) {
     };
     for (const auto& [options, calls] : cases) {
         SCOPED_TRACE(options);
-        const ToolRun list = Qsladif("wsjtx_log.adi --list " + options);
+        const CommandResult list = Qsladif("wsjtx_log.adi --list " + options);
         EXPECT_EQ(list.status, 0) << list.err;
         EXPECT_EQ(ListedCalls(list.out), calls) << list.out;
     }
     EXPECT_EQ(Printed(), "");
 
     // Printed: the label fields from ADIF, then marked.
-    const ToolRun print = Qsladif("wsjtx_log.adi --since 2026-12-15");
+    const CommandResult print = Qsladif("wsjtx_log.adi --since 2026-12-15");
     EXPECT_EQ(print.status, 0) << print.err;
     EXPECT_EQ(Printed(), std::string(kPrinterSetUp) + LabelBytes({"Q3CD", "15-DEC-2026", "7.074", "FT8", "1200", "-05",
                                                                   kDefaultPhrases[1]}));
@@ -93,8 +93,8 @@ TEST_F(QsladifTest, SelectsByDateCallBandModeAndQslSent) {
 
 TEST_F(QsladifTest, ItsOutputPipesIntoThePreview) {
     dir.Write("wsjtx_log.adi", kDigitalLog);
-    dir.Write("INFO.DTA", kTomProfile);
-    const ToolRun run = Shell("\"$QSLADIF\" wsjtx_log.adi -o - | \"$QSLPREVIEW\" - -o labels.svg");
+    dir.Write("INFO.DTA", kTomProfileLine);
+    const CommandResult run = Shell("\"$QSLADIF\" wsjtx_log.adi -o - | \"$QSLPREVIEW\" - -o labels.svg");
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string svg = dir.Read("labels.svg");
     EXPECT_NE(svg.find("<svg"), std::string::npos);
@@ -103,7 +103,7 @@ TEST_F(QsladifTest, ItsOutputPipesIntoThePreview) {
 }
 
 TEST_F(QsladifTest, ABadFileOrOptionIsOneLineAndPrintsNothing) {
-    dir.Write("INFO.DTA", kTomProfile);
+    dir.Write("INFO.DTA", kTomProfileLine);
     dir.Write("good.adi", kDigitalLog);
     dir.Write("broken.adi", "<CALL:5>Q1AAA <EOR>\n<CALL:50>Q1BBB <EOR>\n");
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -117,7 +117,7 @@ TEST_F(QsladifTest, ABadFileOrOptionIsOneLineAndPrintsNothing) {
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(arguments);
-        const ToolRun run = Qsladif(arguments);
+        const CommandResult run = Qsladif(arguments);
         EXPECT_NE(run.status, 0);
         EXPECT_EQ(run.err, message);
         EXPECT_EQ(run.out, "");
@@ -125,10 +125,10 @@ TEST_F(QsladifTest, ABadFileOrOptionIsOneLineAndPrintsNothing) {
     EXPECT_EQ(Printed(), "");
     EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
 
-    const ToolRun help = Qsladif("--help");
+    const CommandResult help = Qsladif("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: qsladif [options] FILE.adi...\n", 0), 0u);
-    const ToolRun version = Qsladif("--version");
+    const CommandResult version = Qsladif("--version");
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("qsladif ", 0), 0u);
 }

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "e2e_faults/fault_station.h"
+#include "e2e_faults/fault_checks.h"
 
 namespace qsl::faults {
 namespace {
@@ -47,7 +47,7 @@ void PrintTo(const PipedPicture& c, std::ostream* out) { *out << c.file; }
 class PipedPictureTest : public ::testing::TestWithParam<PipedPicture> {};
 
 TEST_P(PipedPictureTest, IsBadFileModeAndNeverWaitedOn) {
-    Station station;
+    ProgramStation station{kProfile};
     const std::filesystem::path picture = station.dir.path() / GetParam().file;
     std::filesystem::remove(picture);
     ASSERT_EQ(::mkfifo(picture.c_str(), 0644), 0);
@@ -74,7 +74,7 @@ class StalledTerminal : public ::testing::TestWithParam<int> {};
 // Nobody reads the terminal (a stalled link, a frozen window) while redraws
 // pile up; a stop from outside must end the program all the same.
 TEST_P(StalledTerminal, AStopFromOutsideEndsTheProgram) {
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     // Every resize is a whole new frame, far more than the terminal holds.
@@ -101,7 +101,7 @@ class StopAndContinue : public ::testing::TestWithParam<std::chrono::microsecond
 // microseconds of its stop can still land between the program's last look
 // and its stop, and be lost: that narrow window is left open.)
 TEST_P(StopAndContinue, InABurstLeaveTheProgramRunningAndRedrawn) {
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     for (int i = 0; i < 50; ++i) {
@@ -130,9 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Gaps, StopAndContinue, ::testing::Values(300us, 3000us)
 // wait; a stop from outside must still not wait for the whole run.
 TEST(LongPrintRun, AStopFromOutsideEndsItEarly) {
     const std::string value(1 << 20, 'W');
-    Station station(ProfileLine(value, value, value, value));
+    ProgramStation station(ProfileLine(value, value, value, value));
     const std::filesystem::path printer = station.dir.path() / "LPT1";
-    station.dir.Write("LPT1", "");
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run, 20s));
     run.Send("1\r3-III-89\r14.070\rCW\rDL1X\r1200\r599\rPY");

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "e2e_faults/fault_station.h"
+#include "e2e_faults/fault_checks.h"
 
 namespace qsl::faults {
 namespace {
@@ -36,7 +36,7 @@ struct stat StatOf(const std::filesystem::path& path) {
 // Run by root (through sudo, say) on a user's profile.
 TEST(ProfileSave, KeepsTheOwnerGroupAndModeOfTheFile) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give the file to someone else";
-    Station station;
+    ProgramStation station{kProfile};
     const std::filesystem::path profile = station.dir.path() / "INFO.DTA";
     ASSERT_EQ(::chown(profile.c_str(), 4321, 4322), 0);
     ASSERT_EQ(::chmod(profile.c_str(), 0640), 0);
@@ -51,8 +51,7 @@ TEST(ProfileSave, KeepsTheOwnerGroupAndModeOfTheFile) {
 
 // Without a single write bit the printer file is read-only, also for root.
 TEST(ReadOnlyPrinterFile, IsDeviceUnavailableAndStaysEmpty) {
-    Station station;
-    station.dir.Write("LPT1", "");
+    ProgramStation station{kProfile};
     const std::filesystem::path printer = station.dir.path() / "LPT1";
     ASSERT_EQ(::chmod(printer.c_str(), 0444), 0);
     PtyProgram run(station.Options());
@@ -75,7 +74,7 @@ pid_t EndedProcess() {
 }
 
 TEST(KilledSaveLeftovers, OfEndedProcessesAreRemovedByTheNextSave) {
-    Station station;
+    ProgramStation station{kProfile};
     const std::string stale = "INFO.DTA.tmp" + std::to_string(EndedProcess()) + "-0";
     // This test's own process runs: its file may be a save in progress.
     const std::string running = "INFO.DTA.tmp" + std::to_string(::getpid()) + "-2";

@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <string>
 
-#include "e2e_faults/fault_station.h"
+#include "e2e_faults/fault_checks.h"
+#include "support/picture_file.h"
 
 namespace qsl::faults {
 namespace {
 
 using e2e::PtyProgram;
+using test::PictureFile;
 
 // Every byte a stored value can hold: all but NUL, the double quote that
 // ends a value, the comma and the byte 1A that ends the file.
@@ -47,7 +49,7 @@ TEST(HostileProfile, ValuesOfEveryByteShowAsGlyphsAndSaveBackUnchanged) {
     const std::string rig = bytes.substr(52, 48);
     const std::string antenna = bytes.substr(100);
     const std::string profile = ProfileLine(name, call, rig, antenna);
-    Station station(profile);
+    ProgramStation station(profile);
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     run.Send("2\r");
@@ -64,19 +66,13 @@ TEST(HostileProfile, ValuesOfEveryByteShowAsGlyphsAndSaveBackUnchanged) {
     EXPECT_EQ(station.Profile(), profile);
 }
 
-// A whole-screen picture: header, then `cells` pairs.
-std::string PictureFile(std::uint16_t length, const std::string& cells) {
-    std::string file = {'\xFD', 0, 0, 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
-    return file + cells;
-}
-
 TEST(HostilePicture, CellsOfEveryByteAndAttributeShowAsGlyphsInTheirColours) {
     std::string cells;
     for (int cell = 0; cell < 2000; ++cell) {
         cells += static_cast<char>(cell % 256);
         cells += static_cast<char>((cell * 37 + cell / 256) % 256);
     }
-    Station station;
+    ProgramStation station{kProfile};
     station.dir.Write("scr2.ovr", PictureFile(4000, cells));
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
@@ -121,7 +117,7 @@ TEST(HostileProfile, AFirstNameOfMegabytesLoadsShowsWrappedAndSavesBackWhole) {
     std::string name(kLength, ' ');
     for (std::size_t i = 0; i < kLength; ++i) name[i] = static_cast<char>('A' + i % 26);
     const std::string profile = ProfileLine(name, "DL1ABC", "FT-817", "DIPOLE");
-    Station station(profile);
+    ProgramStation station(profile);
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run, 60s));
     run.Send("2\r");
@@ -159,7 +155,7 @@ void ExpectShortPictureRow(const e2e::EmulatedScreen& screen, int row) {
 }
 
 TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
-    Station station;
+    ProgramStation station{kProfile};
     station.dir.Write("scr3.ovr", PictureFile(65535, ShortPictureCells()));
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
@@ -182,7 +178,7 @@ TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
 // The menu picture is one the operator cannot do without: its failure ends
 // the program through the fatal stop, as cleanly as any other end.
 TEST(ShortPicture, AsTheMenuEndsTheProgramThroughTheFatalStop) {
-    Station station;
+    ProgramStation station{kProfile};
     station.dir.Write("scr2.ovr", PictureFile(65535, ShortPictureCells()));
     PtyProgram run(station.Options());
     ASSERT_TRUE(run.WaitForTextAt(2, 1, "Bad file mode in line 310 of module "));
@@ -204,7 +200,7 @@ TEST(ShortPicture, AsTheMenuEndsTheProgramThroughTheFatalStop) {
 // Control sequences of any length and the strings terminals and multiplexers
 // send (a window title, an answer to a query) type nothing into an answer.
 TEST(HostileKeys, LongSequencesAndTerminalStringsTypeNothingIntoAnAnswer) {
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     run.Send("2\r");

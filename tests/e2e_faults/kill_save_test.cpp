@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "e2e_faults/fault_station.h"
+#include "e2e_faults/fault_checks.h"
 
 namespace qsl::faults {
 namespace {
@@ -24,7 +24,7 @@ constexpr int kRunsPerShard = 10;
 // few milliseconds on, past the end of the save.
 constexpr auto kDelayStep = 200us;
 
-std::set<std::string> Temporaries(const Station& station) {
+std::set<std::string> Temporaries(const ProgramStation& station) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(station.dir.path())) {
         const std::string name = entry.path().filename().string();
@@ -47,7 +47,7 @@ bool ChangeRig(PtyProgram& run, const std::string& rig) {
 class KilledSave : public ::testing::TestWithParam<int> {};
 
 TEST_P(KilledSave, LeavesTheOldOrTheNewProfileWhole) {
-    Station station;
+    ProgramStation station{kProfile};
     std::set<std::string> leftovers;
     for (int runIndex = GetParam(); runIndex < kShards * kRunsPerShard; runIndex += kShards) {
         SCOPED_TRACE(::testing::Message() << "run " << runIndex);

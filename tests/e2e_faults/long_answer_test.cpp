@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "e2e_faults/fault_station.h"
+#include "e2e_faults/fault_checks.h"
 
 namespace qsl::faults {
 namespace {
@@ -18,7 +18,6 @@ using e2e::PtyProgram;
 class LongAnswers : public ::testing::Test {
 protected:
     void SetUp() override {
-        station.dir.Write("LPT1", "");
         ASSERT_TRUE(WaitForMenu(run));
     }
 
@@ -41,7 +40,7 @@ protected:
         EXPECT_EQ(status->code, 0);
     }
 
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run{station.Options()};
     int bells = 0;
 };

@@ -11,7 +11,7 @@
 #include <ostream>
 #include <tuple>
 
-#include "e2e_faults/fault_station.h"
+#include "e2e_faults/fault_checks.h"
 
 namespace qsl::faults {
 namespace {
@@ -35,7 +35,7 @@ void PrintTo(Place place, std::ostream* out) { *out << PlaceName(place); }
 // sent once it shows surely lands inside the pause.
 constexpr auto kLongStep = 2000us;
 
-e2e::ProgramOptions OptionsFor(const Station& station, Place place) {
+e2e::ProgramOptions OptionsFor(const ProgramStation& station, Place place) {
     return station.Options(place == Place::TitlePause ? kLongStep : 100us);
 }
 
@@ -49,7 +49,7 @@ class StopSignal : public ::testing::TestWithParam<std::tuple<int, Place>> {};
 
 TEST_P(StopSignal, EndsTheProgramByThatSignalWithTheTerminalRestored) {
     const auto [signal, place] = GetParam();
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(OptionsFor(station, place));
     ASSERT_TRUE(Reach(run, place));
     run.Signal(signal);
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(AtEveryWait, StopSignal,
 
 // The Break stop after `typed` at the menu prompt: its lines kept on the
 // normal screen, status 0 after a key, the terminal and profile as they were.
-void ExpectBreakStop(PtyProgram& run, const Station& station, const std::string& typed) {
+void ExpectBreakStop(PtyProgram& run, const ProgramStation& station, const std::string& typed) {
     const std::string brokenLine = typed + "*Break*";
     ASSERT_TRUE(run.WaitForText(std::string(kMenuPrompt) + brokenLine, 10s)) << run.screen().RowText(22);
     ASSERT_TRUE(run.WaitForText(kHitAnyKey));
@@ -87,7 +87,7 @@ void ExpectBreakStop(PtyProgram& run, const Station& station, const std::string&
 }
 
 TEST(Interrupt, AtTheMenuPromptIsTheBreakStop) {
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     run.Send("12");
@@ -99,7 +99,7 @@ TEST(Interrupt, AtTheMenuPromptIsTheBreakStop) {
 // Sent during the title, the Break waits in the queue and stops the program
 // at the first line prompt, the menu's.
 TEST(Interrupt, DuringTheTitlePauseStopsAtTheMenuPrompt) {
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(station.Options(kLongStep));
     ASSERT_TRUE(run.WaitForText("starting up ..."));
     run.Signal(SIGINT);
@@ -107,7 +107,7 @@ TEST(Interrupt, DuringTheTitlePauseStopsAtTheMenuPrompt) {
 }
 
 TEST(Interrupt, AtAKeyWaitIsDroppedAndTheWaitGoesOn) {
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     ASSERT_TRUE(GoToExitQuestion(run));
@@ -137,7 +137,7 @@ TEST_P(DeadlySignal, EndsTheProgramWithTheTerminalRestored) {
     // Some of them dump core: not into the station.
     const rlimit noCore{0, 0};
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     run.Signal(GetParam());
@@ -184,7 +184,7 @@ protected:
         EXPECT_EQ(status->code, 0);
     }
 
-    Station station;
+    ProgramStation station{kProfile};
     std::optional<PtyProgram> run;
 };
 

@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "console/terminal.h"
-#include "e2e_faults/fault_station.h"
+#include "e2e_faults/fault_checks.h"
+#include "support/pipe_printer.h"
 
 namespace qsl::faults {
 namespace {
@@ -32,7 +33,7 @@ void PrintTo(const ClosedAt& place, std::ostream* out) { *out << place.name; }
 class ClosedTerminal : public ::testing::TestWithParam<ClosedAt> {};
 
 TEST_P(ClosedTerminal, EndsTheProgramAtOnceAndLeavesTheProfileWhole) {
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     ASSERT_TRUE(GetParam().reach(run));
@@ -75,7 +76,7 @@ std::vector<std::u32string> Rows(const e2e::EmulatedScreen& screen) {
 class SmallTerminal : public ::testing::TestWithParam<Size> {};
 
 TEST_P(SmallTerminal, ShowsTheNoticeKeepsTypedKeysAndRedrawsTheWholeScreen) {
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     std::vector<std::u32string> expected = Rows(run.screen());
@@ -103,12 +104,11 @@ INSTANTIATE_TEST_SUITE_P(BelowTheScreen, SmallTerminal,
 // A printer that stops taking bytes holds the run for its 20 s timeout, but
 // a stop from outside must not wait for that.
 TEST(StuckPrinter, AStopFromOutsideEndsTheRunAtOnce) {
-    Station station;
-    ASSERT_EQ(::mkfifo((station.dir.path() / "LPT1").c_str(), 0600), 0);
+    ProgramStation station{kProfile};
+    station.dir.Remove("LPT1");
     // A reader that never reads, with a pipe too small for one grid.
-    const int reader = ::open((station.dir.path() / "LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+    const int reader = test::OpenSmallPipe(station.dir.File("LPT1"));
     ASSERT_GE(reader, 0);
-    ASSERT_GT(::fcntl(reader, F_SETPIPE_SZ, 4096), 0);
     const int filler = ::open((station.dir.path() / "LPT1").c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(filler, 0);
     const std::string fill(4096, 'f');
@@ -151,7 +151,7 @@ class SmallTerminalInAPause : public ::testing::TestWithParam<PausedScreen> {};
 constexpr auto kRealStep = 1000us;
 
 TEST_P(SmallTerminalInAPause, HoldsThePauseAndGoesOnWithWhatIsLeft) {
-    Station station;
+    ProgramStation station{kProfile};
     PtyProgram run(station.Options(kRealStep));
     ASSERT_TRUE(GetParam().reach(run));
     ASSERT_TRUE(run.WaitForText(GetParam().text));
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Too small from the start: the title is seen whole once the terminal is
 // large enough, however long that took.
 TEST(SmallTerminalAtTheStart, ShowsTheTitleOnceTheTerminalIsLargeEnough) {
-    Station station;
+    ProgramStation station{kProfile};
     e2e::ProgramOptions options = station.Options(kRealStep);
     options.rows = 24;
     PtyProgram run(options);

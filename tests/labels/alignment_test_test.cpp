@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_device.h"
+#include "support/recording_device.h"
 #include "support/scripted_io.h"
 
 namespace qsl {

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_device.h"
+#include "support/recording_device.h"
 #include "support/tom_profile.h"
 
 namespace qsl {
@@ -121,7 +121,7 @@ TEST_F(LabelRun, PrinterFailureInLabelThreeStopsTheRun) {
     ASSERT_NE(labelThree, std::string::npos);
 
     test::RecordingDevice failing;
-    failing.paperLeft = labelThree + 30;
+    failing.failAfter = labelThree + 30;
     PrinterPort failingPort(failing);
     try {
         PrintLabels(failingPort, batch, ExampleProfile());

@@ -14,8 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "labels/label_printer.h"
-#include "recording_device.h"
+#include "support/recording_device.h"
 #include "support/failure_text.h"
+#include "support/pipe_printer.h"
 #include "support/station_dir.h"
 
 namespace qsl {
@@ -38,14 +39,8 @@ protected:
     // a failure, not end the test.
     void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
     void MakeFifo() { ASSERT_EQ(::mkfifo("LPT1", 0600), 0); }
-    // LPT1 as a named pipe with a reader that reads only when the test says,
-    // and room for no more than a page of bytes; returns the reading end.
-    int OpenSmallPipe() {
-        MakeFifo();
-        const int reader = ::open("LPT1", O_RDONLY | O_NONBLOCK);
-        if (reader >= 0) ::fcntl(reader, F_SETPIPE_SZ, 4096);
-        return reader;
-    }
+    // LPT1 as a small named pipe; returns the reading end.
+    int OpenSmallPipe() { return test::OpenSmallPipe("LPT1"); }
 
     test::StationDir dir;
 };

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "recording_device.h"
+#include "support/recording_device.h"
 
 namespace qsl {
 namespace {
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PrinterPort, DeviceFailureStopsTheItem) {
     test::RecordingDevice device;
-    device.paperLeft = 3;
+    device.failAfter = 3;
     PrinterPort port(device);
     EXPECT_THROW(port.PrintLine("abcdef"), Failure);
     EXPECT_EQ(device.bytes, "abc");

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
 #include "console/failure.h"
+#include "support/picture_file.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
 
@@ -32,28 +32,10 @@ constexpr char kShade = '\xB2';
 // A picture of `cells` cells of `ch`: a whole screen at 2000, fewer to leave
 // the rest of the screen as it was.
 std::string Picture(int cells, char ch) {
-    const int length = cells * 2;
-    std::string bytes = {'\xFD', 0, 0, 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8)};
-    for (int cell = 0; cell < cells; ++cell) {
-        bytes.push_back(ch);
-        bytes.push_back(static_cast<char>(kPictureAttr));
-    }
-    return bytes;
+    return test::PictureOf(cells, [ch](int) { return std::pair<char, std::uint8_t>{ch, kPictureAttr}; });
 }
 
 std::string Shades(std::size_t width) { return std::string(width, kShade); }
-
-// Keeps a copy of the screen whenever the program waits for a key that a
-// test has marked, so the test can see what the operator saw then.
-class SnapshotIo : public test::ScriptedIo {
-public:
-    Key ReadKey(Screen& screen) override {
-        auto mark = shots.find(keysRead);
-        if (mark != shots.end()) mark->second = screen;
-        return ScriptedIo::ReadKey(screen);
-    }
-    std::map<int, Screen> shots;
-};
 
 class ContactEntryTest : public ::testing::Test {
 public:
@@ -88,13 +70,10 @@ public:
                               std::string_view report = "599", std::string_view keys = "PY") {
         return Line(callsign).Line(time).Line(report).Keys(keys);
     }
-    // Marks the wait for the next key scripted from here on.
-    int Snap() {
-        const int at = static_cast<int>(io.keys.size()) + io.keysRead;
-        io.shots[at] = Screen{};
-        return at;
-    }
-    const Screen& Shot(int mark) { return io.shots.at(mark); }
+    // Marks the wait for the next key scripted from here on: the screen
+    // kept at every wait so far, and one more for each key still to read.
+    int Snap() const { return static_cast<int>(io.atKeys.size() + io.keys.size()); }
+    const Screen& Shot(int mark) const { return io.atKeys.at(static_cast<std::size_t>(mark)); }
 
     EntryOutcome Run() { return ContactEntry(console, batch, profile); }
     // Runs until the script is used up, with the program waiting for a key.
@@ -115,7 +94,7 @@ public:
     }
 
     test::StationDir dir;
-    SnapshotIo io;
+    test::SnapshotIo io;
     TextConsole console{io};
     ContactBatch batch;
     StationProfile profile;

@@ -31,7 +31,7 @@ std::string ReadFile(const std::string& path) {
 std::string Picture() { return RunOn(kStream).out; }
 
 TEST(OutputTarget, DashIsStandardOutput) {
-    PreviewDir dir;
+    StationDir dir;
     const std::string input = dir.Write("LPT1", kStream);
     const auto before = std::filesystem::exists("-");
     const PreviewRun run = RunWith({input, "-o", "-"});
@@ -41,7 +41,7 @@ TEST(OutputTarget, DashIsStandardOutput) {
 }
 
 TEST(OutputTarget, ALinkIsWrittenThroughToTheFileItNames) {
-    PreviewDir dir;
+    StationDir dir;
     const std::string input = dir.Write("LPT1", kStream);
     struct Case {
         const char* name;
@@ -63,7 +63,7 @@ TEST(OutputTarget, ALinkIsWrittenThroughToTheFileItNames) {
 }
 
 TEST(OutputTarget, ANamedPipeWithAReaderIsWrittenInto) {
-    PreviewDir dir;
+    StationDir dir;
     const std::string input = dir.Write("LPT1", kStream);
     const std::string pipe = dir.File("pipe");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
@@ -96,7 +96,7 @@ TEST(OutputTarget, ADeviceIsWrittenIntoAndNeverReplaced) {
 }
 
 TEST(OutputTarget, WhatCannotTakeTheImageIsRefusedAndLeftAsItWas) {
-    PreviewDir dir;
+    StationDir dir;
     const std::string input = dir.Write("LPT1", kStream);
     const std::string pipe = dir.File("unread-pipe");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,35 +12,13 @@
 #include <vector>
 
 #include "preview_tool.h"
+#include "support/run_command.h"
+#include "support/station_dir.h"
 
 namespace qsl::preview::testing {
 
-struct PreviewRun {
-    int status = -1;
-    std::string out, err;
-};
-
-// A fresh directory for one test, removed with it.
-class PreviewDir {
-public:
-    PreviewDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qslpreview-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
-        path_ = pattern;
-    }
-    ~PreviewDir() { std::filesystem::remove_all(path_); }
-    PreviewDir(const PreviewDir&) = delete;
-    PreviewDir& operator=(const PreviewDir&) = delete;
-
-    std::string File(const std::string& name) const { return (path_ / name).string(); }
-    std::string Write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(File(name), std::ios::binary) << bytes;
-        return File(name);
-    }
-
-private:
-    std::filesystem::path path_;
-};
+using PreviewRun = test::CommandResult;
+using test::StationDir;
 
 inline PreviewRun RunWith(const std::vector<std::string>& args, int inputFd = -1) {
     std::ostringstream out, err;
@@ -54,7 +31,7 @@ inline PreviewRun RunWith(const std::vector<std::string>& args, int inputFd = -1
 
 // The stream in a file, then the command on that file with `args`.
 inline PreviewRun RunOn(const std::string& bytes, std::vector<std::string> args = {}) {
-    PreviewDir dir;
+    StationDir dir;
     args.push_back(dir.Write("LPT1", bytes));
     return RunWith(args);
 }

@@ -224,7 +224,7 @@ TEST(StripInput, BadInputGivesAPictureOrAClearError) {
     EXPECT_EQ(endless.err, "qslpreview: /dev/zero: more than 16 MiB, too large for a printer "
                            "stream of labels\n");
 
-    PreviewDir dir;
+    StationDir dir;
     const PreviewRun missing = RunWith({dir.File("LPT1")});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "qslpreview: " + dir.File("LPT1") + ": No such file or directory\n");
@@ -234,7 +234,7 @@ TEST(StripInput, BadInputGivesAPictureOrAClearError) {
 }
 
 TEST(StripOutput, StandardInputAndOutputFile) {
-    PreviewDir dir;
+    StationDir dir;
     const std::string input = dir.Write("LPT1", WorkedExample());
     const int fd = ::open(input.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "console/failure.h"
+#include "support/profile_line.h"
+#include "support/recording_device.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
 
@@ -21,42 +23,11 @@ namespace {
 using test::ScriptEnded;
 using test::StationDir;
 
-const std::string kProfileLine =
-    "\"Tom\",\"Q9ABC\",\"100 W transceiver\",\"3-element beam\",\"Please QSL - Thanks and 73! de \","
-    "\"Thanks for the QSL!  73 de \",\"Confirming our two way \",\" contact on \",\" MHz. of\","
-    "\" at \",\" UTC.  Your signals were RST \"\r\n";
-
-// Keeps a copy of the screen at every pause and every key wait, so a test
-// can look at what the operator saw at that moment.
-class RecordingIo : public test::ScriptedIo {
-public:
-    Key ReadKey(Screen& screen) override {
-        atKeys.push_back(screen);
-        return ScriptedIo::ReadKey(screen);
-    }
-    void Pause(Screen& screen, int steps) override {
-        atPauses.emplace_back(screen, steps);
-        ScriptedIo::Pause(screen, steps);
-    }
-    std::vector<Screen> atKeys;
-    std::vector<std::pair<Screen, int>> atPauses;
-};
-
-class RecordingPrinter : public PrinterDevice {
-public:
-    void Send(std::uint8_t byte) override {
-        if (failWith) throw Failure(failWith);
-        bytes.push_back(static_cast<char>(byte));
-    }
-    std::string bytes;
-    const char* failWith = nullptr;
-};
-
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         dir.WritePictures();
-        dir.Write("INFO.DTA", kProfileLine);
+        dir.Write("INFO.DTA", test::kTomProfileLine);
     }
 
     // Runs until the program ends (true) or the keys run out (false).
@@ -103,9 +74,9 @@ protected:
     }
 
     StationDir dir;
-    RecordingIo io;
+    test::SnapshotIo io;
     TextConsole console{io};
-    RecordingPrinter device;
+    test::RecordingDevice device;
     PrinterPort printer{device};
     Program program{console, printer};
 };
@@ -219,7 +190,7 @@ TEST_F(ProgramTest, FirstRunAsksTheFourValuesAndSavesTheProfile) {
     for (int row : {16, 17, 19}) EXPECT_EQ(asked.RowText(row), std::string(79, ' ') + "|");
     EXPECT_EQ(asked.At(16, 1).attr, 0x07);   // wiped in the colour current at start-up
 
-    EXPECT_EQ(dir.Read("INFO.DTA"), kProfileLine);
+    EXPECT_EQ(dir.Read("INFO.DTA"), test::kTomProfileLine);
     EXPECT_EQ(Shown(), '2');
 
     // The next start reads the profile and asks nothing.
@@ -295,12 +266,13 @@ TEST_F(ProgramTest, AFailedSaveIsShownAndTheMenuFollows) {
     EXPECT_EQ(shown.RowText(25).substr(0, 38), "Path/File access error - press any key");
     EXPECT_EQ(shown.At(25, 1).attr, 0x4F);
     EXPECT_EQ(io.beeps, 1);
-    EXPECT_EQ(dir.Read("INFO.DTA"), kProfileLine);
+    EXPECT_EQ(dir.Read("INFO.DTA"), test::kTomProfileLine);
     EXPECT_EQ(Shown(), '2');
 }
 
 TEST_F(ProgramTest, APrinterFailureIsShownThenTheMenuIsDrawnOnBlack) {
-    device.failWith = "Device unavailable";
+    device.failAfter = 0;
+    device.failure = "Device unavailable";
     io.Type("3\ry\rk");
     EXPECT_FALSE(Run());
     ASSERT_GE(io.atKeys.size(), 2u);

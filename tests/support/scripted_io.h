@@ -4,6 +4,8 @@
 
 #include <deque>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/console_io.h"
 #include "console/screen.h"
@@ -39,6 +41,7 @@ public:
     // The closing sequence of a stop drops what was typed; keys queued with
     // TypeAfterDiscard() are the ones pressed after that.
     void DiscardKeys() override {
+        discardedAfterSteps = pausedSteps;
         keys = std::move(keysAfterDiscard);
         keysAfterDiscard.clear();
     }
@@ -52,6 +55,24 @@ public:
     int beeps = 0;
     long pausedSteps = 0;
     int keysRead = 0;
+    long discardedAfterSteps = -1;   // the steps paused before the discard
+};
+
+// A ScriptedIo that keeps a copy of the screen at every wait for a key and
+// at every pause, so that a test can look at what the operator saw then:
+// atKeys[n] as the program waited for key n (from 0).
+class SnapshotIo : public ScriptedIo {
+public:
+    Key ReadKey(Screen& screen) override {
+        atKeys.push_back(screen);
+        return ScriptedIo::ReadKey(screen);
+    }
+    void Pause(Screen& screen, int steps) override {
+        atPauses.emplace_back(screen, steps);
+        ScriptedIo::Pause(screen, steps);
+    }
+    std::vector<Screen> atKeys;
+    std::vector<std::pair<Screen, int>> atPauses;
 };
 
 }  // namespace qsl::test

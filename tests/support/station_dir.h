@@ -13,7 +13,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "support/picture_file.h"
 
 namespace qsl::test {
 
@@ -37,9 +40,13 @@ public:
 
     const std::filesystem::path& path() const { return path_; }
 
-    void Write(const std::string& name, std::string_view bytes) const {
+    // The path of `name` in the directory.
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+    // Writes `name` whole and gives its path.
+    std::string Write(const std::string& name, std::string_view bytes) const {
         std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return File(name);
     }
     std::string Read(const std::string& name) const {
         std::ifstream in(path_ / name, std::ios::binary);
@@ -52,14 +59,9 @@ public:
     // tell which picture is shown, and '|' in column 80 of every row so that
     // a wiped row can be seen to keep it.
     static std::string Picture(char mark) {
-        std::string bytes = {'\xFD', 0, 0, 0, 0, '\xA0', '\x0F'};   // length 4000
-        for (int cell = 0; cell < 2000; ++cell) {
-            char ch = cell % 80 == 79 ? '|' : ' ';
-            if (cell == 0) ch = mark;
-            bytes.push_back(ch);
-            bytes.push_back('\x07');
-        }
-        return bytes;
+        return PictureOf(2000, [mark](int cell) {
+            return std::pair<char, std::uint8_t>{cell == 0 ? mark : cell % 80 == 79 ? '|' : ' ', 0x07};
+        });
     }
 
     // The seven pictures of the program, marked '1' to '7'.

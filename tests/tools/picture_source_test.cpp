@@ -13,7 +13,7 @@
 
 #include "support/station_dir.h"
 
-namespace qsl::screenpic {
+namespace qsl::qslscreen {
 namespace {
 
 using test::StationDir;
@@ -180,7 +180,7 @@ TEST(PictureSource, TheToolWritesNothingForAFaultySourceAndFailsWithItsPlace) {
     const int legend = LineOf(good, "legend");
     dir.Write("good.pic", good);
     dir.Write("bad.pic", WithLine(good, legend + 1, "a = light cyan on pink"));
-    const std::string tool = QSL_SCREENPIC;
+    const std::string tool = QSLSCREEN_BINARY;
 
     auto run = [&](const std::string& args) {
         int status = std::system((tool + " " + args + " 2>err.txt").c_str());
@@ -200,4 +200,4 @@ TEST(PictureSource, TheToolWritesNothingForAFaultySourceAndFailsWithItsPlace) {
 }
 
 }  // namespace
-}  // namespace qsl::screenpic
+}  // namespace qsl::qslscreen

@@ -59,8 +59,8 @@ int Run(const std::vector<std::string>& args) {
         if (source.size() > kSourceLimit) throw ToolError{input + ": too large for a picture source"};
         std::vector<std::uint8_t> image;
         try {
-            image = qsl::screenpic::CompilePicture(source);
-        } catch (const qsl::screenpic::SourceError& fault) {
+            image = qsl::qslscreen::CompilePicture(source);
+        } catch (const qsl::qslscreen::SourceError& fault) {
             throw ToolError{input + ": " + fault.what()};
         }
         WriteFile(output, std::string(image.begin(), image.end()));
@@ -69,7 +69,7 @@ int Run(const std::vector<std::string>& args) {
         if (bytes.size() > kPictureSize) throw ToolError{input + ": larger than a whole-screen picture (4007 bytes)"};
         std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
         try {
-            WriteFile(output, qsl::screenpic::DecompilePicture(image));
+            WriteFile(output, qsl::qslscreen::DecompilePicture(image));
         } catch (const ToolError&) {
             throw;
         } catch (const std::runtime_error& fault) {

@@ -9,15 +9,20 @@
 #include "console/screen.h"
 #include "console/screen_image.h"
 
-namespace qsl::screenpic {
+namespace qsl::qslscreen {
 
 namespace {
 
-// The header a compiled picture gets unless its source names another: the
-// colour text screen's segment, offset 0.
-constexpr std::uint8_t kDefaultKind = kImageKind;
-constexpr unsigned kDefaultSegment = 0xB800;
-constexpr unsigned kDefaultOffset = 0x0000;
+// The first five bytes of a picture file: its kind, and the segment and
+// offset of the screen memory it holds. The values here are those a
+// compiled picture gets unless its source names others: the colour text
+// screen's segment, offset 0.
+struct ImageHeader {
+    unsigned kind = kImageKind;
+    unsigned segment = 0xB800;
+    unsigned offset = 0x0000;
+    bool operator==(const ImageHeader&) const = default;
+};
 
 constexpr char32_t kBar = U'|';
 // Code page 437 shows both 0 and 32 as a blank; the source writes the
@@ -32,7 +37,7 @@ constexpr std::array<std::string_view, 16> kColourNames = {
 
 constexpr std::string_view kCanonicalIntro =
     "# qslprint screen picture. Redraw it in a text editor, then build the file\n"
-    "# with: screenpic compile THIS-FILE scrN.ovr\n"
+    "# with: qslscreen compile THIS-FILE scrN.ovr\n"
     "#\n"
     "# legend:  one colour key a line, \"KEY = FOREGROUND on BACKGROUND\", with\n"
     "#          \"blink\" at the end for a blinking foreground.\n"
@@ -228,19 +233,157 @@ unsigned Word16(std::span<const std::uint8_t> bytes, std::size_t at) {
     return static_cast<unsigned>(bytes[at]) | static_cast<unsigned>(bytes[at + 1]) << 8;
 }
 
-// Reads "header KIND SEGMENT OFFSET" in hexadecimal into the first 5 bytes.
-void ParseHeader(const SourceLine& line, std::vector<std::uint8_t>& image) {
+// Reads "header KIND SEGMENT OFFSET" in hexadecimal.
+ImageHeader ParseHeader(const SourceLine& line) {
     std::istringstream in{std::string(Trimmed(line.text).substr(6))};
-    unsigned kind = 0, segment = 0, offset = 0;
+    ImageHeader header;
     std::string rest;
-    if (!(in >> std::hex >> kind >> segment >> offset) || (in >> rest) || kind > 0xFF || segment > 0xFFFF || offset > 0xFFFF) {
+    if (!(in >> std::hex >> header.kind >> header.segment >> header.offset) || (in >> rest) || header.kind > 0xFF ||
+        header.segment > 0xFFFF || header.offset > 0xFFFF) {
         throw SourceError(line.number, 1, "expected \"header KIND SEGMENT OFFSET\" in hexadecimal, such as \"header FD B800 0000\"");
     }
-    image[0] = static_cast<std::uint8_t>(kind);
-    image[1] = static_cast<std::uint8_t>(segment & 0xFF);
-    image[2] = static_cast<std::uint8_t>(segment >> 8);
-    image[3] = static_cast<std::uint8_t>(offset & 0xFF);
-    image[4] = static_cast<std::uint8_t>(offset >> 8);
+    return header;
+}
+
+// The lines of a source, numbered from 1, without their line ends.
+std::vector<SourceLine> SplitLines(std::string_view source) {
+    std::vector<SourceLine> lines;
+    for (std::size_t start = 0; start < source.size();) {
+        std::size_t end = source.find('\n', start);
+        if (end == std::string_view::npos) end = source.size();
+        std::string_view text = source.substr(start, end - start);
+        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        lines.push_back({static_cast<int>(lines.size()) + 1, text});
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The 25 rows of a layer, and the line number of the first.
+struct Layer {
+    int firstLine = 0;
+    std::vector<std::vector<Glyph>> rows;
+};
+
+// The legend: each colour key and its attribute.
+class Legend {
+public:
+    void Add(const SourceLine& line) {
+        LegendEntry entry = ParseLegendEntry(line);
+        if (Find(entry.key) != nullptr) throw SourceError(line.number, 1, "the colour key is defined twice");
+        entries_.push_back(entry);
+    }
+    // The attribute of a key of the colours written at `line`.
+    std::uint8_t AttributeOf(const Glyph& key, int line) const {
+        const LegendEntry* entry = Find(key.codePoint);
+        if (entry == nullptr) {
+            throw SourceError(line, key.column, "the colour key \"" + std::string(key.bytes) + "\" is not in the legend");
+        }
+        return entry->attribute;
+    }
+
+private:
+    const LegendEntry* Find(char32_t key) const {
+        for (const LegendEntry& known : entries_) {
+            if (known.key == key) return &known;
+        }
+        return nullptr;
+    }
+    std::vector<LegendEntry> entries_;
+};
+
+// The code page 437 byte of a glyph of the picture at `line`.
+std::uint8_t CharacterOf(const Glyph& glyph, int line) {
+    std::optional<std::uint8_t> ch = glyph.codePoint == kNullGlyph ? 0 : cp437::FromCodePoint(glyph.codePoint);
+    if (!ch) throw SourceError(line, glyph.column, "no code page 437 character is drawn as " + Hex(glyph.codePoint));
+    return *ch;
+}
+
+// Reads a source from the top, one part of the file after the other. Blank
+// and comment lines may stand anywhere but inside a layer.
+class SourceReader {
+public:
+    explicit SourceReader(std::string_view source)
+        : lines_(SplitLines(source)), endLine_(static_cast<int>(lines_.size()) + 1) {}
+
+    // The line "header KIND SEGMENT OFFSET" when the source opens with one.
+    ImageHeader Header() {
+        SkipBlankLines();
+        if (next_ < lines_.size() && Trimmed(lines_[next_].text).starts_with("header")) return ParseHeader(lines_[next_++]);
+        return {};
+    }
+
+    // The line "legend", then one entry a line up to the line "picture".
+    Legend ReadLegend() {
+        ExpectKeyword("legend");
+        Legend legend;
+        for (SkipBlankLines(); next_ < lines_.size() && Trimmed(lines_[next_].text) != "picture"; ++next_, SkipBlankLines()) {
+            if (StartsRow()) throw SourceError(lines_[next_].number, 1, "expected the line \"picture\" before the rows");
+            legend.Add(lines_[next_]);
+        }
+        return legend;
+    }
+
+    // The line `keyword`, then the 25 rows of its layer with nothing between.
+    Layer ReadLayer(std::string_view keyword) {
+        ExpectKeyword(keyword);
+        Layer layer;
+        layer.firstLine = lines_[next_ - 1].number + 1;
+        for (int row = 0; row < kRows; ++row, ++next_) {
+            if (!StartsRow()) {
+                int at = next_ == lines_.size() ? endLine_ : lines_[next_].number;
+                throw SourceError(at, 1, std::string(keyword) + " has " + std::to_string(row) + " rows; it needs 25");
+            }
+            layer.rows.push_back(RowCells(lines_[next_], keyword));
+        }
+        if (StartsRow()) throw SourceError(lines_[next_].number, 1, std::string(keyword) + " has more than 25 rows");
+        return layer;
+    }
+
+    void ExpectEnd() {
+        SkipBlankLines();
+        if (next_ < lines_.size()) throw SourceError(lines_[next_].number, 1, "text after the colour rows");
+    }
+
+private:
+    void SkipBlankLines() {
+        while (next_ < lines_.size() && IsBlankOrComment(lines_[next_].text)) ++next_;
+    }
+    bool StartsRow() const { return next_ < lines_.size() && Trimmed(lines_[next_].text).starts_with("|"); }
+    // The keyword line `word`, after blank and comment lines.
+    void ExpectKeyword(std::string_view word) {
+        SkipBlankLines();
+        if (next_ == lines_.size()) throw SourceError(endLine_, 1, "missing the line \"" + std::string(word) + "\"");
+        if (Trimmed(lines_[next_].text) != word) {
+            throw SourceError(lines_[next_].number, 1, "expected the line \"" + std::string(word) + "\"");
+        }
+        ++next_;
+    }
+
+    std::vector<SourceLine> lines_;
+    int endLine_;
+    std::size_t next_ = 0;
+};
+
+// The picture file of a header and the two layers: the header, the length
+// of the screen data, then a character and its attribute for every cell.
+std::vector<std::uint8_t> Assemble(const ImageHeader& header, const Layer& glyphs, const Layer& keys,
+                                   const Legend& legend) {
+    std::vector<std::uint8_t> image = {
+        static_cast<std::uint8_t>(header.kind),
+        static_cast<std::uint8_t>(header.segment & 0xFF), static_cast<std::uint8_t>(header.segment >> 8),
+        static_cast<std::uint8_t>(header.offset & 0xFF), static_cast<std::uint8_t>(header.offset >> 8),
+        kImageScreenBytes & 0xFF, kImageScreenBytes >> 8};
+    image.reserve(kImageHeaderSize + kImageScreenBytes);
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const auto r = static_cast<std::size_t>(row);
+            const auto c = static_cast<std::size_t>(column);
+            image.push_back(CharacterOf(glyphs.rows[r][c], glyphs.firstLine + row));
+            image.push_back(legend.AttributeOf(keys.rows[r][c], keys.firstLine + row));
+        }
+    }
+    return image;
 }
 
 }  // namespace
@@ -251,104 +394,13 @@ SourceError::SourceError(int line, int column, const std::string& message)
       column_(column) {}
 
 std::vector<std::uint8_t> CompilePicture(std::string_view source) {
-    std::vector<SourceLine> lines;
-    for (std::size_t start = 0; start < source.size();) {
-        std::size_t end = source.find('\n', start);
-        if (end == std::string_view::npos) end = source.size();
-        std::string_view text = source.substr(start, end - start);
-        if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
-        lines.push_back({static_cast<int>(lines.size()) + 1, text});
-        start = end + 1;
-    }
-    const int endLine = static_cast<int>(lines.size()) + 1;
-
-    std::vector<std::uint8_t> image(kImageHeaderSize + kImageScreenBytes);
-    image[0] = kDefaultKind;
-    image[1] = kDefaultSegment & 0xFF;
-    image[2] = kDefaultSegment >> 8;
-    image[3] = kDefaultOffset & 0xFF;
-    image[4] = kDefaultOffset >> 8;
-    image[5] = kImageScreenBytes & 0xFF;
-    image[6] = kImageScreenBytes >> 8;
-
-    std::size_t next = 0;
-    auto skipBlankLines = [&] {
-        while (next < lines.size() && IsBlankOrComment(lines[next].text)) ++next;
-    };
-    auto startsRow = [&] { return next < lines.size() && Trimmed(lines[next].text).starts_with("|"); };
-    // Expects the keyword line `word`, after blank and comment lines.
-    auto expectKeyword = [&](std::string_view word) {
-        skipBlankLines();
-        if (next == lines.size()) throw SourceError(endLine, 1, "missing the line \"" + std::string(word) + "\"");
-        if (Trimmed(lines[next].text) != word) {
-            throw SourceError(lines[next].number, 1, "expected the line \"" + std::string(word) + "\"");
-        }
-        ++next;
-    };
-    // The 25 rows of a layer, which follow its keyword line with nothing between.
-    auto layerRows = [&](std::string_view what) {
-        std::vector<std::vector<Glyph>> rows;
-        for (int row = 0; row < kRows; ++row, ++next) {
-            if (!startsRow()) {
-                int at = next == lines.size() ? endLine : lines[next].number;
-                throw SourceError(at, 1, std::string(what) + " has " + std::to_string(row) + " rows; it needs 25");
-            }
-            rows.push_back(RowCells(lines[next], what));
-        }
-        if (startsRow()) throw SourceError(lines[next].number, 1, std::string(what) + " has more than 25 rows");
-        return rows;
-    };
-
-    skipBlankLines();
-    if (next < lines.size() && Trimmed(lines[next].text).starts_with("header")) ParseHeader(lines[next++], image);
-
-    expectKeyword("legend");
-    std::vector<LegendEntry> legend;
-    for (skipBlankLines(); next < lines.size() && Trimmed(lines[next].text) != "picture"; ++next, skipBlankLines()) {
-        if (startsRow()) throw SourceError(lines[next].number, 1, "expected the line \"picture\" before the rows");
-        LegendEntry entry = ParseLegendEntry(lines[next]);
-        for (const LegendEntry& known : legend) {
-            if (known.key == entry.key) throw SourceError(lines[next].number, 1, "the colour key is defined twice");
-        }
-        legend.push_back(entry);
-    }
-
-    expectKeyword("picture");
-    const int pictureLine = lines[next - 1].number + 1;
-    std::vector<std::vector<Glyph>> glyphRows = layerRows("picture");
-    expectKeyword("colours");
-    const int colourLine = lines[next - 1].number + 1;
-    std::vector<std::vector<Glyph>> keyRows = layerRows("colours");
-    skipBlankLines();
-    if (next < lines.size()) throw SourceError(lines[next].number, 1, "text after the colour rows");
-
-    for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const auto r = static_cast<std::size_t>(row);
-            const auto c = static_cast<std::size_t>(column);
-            const std::size_t at = kImageHeaderSize + 2 * (r * kColumns + c);
-
-            const Glyph& glyph = glyphRows[r][c];
-            std::optional<std::uint8_t> ch = glyph.codePoint == kNullGlyph ? 0 : cp437::FromCodePoint(glyph.codePoint);
-            if (!ch) {
-                throw SourceError(pictureLine + row, glyph.column,
-                                  "no code page 437 character is drawn as " + Hex(glyph.codePoint));
-            }
-            image[at] = *ch;
-
-            const Glyph& key = keyRows[r][c];
-            const LegendEntry* entry = nullptr;
-            for (const LegendEntry& known : legend) {
-                if (known.key == key.codePoint) entry = &known;
-            }
-            if (entry == nullptr) {
-                throw SourceError(colourLine + row, key.column,
-                                  "the colour key \"" + std::string(key.bytes) + "\" is not in the legend");
-            }
-            image[at + 1] = entry->attribute;
-        }
-    }
-    return image;
+    SourceReader reader(source);
+    const ImageHeader header = reader.Header();
+    const Legend legend = reader.ReadLegend();
+    const Layer glyphs = reader.ReadLayer("picture");
+    const Layer keys = reader.ReadLayer("colours");
+    reader.ExpectEnd();
+    return Assemble(header, glyphs, keys, legend);
 }
 
 std::string DecompilePicture(std::span<const std::uint8_t> image) {
@@ -376,7 +428,7 @@ std::string DecompilePicture(std::span<const std::uint8_t> image) {
 
     std::string out(kCanonicalIntro);
     out += '\n';
-    if (image[0] != kDefaultKind || Word16(image, 1) != kDefaultSegment || Word16(image, 3) != kDefaultOffset) {
+    if (ImageHeader{image[0], Word16(image, 1), Word16(image, 3)} != ImageHeader{}) {
         char header[32];
         std::snprintf(header, sizeof header, "header %02X %04X %04X\n\n", image[0], Word16(image, 1), Word16(image, 3));
         out += header;
@@ -411,4 +463,4 @@ std::string DecompilePicture(std::span<const std::uint8_t> image) {
     return out;
 }
 
-}  // namespace qsl::screenpic
+}  // namespace qsl::qslscreen

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qsl::screenpic {
+namespace qsl::qslscreen {
 
 // A fault in a source, at a 1-based line and column (columns count
 // characters, not bytes).
@@ -35,4 +35,4 @@ std::vector<std::uint8_t> CompilePicture(std::string_view source);
 // std::runtime_error for a file that is not one (wrong size or length).
 std::string DecompilePicture(std::span<const std::uint8_t> image);
 
-}  // namespace qsl::screenpic
+}  // namespace qsl::qslscreen

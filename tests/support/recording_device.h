@@ -1,6 +1,7 @@
 #pragma once
 // A printer of the tests' own: keeps every byte, notes the column count at
-// each carriage return, and can run out of paper after a given byte.
+// each carriage return, and can fail (run out of paper, say) once it has
+// taken a given number of bytes.
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,7 @@ namespace qsl::test {
 class RecordingDevice : public PrinterDevice {
 public:
     void Send(std::uint8_t byte) override {
-        if (bytes.size() == paperLeft) throw Failure("Out of paper");
+        if (bytes.size() == failAfter) throw Failure(failure);
         // The port counts a byte after the device took it, so at a CR the
         // count is still that of the line it ends.
         if (byte == '\r' && port != nullptr) columnsAtLineEnd.push_back(port->printColumn());
@@ -24,7 +25,8 @@ public:
     std::string bytes;
     std::vector<int> columnsAtLineEnd;
     const PrinterPort* port = nullptr;
-    std::size_t paperLeft = static_cast<std::size_t>(-1);
+    std::size_t failAfter = static_cast<std::size_t>(-1);
+    std::string failure = "Out of paper";
 };
 
 }  // namespace qsl::test

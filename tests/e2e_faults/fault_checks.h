@@ -1,7 +1,7 @@
 #pragma once
-// What the fault tests share: a station directory holding the program's own
-// pictures and a readable profile, the program started in it, and the checks
-// that a run left the terminal as it found it.
+// What the fault tests share: the profile of their stations, the waits for
+// the program's prompts, and the checks that a run left the terminal as it
+// found it.
 
 #include <gtest/gtest.h>
 #include <termios.h>
@@ -14,60 +14,23 @@
 #include <string_view>
 
 #include "e2e/harness.h"
-#include "support/station_dir.h"
+#include "support/profile_line.h"
+#include "support/program_station.h"
 
 namespace qsl::faults {
 
 using namespace std::chrono_literals;
 
-inline constexpr std::string_view kPhrases =
-    "\"Please QSL - Thanks and 73! de \",\"Thanks for the QSL!  73 de \",\"Confirming our two way \","
-    "\" contact on \",\" MHz. of\",\" at \",\" UTC.  Your signals were RST \"";
+using test::ProfileLine;
+using test::ProgramStation;
 
-// The profile line for these four operator values and the default phrases.
-inline std::string ProfileLine(std::string_view firstName, std::string_view ownCall, std::string_view rig,
-                               std::string_view antenna) {
-    std::string line;
-    for (std::string_view value : {firstName, ownCall, rig, antenna}) {
-        line += '"';
-        line += value;
-        line += "\",";
-    }
-    line += kPhrases;
-    line += "\r\n";
-    return line;
-}
-
+// The profile of every fault test's station, unless it says otherwise.
 inline const std::string kProfile = ProfileLine("HANS", "DL1ABC", "FT-817", "DIPOLE");
 
 inline constexpr std::string_view kMenuPrompt = "PLEASE MAKE YOUR SELECTION ";
 inline constexpr std::string_view kEditorPrompt = "ENTER YOUR SELECTION: ";
 inline constexpr std::string_view kExitQuestion = "ARE YOU SURE ?? ";
 inline constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
-
-class Station {
-public:
-    explicit Station(const std::string& profile = kProfile) {
-        for (const auto& entry : std::filesystem::directory_iterator(QSL_SCREENS_DIR)) {
-            const std::string extension = entry.path().extension().string();
-            if (extension == ".ovr" || extension == ".OVR")
-                std::filesystem::copy_file(entry.path(), dir.path() / entry.path().filename());
-        }
-        dir.Write("INFO.DTA", profile);
-    }
-
-    e2e::ProgramOptions Options(std::chrono::microseconds pauseStep = 100us) const {
-        e2e::ProgramOptions options;
-        options.program = QSLPRINT_BINARY;
-        options.workDir = dir.path().string();
-        options.pauseStep = pauseStep;
-        return options;
-    }
-
-    std::string Profile() const { return dir.Read("INFO.DTA"); }
-
-    test::StationDir dir;
-};
 
 inline bool WaitForMenu(e2e::PtyProgram& run, std::chrono::milliseconds timeout = e2e::kDefaultTimeout) {
     return run.WaitForTextAt(23, 26, kMenuPrompt, timeout);
