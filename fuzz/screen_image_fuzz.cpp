@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
-#include "console/failure.h"
 #include "console/screen_image.h"
+#include "core/failure.h"
 #include "fuzz_check.h"
 
 using qsl::fuzz::Require;

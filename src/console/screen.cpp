@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "console/failure.h"
+#include "core/failure.h"
 
 namespace qsl {
 

@@ -14,7 +14,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/failure.h"
+#include "core/failure.h"
 
 namespace qsl {
 

@@ -5,9 +5,9 @@
 // main menu. A failure while the trap is not armed, or while it handles one,
 // ends the program.
 
-#include "console/failure.h"
 #include "console/text_console.h"
-#include "profile/station_profile.h"
+#include "core/failure.h"
+#include "core/station_profile.h"
 
 namespace qsl {
 

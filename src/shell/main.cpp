@@ -13,9 +13,9 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/failure.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
+#include "core/failure.h"
 #include "labels/printer_port.h"
 #include "labels/station_printer.h"
 #include "shell/program.h"

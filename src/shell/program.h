@@ -3,11 +3,11 @@
 // menu and its four choices, the exit confirmation and the farewell.
 
 #include "console/text_console.h"
+#include "core/contact_batch.h"
+#include "core/station_profile.h"
 #include "labels/printer_port.h"
-#include "logging/contact_batch.h"
 #include "logging/station_log.h"
 #include "profile/error_trap.h"
-#include "profile/station_profile.h"
 
 namespace qsl {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "console/failure.h"
+#include "core/failure.h"
 #include "support/scripted_io.h"
 
 namespace qsl {

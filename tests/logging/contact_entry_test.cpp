@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/failure.h"
+#include "core/failure.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
 

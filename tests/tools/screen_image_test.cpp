@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/failure.h"
 #include "console/text_console.h"
+#include "core/failure.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
 
