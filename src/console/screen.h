@@ -50,6 +50,8 @@ public:
     // 15 are accepted; bit 3 of the background is dropped). Anything else
     // throws Failure("Illegal function call").
     void SetColor(int foreground, int background);
+    // Makes an attribute read from attribute() current again.
+    void SetAttribute(std::uint8_t attribute) { attribute_ = attribute; }
     // Row 1 to 25, column 1 to 80, else Failure("Illegal function call").
     void MoveCursor(int row, int column);
     // As MoveCursor, but column 81 (the past-the-last-column state) is also

@@ -32,7 +32,6 @@ void Program::StartUp() {
     LoadPictureOrStop("scr1.ovr", kTitleStep);
     console_.Pause(kTitlePauseSteps);
 
-    errorTrap_.Arm();
     try {
         LoadProfile(profile_);
     } catch (const Failure&) {

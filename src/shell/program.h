@@ -7,7 +7,7 @@
 #include "core/station_profile.h"
 #include "labels/printer_port.h"
 #include "logging/station_log.h"
-#include "profile/error_trap.h"
+#include "shell/error_trap.h"
 
 namespace qsl {
 

@@ -1,4 +1,4 @@
-#include "profile/error_trap.h"
+#include "shell/error_trap.h"
 
 #include <array>
 #include <string>
@@ -8,13 +8,11 @@
 namespace qsl {
 
 void ErrorTrap::ProfileLoadFailed(TextConsole& console, StationProfile& profile) {
-    handlingFailure_ = true;
     try {
         FirstRunSetup(console, profile);
     } catch (const Failure& failure) {
         console.FatalStop(failure.what(), kSetupStep);
     }
-    handlingFailure_ = false;
 }
 
 void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
@@ -27,7 +25,7 @@ void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
     console.SetColor(15, 4);
     console.WriteText(std::string(failure.what()) + " - press any key");
     console.WaitForKey();
-    console.SetColor((attribute & 0x0F) | ((attribute & 0x80) ? 16 : 0), (attribute >> 4) & 0x07);
+    screen.SetAttribute(attribute);
 }
 
 void ErrorTrap::ReportAndGoOn(TextConsole& console, const Failure& failure) {
