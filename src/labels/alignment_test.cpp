@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "console/color.h"
+
 namespace qsl {
 
 namespace {
@@ -26,7 +28,7 @@ void PrintGrid(PrinterPort& printer) {
 
 void AlignmentTest(TextConsole& console, PrinterPort& printer) {
     console.ClearScreen();
-    console.SetColor(14, 0);
+    console.SetColor(kYellow, kBlack);
     console.MoveCursor(4, 32);
     console.WriteText("Label Alignment");
     console.MoveCursor(6, 12);

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/color.h"
+
 namespace qsl {
 
 namespace {
@@ -40,7 +42,7 @@ void WriteAt(TextConsole& console, int row, int column, std::string_view text) {
 
 // One header question on the prompt row, in yellow, without "? ".
 std::string AskHeaderValue(TextConsole& console, int column, std::string_view prompt) {
-    console.SetColor(14, 0);
+    console.SetColor(kYellow, kBlack);
     console.MoveCursor(kPromptRow, column);
     return console.InputText(prompt, false);
 }
@@ -138,18 +140,18 @@ void EntryLoop::StartSlot() {
 }
 
 void EntryLoop::DrawLegend() {
-    console_.SetColor(10, 0);
+    console_.SetColor(kLightGreen, kBlack);
     WriteAt(console_, kLegendRow, 6, "<D> TO CHANGE DATE");
     WriteAt(console_, kLegendRow, 28, "<F> TO CHANGE FREQUENCY");
     WriteAt(console_, kLegendRow, 55, "<M> TO CHANGE MODE");
-    console_.SetColor(12, 0);
+    console_.SetColor(kLightRed, kBlack);
     WriteAt(console_, kPrintLegendRow, 29, "<P> TO PRINT LABELS");
 }
 
 // The answer is stored before it is tested, so a command letter stands in
 // the slot's callsign until the prompt is answered again.
 EntryLoop::Answer EntryLoop::AskCallsign() {
-    console_.SetColor(14, 0);
+    console_.SetColor(kYellow, kBlack);
     WriteAt(console_, kPromptRow, 15, "Please Enter The Callsign of Station Worked: ");
     slot().callsign = console_.InputText("", true);
     return Classify(slot().callsign);
@@ -157,7 +159,7 @@ EntryLoop::Answer EntryLoop::AskCallsign() {
 
 void EntryLoop::TakeCallsign() {
     console_.ClearRow(kPromptRow);
-    console_.SetColor(11, 0);
+    console_.SetColor(kLightCyan, kBlack);
     WriteAt(console_, kContactRow, kCallsignColumn, slot().callsign);
     console_.ClearRow(kLegendRow);
     console_.ClearRow(kPrintLegendRow);
@@ -177,7 +179,7 @@ void EntryLoop::AskReport() {
 // callsign moves to the next row with the rest of the question; only the
 // "? " of the input follows it.
 std::string EntryLoop::AskAboutCallsign(int column, std::string_view before, std::string_view after) {
-    console_.SetColor(14, 0);
+    console_.SetColor(kYellow, kBlack);
     console_.MoveCursor(kPromptRow, column);
     console_.WriteText(before);
     console_.WriteText(slot().callsign);
@@ -186,7 +188,7 @@ std::string EntryLoop::AskAboutCallsign(int column, std::string_view before, std
 }
 
 void EntryLoop::ShowContactField(int column, std::string_view value) {
-    console_.SetColor(11, 0);
+    console_.SetColor(kLightCyan, kBlack);
     console_.ClearRow(kPromptRow);
     WriteAt(console_, kContactRow, column, value);
 }
@@ -195,18 +197,18 @@ void EntryLoop::ShowContactField(int column, std::string_view value) {
 // other key wipes the question and asks it again.
 void EntryLoop::AskCardRequest() {
     for (;;) {
-        console_.SetColor(14, 0);
+        console_.SetColor(kYellow, kBlack);
         WriteAt(console_, kPromptRow, 29, "PLEASE/THANKS QSL (P OR T): ");
         const std::string key = console_.WaitForKey();
         console_.ClearRow(kPromptRow);
         if (key == "P" || key == "p") {
-            console_.SetColor(11, 0);
+            console_.SetColor(kLightCyan, kBlack);
             WriteAt(console_, kCardRow, kCardColumn, "PLEASE");
             slot().closingText = profile_.pleasePhrase;
             return;
         }
         if (key == "T" || key == "t") {
-            console_.SetColor(11, 0);
+            console_.SetColor(kLightCyan, kBlack);
             WriteAt(console_, kCardRow, kCardColumn, "THANKS");
             slot().closingText = profile_.thanksPhrase;
             return;
@@ -215,7 +217,7 @@ void EntryLoop::AskCardRequest() {
 }
 
 bool EntryLoop::Confirm() {
-    console_.SetColor(14, 0);
+    console_.SetColor(kYellow, kBlack);
     WriteAt(console_, kPromptRow, 25, "Is Everything Correct (Y/N)? ");
     std::string key;
     do {
@@ -224,11 +226,11 @@ bool EntryLoop::Confirm() {
     const bool accepted = key == "Y" || key == "y";
     console_.ClearRow(kPromptRow);
     if (accepted) {
-        console_.SetColor(0, 7);
+        console_.SetColor(kBlack, kWhite);
         DrawShadeBlocks();
         ++batch_.currentSlot;
     } else {
-        console_.SetColor(0, 4);
+        console_.SetColor(kBlack, kRed);
         DrawShadeBlocks();
     }
     return accepted;
@@ -248,7 +250,7 @@ void EntryLoop::DrawShadeBlocks() {
 void EntryLoop::ChangeDate() {
     console_.ClearRow(kPromptRow);
     batch_.header.date = AskHeaderValue(console_, 13, kDatePrompt);
-    console_.SetColor(11, 0);
+    console_.SetColor(kLightCyan, kBlack);
     console_.ClearRow(kPromptRow);
     WriteAt(console_, kHeaderRow, kDateColumn, batch_.header.date);
     slot().date = batch_.header.date;
@@ -258,7 +260,7 @@ void EntryLoop::ChangeFrequency() {
     console_.ClearRow(kPromptRow);
     batch_.header.frequency = AskHeaderValue(console_, 19, kFrequencyPrompt);
     console_.ClearRow(kPromptRow);
-    console_.SetColor(11, 0);
+    console_.SetColor(kLightCyan, kBlack);
     WriteAt(console_, kHeaderRow, kFrequencyColumn, batch_.header.frequency);
     slot().frequency = batch_.header.frequency;
 }
@@ -267,7 +269,7 @@ void EntryLoop::ChangeMode() {
     console_.ClearRow(kPromptRow);
     batch_.header.mode = AskHeaderValue(console_, 23, kModePrompt);
     console_.ClearRow(kPromptRow);
-    console_.SetColor(11, 0);
+    console_.SetColor(kLightCyan, kBlack);
     WriteAt(console_, kHeaderRow, kModeColumn, batch_.header.mode);
     slot().mode = batch_.header.mode;
 }
@@ -288,16 +290,16 @@ void StartBatch(TextConsole& console, ContactBatch& batch) {
 
     batch.header.date = AskHeaderValue(console, 11, kDatePrompt);
     console.ClearRow(kPromptRow);
-    console.SetColor(11, 0);
+    console.SetColor(kLightCyan, kBlack);
     WriteAt(console, kHeaderRow, kDateColumn, batch.header.date);
 
     batch.header.frequency = AskHeaderValue(console, 19, kFrequencyPrompt);
-    console.SetColor(11, 0);
+    console.SetColor(kLightCyan, kBlack);
     console.ClearRow(kPromptRow);
     WriteAt(console, kHeaderRow, kFrequencyColumn, batch.header.frequency);
 
     batch.header.mode = AskHeaderValue(console, 23, kModePrompt);
-    console.SetColor(11, 0);
+    console.SetColor(kLightCyan, kBlack);
     console.ClearRow(kPromptRow);
     WriteAt(console, kHeaderRow, kModeColumn, batch.header.mode);
 
@@ -306,7 +308,7 @@ void StartBatch(TextConsole& console, ContactBatch& batch) {
 
 EntryOutcome BatchFullPrompt(TextConsole& console) {
     console.LoadScreenImage("SCR6.OVR");
-    console.SetColor(14, 0);
+    console.SetColor(kYellow, kBlack);
     console.MoveCursor(20, 33);
     const std::string answer = console.InputText("CONTINUE Y/N ?", false);
     return answer == "N" ? EntryOutcome::MainMenu : EntryOutcome::PrintLabels;

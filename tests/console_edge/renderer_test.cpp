@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "console/color.h"
 #include "e2e/harness.h"
 
 namespace qsl {
@@ -128,7 +129,7 @@ TEST(Renderer, ChangesSendTheFewestBytes) {
 TEST(Renderer, EchoedCharactersCostOneByteEach) {
     Screen screen;
     TerminalFrame shown;
-    screen.SetColor(10, 0);
+    screen.SetColor(kLightGreen, kBlack);
     screen.MoveCursor(17, 75);
     screen.ShowCursor(CursorShape::Underline);
     Render(shown, screen);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/color.h"
 #include "recording_device.h"
 #include "support/scripted_io.h"
 
@@ -59,8 +60,8 @@ TEST_F(AlignmentTestRun, ScreenShowsTheTitleTheNoticeAndTheQuestionInYellow) {
     ExpectTextAt(8, 24, "Proceed with alignment (Y/[N]) ? n");
     EXPECT_EQ(Row(8).substr(0, 23), std::string(23, ' '));
     EXPECT_EQ(console.screen().At(20, 5).ch, ' ');
-    EXPECT_EQ(console.screen().At(4, 32).attr, 0x0E);
-    EXPECT_EQ(console.screen().At(8, 57).attr, 0x0E);
+    EXPECT_EQ(console.screen().At(4, 32).attr, Attribute(kYellow, kBlack));
+    EXPECT_EQ(console.screen().At(8, 57).attr, Attribute(kYellow, kBlack));
 }
 
 TEST_F(AlignmentTestRun, YesPrintsTheGridAndAsksAgainOnAWipedRow) {
