@@ -13,7 +13,12 @@ namespace {
 // wiped after each answer.
 constexpr int kPromptRow = 17;
 
-// The batch header echoes on row 8.
+// The batch header is asked on the prompt row and echoes on row 8. The
+// date is asked further left when a batch starts than when it is changed.
+constexpr int kDatePromptColumn = 11;
+constexpr int kChangedDatePromptColumn = 13;
+constexpr int kFrequencyPromptColumn = 19;
+constexpr int kModePromptColumn = 23;
 constexpr int kHeaderRow = 8;
 constexpr int kDateColumn = 23;
 constexpr int kFrequencyColumn = 41;
@@ -40,11 +45,25 @@ void WriteAt(TextConsole& console, int row, int column, std::string_view text) {
     console.WriteText(text);
 }
 
-// One header question on the prompt row, in yellow, without "? ".
-std::string AskHeaderValue(TextConsole& console, int column, std::string_view prompt) {
+// When the prompt row is wiped after a header answer: still in the yellow of
+// the prompt, or once the colour is the light cyan of the echo. The screen
+// shows which: the first date of a batch and a changed frequency or mode
+// leave a yellow row, the first frequency and mode and a changed date a
+// light cyan one.
+enum class Wipe { InPromptColor, InEchoColor };
+
+// One header question on the prompt row, in yellow, without "? ", and its
+// answer echoed in light cyan on the header row.
+std::string AskHeaderValue(TextConsole& console, int promptColumn, std::string_view prompt, int echoColumn,
+                           Wipe wipe) {
     console.SetColor(kYellow, kBlack);
-    console.MoveCursor(kPromptRow, column);
-    return console.InputText(prompt, false);
+    console.MoveCursor(kPromptRow, promptColumn);
+    std::string value = console.InputText(prompt, false);
+    if (wipe == Wipe::InPromptColor) console.ClearRow(kPromptRow);
+    console.SetColor(kLightCyan, kBlack);
+    if (wipe == Wipe::InEchoColor) console.ClearRow(kPromptRow);
+    WriteAt(console, kHeaderRow, echoColumn, value);
+    return value;
 }
 
 // The loop over the slots of one batch, from the first slot start to the
@@ -249,28 +268,21 @@ void EntryLoop::DrawShadeBlocks() {
 // confirmed contact, and leave the legend as it is.
 void EntryLoop::ChangeDate() {
     console_.ClearRow(kPromptRow);
-    batch_.header.date = AskHeaderValue(console_, 13, kDatePrompt);
-    console_.SetColor(kLightCyan, kBlack);
-    console_.ClearRow(kPromptRow);
-    WriteAt(console_, kHeaderRow, kDateColumn, batch_.header.date);
+    batch_.header.date =
+        AskHeaderValue(console_, kChangedDatePromptColumn, kDatePrompt, kDateColumn, Wipe::InEchoColor);
     slot().date = batch_.header.date;
 }
 
 void EntryLoop::ChangeFrequency() {
     console_.ClearRow(kPromptRow);
-    batch_.header.frequency = AskHeaderValue(console_, 19, kFrequencyPrompt);
-    console_.ClearRow(kPromptRow);
-    console_.SetColor(kLightCyan, kBlack);
-    WriteAt(console_, kHeaderRow, kFrequencyColumn, batch_.header.frequency);
+    batch_.header.frequency =
+        AskHeaderValue(console_, kFrequencyPromptColumn, kFrequencyPrompt, kFrequencyColumn, Wipe::InPromptColor);
     slot().frequency = batch_.header.frequency;
 }
 
 void EntryLoop::ChangeMode() {
     console_.ClearRow(kPromptRow);
-    batch_.header.mode = AskHeaderValue(console_, 23, kModePrompt);
-    console_.ClearRow(kPromptRow);
-    console_.SetColor(kLightCyan, kBlack);
-    WriteAt(console_, kHeaderRow, kModeColumn, batch_.header.mode);
+    batch_.header.mode = AskHeaderValue(console_, kModePromptColumn, kModePrompt, kModeColumn, Wipe::InPromptColor);
     slot().mode = batch_.header.mode;
 }
 
@@ -282,27 +294,13 @@ EntryOutcome ContactEntry(TextConsole& console, ContactBatch& batch, const Stati
     return EntryLoop(console, batch, profile, onConfirmed).Run();
 }
 
-// Row 17 is wiped after each answer, in the colour of the moment: the date
-// in yellow, the frequency and mode in light cyan.
 void StartBatch(TextConsole& console, ContactBatch& batch) {
     console.ClearScreen();
     console.LoadScreenImage("scr3.ovr");
-
-    batch.header.date = AskHeaderValue(console, 11, kDatePrompt);
-    console.ClearRow(kPromptRow);
-    console.SetColor(kLightCyan, kBlack);
-    WriteAt(console, kHeaderRow, kDateColumn, batch.header.date);
-
-    batch.header.frequency = AskHeaderValue(console, 19, kFrequencyPrompt);
-    console.SetColor(kLightCyan, kBlack);
-    console.ClearRow(kPromptRow);
-    WriteAt(console, kHeaderRow, kFrequencyColumn, batch.header.frequency);
-
-    batch.header.mode = AskHeaderValue(console, 23, kModePrompt);
-    console.SetColor(kLightCyan, kBlack);
-    console.ClearRow(kPromptRow);
-    WriteAt(console, kHeaderRow, kModeColumn, batch.header.mode);
-
+    batch.header.date = AskHeaderValue(console, kDatePromptColumn, kDatePrompt, kDateColumn, Wipe::InPromptColor);
+    batch.header.frequency =
+        AskHeaderValue(console, kFrequencyPromptColumn, kFrequencyPrompt, kFrequencyColumn, Wipe::InEchoColor);
+    batch.header.mode = AskHeaderValue(console, kModePromptColumn, kModePrompt, kModeColumn, Wipe::InEchoColor);
     batch.currentSlot = 1;
 }
 

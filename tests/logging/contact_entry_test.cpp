@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -150,6 +151,33 @@ TEST_F(ContactEntryTest, HeaderIsAskedOnRow17AndEchoedOnRow8) {
               std::string(18, ' ') + "Please Enter The Frequency (MHz): " + std::string(27, ' ') + ".");
     EXPECT_EQ(Text(Shot(atMode), 17, 23, 34), "Please Enter The Mode of The QSO: ");
     EXPECT_EQ(Shot(atMode).At(17, 23).attr, kPrompt);
+}
+
+// The prompt row is wiped after each header answer, before or after the
+// echo colour is set: the row keeps the colour of the step that wiped it.
+TEST_F(ContactEntryTest, PromptRowIsWipedInTheColourOfEachHeaderStep) {
+    struct Case {
+        const char* name;
+        std::initializer_list<std::string_view> lines;   // answered before the snapshot
+        std::uint8_t wiped;
+    };
+    const Case cases[] = {
+        {"first date", {"03-III-89"}, kPrompt},
+        {"first frequency", {"03-III-89", "14.205"}, kEcho},
+        {"first mode", {"03-III-89", "14.205", "SSB"}, kEcho},
+        {"changed date", {"03-III-89", "14.205", "SSB", "D", "04-III-89"}, kEcho},
+        {"changed frequency", {"03-III-89", "14.205", "SSB", "F", "7.005"}, kPrompt},
+        {"changed mode", {"03-III-89", "14.205", "SSB", "M", "CW"}, kPrompt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        io.keys.clear();
+        for (std::string_view line : c.lines) Line(line);
+        const int next = Snap();
+        RunDry();
+        EXPECT_EQ(Text(Shot(next), 17, 71, 9), std::string(9, ' '));
+        EXPECT_EQ(Shot(next).At(17, 75).attr, c.wiped);
+    }
 }
 
 TEST_F(ContactEntryTest, HeaderEchoesOverwriteWithoutWiping) {
