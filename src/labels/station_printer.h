@@ -13,8 +13,8 @@
 
 #include "core/station_path.h"
 #include "labels/cups_printer.h"
+#include "labels/line_printer_device.h"
 #include "labels/printer_device.h"
-#include "labels/printer_port.h"
 
 namespace qsl {
 

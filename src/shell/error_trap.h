@@ -14,7 +14,8 @@ namespace qsl {
 
 class ErrorTrap {
 public:
-    // The step a FatalStop names for a failure in the first-run setup.
+    // The step a FatalStop names for a failure in the first-run setup, fixed
+    // as the program's other step numbers are (see Program).
     static constexpr int kSetupStep = 1210;
 
     // The profile could not be read: run the first-run setup. A failure in

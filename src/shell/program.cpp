@@ -1,7 +1,7 @@
 #include "shell/program.h"
 
 #include "console/color.h"
-#include "labels/alignment_test.h"
+#include "labels/label_alignment.h"
 #include "labels/label_printer.h"
 #include "logging/contact_entry.h"
 #include "profile/profile_editor.h"
@@ -56,7 +56,7 @@ Program::Visit Program::MainMenu() {
             return Visit::BackToMenu;
         }
         if (choice == 3.0f) {
-            AlignmentTest(console_, printer_);
+            LabelAlignment(console_, printer_);
             return Visit::BackToMenu;
         }
         if (choice == 99.0f) return ExitConfirmed() ? Visit::Leave : Visit::BackToMenu;

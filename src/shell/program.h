@@ -13,8 +13,9 @@ namespace qsl {
 
 class Program {
 public:
-    // Step numbers named by a FatalStop where a picture the program cannot do
-    // without fails to load.
+    // The steps a FatalStop names ("... in line 250 of module QSLPRINT ...")
+    // when a picture the program cannot do without fails to load. They are
+    // fixed, so that a stop message an operator reports points at one place.
     static constexpr int kTitleStep = 250;
     static constexpr int kMenuStep = 310;
     static constexpr int kExitStep = 420;

@@ -1,4 +1,4 @@
-#include "labels/printer_device.h"
+#include "labels/line_printer_device.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "labels/alignment_test.h"
+#include "labels/label_alignment.h"
 
 #include <string>
 
@@ -26,7 +26,7 @@ void PrintGrid(PrinterPort& printer) {
 
 }  // namespace
 
-void AlignmentTest(TextConsole& console, PrinterPort& printer) {
+void LabelAlignment(TextConsole& console, PrinterPort& printer) {
     console.ClearScreen();
     console.SetColor(kYellow, kBlack);
     console.MoveCursor(4, 32);
