@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/failure.h"
+#include "core/failure.h"
 #include "fuzz_check.h"
 #include "profile/profile_file.h"
 

@@ -12,8 +12,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/failure.h"
+#include "console/color.h"
 #include "console/screen_image.h"
+#include "core/failure.h"
 #include "fuzz_check.h"
 
 using qsl::fuzz::Require;
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int row = 1; row <= qsl::kRows; ++row) {
         for (int column = 1; column <= qsl::kColumns; ++column) screen.At(row, column) = {'#', 0x5A};
     }
-    screen.SetColor(3, 1);
+    screen.SetColor(qsl::kCyan, qsl::kBlue);
     screen.MoveCursor(12, 40);
     const qsl::Screen before = screen;
 

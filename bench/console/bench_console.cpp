@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "console/color.h"
 #include "console/cp437.h"
 #include "console/renderer.h"
 #include "console/screen.h"
@@ -126,7 +127,7 @@ void ReportTyping() {
     qsl::Screen screen = BusyPicture();
     qsl::TerminalFrame shown = FreshFrame();
     qsl::Render(shown, screen);
-    screen.SetColor(15, 0);
+    screen.SetColor(qsl::kBrightWhite, qsl::kBlack);
     screen.MoveCursor(17, 1);
     screen.Put("CALLSIGN? ");
     screen.ShowCursor(qsl::CursorShape::Underline);
@@ -329,7 +330,7 @@ void ReportAgainstNcurses(const std::vector<std::pair<std::string, qsl::Screen>>
     // Characters typed at a prompt, echoed where the cursor stands.
     {
         qsl::Screen screen = menu;
-        screen.SetColor(10, 0);
+        screen.SetColor(qsl::kLightGreen, qsl::kBlack);
         screen.MoveCursor(17, 20);
         screen.ShowCursor(qsl::CursorShape::Underline);
         qsl::TerminalFrame shown = FreshFrame();

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "console/failure.h"
+#include "console/color.h"
+#include "core/failure.h"
 
 namespace qsl {
 
@@ -40,8 +41,7 @@ void Screen::Clear() {
 
 void Screen::SetColor(int foreground, int background) {
     if (foreground < 0 || foreground > 31 || background < 0 || background > 15) IllegalFunctionCall();
-    const int blink = foreground >= 16 ? 0x80 : 0;
-    attribute_ = static_cast<std::uint8_t>(blink | ((background & 0x07) << 4) | (foreground & 0x0F));
+    attribute_ = Attribute(foreground, background);
 }
 
 void Screen::MoveCursor(int row, int column) {

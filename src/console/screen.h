@@ -50,11 +50,13 @@ public:
     // 15 are accepted; bit 3 of the background is dropped). Anything else
     // throws Failure("Illegal function call").
     void SetColor(int foreground, int background);
+    // Makes an attribute read from attribute() current again.
+    void SetAttribute(std::uint8_t attribute) { attribute_ = attribute; }
     // Row 1 to 25, column 1 to 80, else Failure("Illegal function call").
     void MoveCursor(int row, int column);
-    // As MoveCursor, but column 81 (the past-the-last-column state) is also
-    // allowed: the line editor parks the cursor there after a character in
-    // column 80, as writing would.
+    // MoveCursor that also takes column 81, the past-the-last-column state
+    // that writing leaves after column 80 (the line editor and the error trap
+    // put a cursor back there).
     void PlaceCursor(int row, int column);
     // Writes with the fit rule: a text longer than what is left of the row
     // starts on the next row, unless the cursor is in column 1.

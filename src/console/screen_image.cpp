@@ -8,10 +8,10 @@
 #include <array>
 #include <cerrno>
 
-#include "console/failure.h"
-#include "console/file_error.h"
 #include "console/picture_search.h"
 #include "console/text_console.h"
+#include "core/failure.h"
+#include "core/file_error.h"
 
 namespace qsl {
 

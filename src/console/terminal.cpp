@@ -16,7 +16,7 @@
 #include <string>
 
 #include "console/cp437.h"
-#include "console/failure.h"
+#include "core/failure.h"
 
 namespace qsl {
 

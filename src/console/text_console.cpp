@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "console/answer_rules.h"
-#include "console/failure.h"
 #include "console/line_editor.h"
+#include "core/failure.h"
 
 namespace qsl {
 

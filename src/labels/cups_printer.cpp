@@ -7,7 +7,7 @@
 #include <thread>
 #include <utility>
 
-#include "console/failure.h"
+#include "core/failure.h"
 
 namespace qsl {
 

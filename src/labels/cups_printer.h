@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "labels/printer_port.h"
+#include "labels/printer_device.h"
 
 namespace qsl {
 

@@ -4,9 +4,9 @@
 
 #include <span>
 
+#include "core/contact_batch.h"
+#include "core/station_profile.h"
 #include "labels/printer_port.h"
-#include "logging/contact_batch.h"
-#include "profile/station_profile.h"
 
 namespace qsl {
 

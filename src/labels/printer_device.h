@@ -1,52 +1,20 @@
 #pragma once
-// The printer on a Linux machine: the first of a list of candidates that
-// exists (an "LPT1" entry in the current directory, then the parallel and USB
-// printer devices), opened at the first byte and kept open.
+// Where the printer's bytes go: the line printer device, a CUPS queue, or
+// whatever a test puts in their place.
 
-#include <chrono>
 #include <cstdint>
-#include <functional>
-#include <string>
-#include <vector>
-
-#include "labels/printer_port.h"
 
 namespace qsl {
 
-class LinePrinterDevice : public PrinterDevice {
+// Send() either takes the byte or throws Failure with the printer's message
+// ("Device timeout", "Out of paper", ...).
+class PrinterDevice {
 public:
-    // `whileWaiting` is called again and again while the device keeps a byte
-    // waiting, and between bytes at least every 100 ms, so that a stop from
-    // outside is held up neither by a slow or stuck printer nor by a long
-    // run; it may throw to end the run.
-    explicit LinePrinterDevice(std::vector<std::string> candidates = {"LPT1", "/dev/lp0", "/dev/usb/lp0"},
-                               std::chrono::milliseconds timeout = std::chrono::seconds(20),
-                               std::function<void()> whileWaiting = {});
-    ~LinePrinterDevice() override;
-    LinePrinterDevice(const LinePrinterDevice&) = delete;
-    LinePrinterDevice& operator=(const LinePrinterDevice&) = delete;
-
-    // Writes the byte at once, opening the device first if it is not open.
-    // Throws Failure("Device timeout"), ("Out of paper"), ("Device fault"),
-    // ("Device unavailable") or ("Device I/O error").
-    void Send(std::uint8_t byte) override;
-
-    bool isOpen() const { return fd_ >= 0; }
-
-private:
-    void Open();
-    void Close();
-    // Raises the failure that the parallel port's status lines show, if any.
-    void CheckPortStatus();
-    // Raises the failure for a write that the device refused with `error`.
-    [[noreturn]] void WriteFailed(int error);
-
-    std::vector<std::string> candidates_;
-    std::chrono::milliseconds timeout_;
-    std::function<void()> whileWaiting_;
-    int fd_ = -1;
-    bool parallelPort_ = false;
-    std::chrono::steady_clock::time_point lastLook_{};   // whileWaiting_ last called
+    virtual ~PrinterDevice() = default;
+    virtual void Send(std::uint8_t byte) = 0;
+    // The end of a label run or an alignment grid: a device that sends its
+    // bytes in jobs closes the job here. Throws as Send.
+    virtual void EndJob() {}
 };
 
 }  // namespace qsl

@@ -5,18 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace qsl {
+#include "labels/printer_device.h"
 
-// Where the bytes go. Send() either takes the byte or throws Failure with the
-// printer's message ("Device timeout", "Out of paper", ...).
-class PrinterDevice {
-public:
-    virtual ~PrinterDevice() = default;
-    virtual void Send(std::uint8_t byte) = 0;
-    // The end of a label run or an alignment grid: a device that sends its
-    // bytes in jobs closes the job here. Throws as Send.
-    virtual void EndJob() {}
-};
+namespace qsl {
 
 class PrinterPort {
 public:

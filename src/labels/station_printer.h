@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "core/station_path.h"
 #include "labels/cups_printer.h"
+#include "labels/line_printer_device.h"
 #include "labels/printer_device.h"
-#include "labels/printer_port.h"
-#include "logging/station_log.h"
 
 namespace qsl {
 

@@ -8,8 +8,8 @@
 
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
-#include "logging/contact_batch.h"
-#include "profile/station_profile.h"
+#include "core/contact_batch.h"
+#include "core/station_profile.h"
 
 namespace qsl {
 

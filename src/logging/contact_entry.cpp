@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/color.h"
+
 namespace qsl {
 
 namespace {
@@ -11,7 +13,12 @@ namespace {
 // wiped after each answer.
 constexpr int kPromptRow = 17;
 
-// The batch header echoes on row 8.
+// The batch header is asked on the prompt row and echoes on row 8. The
+// date is asked further left when a batch starts than when it is changed.
+constexpr int kDatePromptColumn = 11;
+constexpr int kChangedDatePromptColumn = 13;
+constexpr int kFrequencyPromptColumn = 19;
+constexpr int kModePromptColumn = 23;
 constexpr int kHeaderRow = 8;
 constexpr int kDateColumn = 23;
 constexpr int kFrequencyColumn = 41;
@@ -38,11 +45,25 @@ void WriteAt(TextConsole& console, int row, int column, std::string_view text) {
     console.WriteText(text);
 }
 
-// One header question on the prompt row, in yellow, without "? ".
-std::string AskHeaderValue(TextConsole& console, int column, std::string_view prompt) {
-    console.SetColor(14, 0);
-    console.MoveCursor(kPromptRow, column);
-    return console.InputText(prompt, false);
+// When the prompt row is wiped after a header answer: still in the yellow of
+// the prompt, or once the colour is the light cyan of the echo. The screen
+// shows which: the first date of a batch and a changed frequency or mode
+// leave a yellow row, the first frequency and mode and a changed date a
+// light cyan one.
+enum class Wipe { InPromptColor, InEchoColor };
+
+// One header question on the prompt row, in yellow, without "? ", and its
+// answer echoed in light cyan on the header row.
+std::string AskHeaderValue(TextConsole& console, int promptColumn, std::string_view prompt, int echoColumn,
+                           Wipe wipe) {
+    console.SetColor(kYellow, kBlack);
+    console.MoveCursor(kPromptRow, promptColumn);
+    std::string value = console.InputText(prompt, false);
+    if (wipe == Wipe::InPromptColor) console.ClearRow(kPromptRow);
+    console.SetColor(kLightCyan, kBlack);
+    if (wipe == Wipe::InEchoColor) console.ClearRow(kPromptRow);
+    WriteAt(console, kHeaderRow, echoColumn, value);
+    return value;
 }
 
 // The loop over the slots of one batch, from the first slot start to the
@@ -138,18 +159,18 @@ void EntryLoop::StartSlot() {
 }
 
 void EntryLoop::DrawLegend() {
-    console_.SetColor(10, 0);
+    console_.SetColor(kLightGreen, kBlack);
     WriteAt(console_, kLegendRow, 6, "<D> TO CHANGE DATE");
     WriteAt(console_, kLegendRow, 28, "<F> TO CHANGE FREQUENCY");
     WriteAt(console_, kLegendRow, 55, "<M> TO CHANGE MODE");
-    console_.SetColor(12, 0);
+    console_.SetColor(kLightRed, kBlack);
     WriteAt(console_, kPrintLegendRow, 29, "<P> TO PRINT LABELS");
 }
 
 // The answer is stored before it is tested, so a command letter stands in
 // the slot's callsign until the prompt is answered again.
 EntryLoop::Answer EntryLoop::AskCallsign() {
-    console_.SetColor(14, 0);
+    console_.SetColor(kYellow, kBlack);
     WriteAt(console_, kPromptRow, 15, "Please Enter The Callsign of Station Worked: ");
     slot().callsign = console_.InputText("", true);
     return Classify(slot().callsign);
@@ -157,7 +178,7 @@ EntryLoop::Answer EntryLoop::AskCallsign() {
 
 void EntryLoop::TakeCallsign() {
     console_.ClearRow(kPromptRow);
-    console_.SetColor(11, 0);
+    console_.SetColor(kLightCyan, kBlack);
     WriteAt(console_, kContactRow, kCallsignColumn, slot().callsign);
     console_.ClearRow(kLegendRow);
     console_.ClearRow(kPrintLegendRow);
@@ -177,7 +198,7 @@ void EntryLoop::AskReport() {
 // callsign moves to the next row with the rest of the question; only the
 // "? " of the input follows it.
 std::string EntryLoop::AskAboutCallsign(int column, std::string_view before, std::string_view after) {
-    console_.SetColor(14, 0);
+    console_.SetColor(kYellow, kBlack);
     console_.MoveCursor(kPromptRow, column);
     console_.WriteText(before);
     console_.WriteText(slot().callsign);
@@ -186,7 +207,7 @@ std::string EntryLoop::AskAboutCallsign(int column, std::string_view before, std
 }
 
 void EntryLoop::ShowContactField(int column, std::string_view value) {
-    console_.SetColor(11, 0);
+    console_.SetColor(kLightCyan, kBlack);
     console_.ClearRow(kPromptRow);
     WriteAt(console_, kContactRow, column, value);
 }
@@ -195,18 +216,18 @@ void EntryLoop::ShowContactField(int column, std::string_view value) {
 // other key wipes the question and asks it again.
 void EntryLoop::AskCardRequest() {
     for (;;) {
-        console_.SetColor(14, 0);
+        console_.SetColor(kYellow, kBlack);
         WriteAt(console_, kPromptRow, 29, "PLEASE/THANKS QSL (P OR T): ");
         const std::string key = console_.WaitForKey();
         console_.ClearRow(kPromptRow);
         if (key == "P" || key == "p") {
-            console_.SetColor(11, 0);
+            console_.SetColor(kLightCyan, kBlack);
             WriteAt(console_, kCardRow, kCardColumn, "PLEASE");
             slot().closingText = profile_.pleasePhrase;
             return;
         }
         if (key == "T" || key == "t") {
-            console_.SetColor(11, 0);
+            console_.SetColor(kLightCyan, kBlack);
             WriteAt(console_, kCardRow, kCardColumn, "THANKS");
             slot().closingText = profile_.thanksPhrase;
             return;
@@ -215,7 +236,7 @@ void EntryLoop::AskCardRequest() {
 }
 
 bool EntryLoop::Confirm() {
-    console_.SetColor(14, 0);
+    console_.SetColor(kYellow, kBlack);
     WriteAt(console_, kPromptRow, 25, "Is Everything Correct (Y/N)? ");
     std::string key;
     do {
@@ -224,11 +245,11 @@ bool EntryLoop::Confirm() {
     const bool accepted = key == "Y" || key == "y";
     console_.ClearRow(kPromptRow);
     if (accepted) {
-        console_.SetColor(0, 7);
+        console_.SetColor(kBlack, kWhite);
         DrawShadeBlocks();
         ++batch_.currentSlot;
     } else {
-        console_.SetColor(0, 4);
+        console_.SetColor(kBlack, kRed);
         DrawShadeBlocks();
     }
     return accepted;
@@ -247,28 +268,21 @@ void EntryLoop::DrawShadeBlocks() {
 // confirmed contact, and leave the legend as it is.
 void EntryLoop::ChangeDate() {
     console_.ClearRow(kPromptRow);
-    batch_.header.date = AskHeaderValue(console_, 13, kDatePrompt);
-    console_.SetColor(11, 0);
-    console_.ClearRow(kPromptRow);
-    WriteAt(console_, kHeaderRow, kDateColumn, batch_.header.date);
+    batch_.header.date =
+        AskHeaderValue(console_, kChangedDatePromptColumn, kDatePrompt, kDateColumn, Wipe::InEchoColor);
     slot().date = batch_.header.date;
 }
 
 void EntryLoop::ChangeFrequency() {
     console_.ClearRow(kPromptRow);
-    batch_.header.frequency = AskHeaderValue(console_, 19, kFrequencyPrompt);
-    console_.ClearRow(kPromptRow);
-    console_.SetColor(11, 0);
-    WriteAt(console_, kHeaderRow, kFrequencyColumn, batch_.header.frequency);
+    batch_.header.frequency =
+        AskHeaderValue(console_, kFrequencyPromptColumn, kFrequencyPrompt, kFrequencyColumn, Wipe::InPromptColor);
     slot().frequency = batch_.header.frequency;
 }
 
 void EntryLoop::ChangeMode() {
     console_.ClearRow(kPromptRow);
-    batch_.header.mode = AskHeaderValue(console_, 23, kModePrompt);
-    console_.ClearRow(kPromptRow);
-    console_.SetColor(11, 0);
-    WriteAt(console_, kHeaderRow, kModeColumn, batch_.header.mode);
+    batch_.header.mode = AskHeaderValue(console_, kModePromptColumn, kModePrompt, kModeColumn, Wipe::InPromptColor);
     slot().mode = batch_.header.mode;
 }
 
@@ -280,33 +294,19 @@ EntryOutcome ContactEntry(TextConsole& console, ContactBatch& batch, const Stati
     return EntryLoop(console, batch, profile, onConfirmed).Run();
 }
 
-// Row 17 is wiped after each answer, in the colour of the moment: the date
-// in yellow, the frequency and mode in light cyan.
 void StartBatch(TextConsole& console, ContactBatch& batch) {
     console.ClearScreen();
     console.LoadScreenImage("scr3.ovr");
-
-    batch.header.date = AskHeaderValue(console, 11, kDatePrompt);
-    console.ClearRow(kPromptRow);
-    console.SetColor(11, 0);
-    WriteAt(console, kHeaderRow, kDateColumn, batch.header.date);
-
-    batch.header.frequency = AskHeaderValue(console, 19, kFrequencyPrompt);
-    console.SetColor(11, 0);
-    console.ClearRow(kPromptRow);
-    WriteAt(console, kHeaderRow, kFrequencyColumn, batch.header.frequency);
-
-    batch.header.mode = AskHeaderValue(console, 23, kModePrompt);
-    console.SetColor(11, 0);
-    console.ClearRow(kPromptRow);
-    WriteAt(console, kHeaderRow, kModeColumn, batch.header.mode);
-
+    batch.header.date = AskHeaderValue(console, kDatePromptColumn, kDatePrompt, kDateColumn, Wipe::InPromptColor);
+    batch.header.frequency =
+        AskHeaderValue(console, kFrequencyPromptColumn, kFrequencyPrompt, kFrequencyColumn, Wipe::InEchoColor);
+    batch.header.mode = AskHeaderValue(console, kModePromptColumn, kModePrompt, kModeColumn, Wipe::InEchoColor);
     batch.currentSlot = 1;
 }
 
 EntryOutcome BatchFullPrompt(TextConsole& console) {
     console.LoadScreenImage("SCR6.OVR");
-    console.SetColor(14, 0);
+    console.SetColor(kYellow, kBlack);
     console.MoveCursor(20, 33);
     const std::string answer = console.InputText("CONTINUE Y/N ?", false);
     return answer == "N" ? EntryOutcome::MainMenu : EntryOutcome::PrintLabels;

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "console/text_console.h"
-#include "logging/contact_batch.h"
-#include "profile/station_profile.h"
+#include "core/contact_batch.h"
+#include "core/station_profile.h"
 
 namespace qsl {
 

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <map>
 
-#include "console/failure.h"
-#include "console/file_error.h"
+#include "core/failure.h"
+#include "core/file_error.h"
 #include "logging/contact_adif.h"
 
 namespace qsl {
@@ -54,11 +54,6 @@ std::string ReadWholeFile(const std::string& path, bool* missing) {
     }
     ::close(fd);
     return bytes;
-}
-
-std::string StationPath(const std::string& directory, std::string_view name) {
-    if (directory.empty() || directory == ".") return std::string(name);
-    return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
 }
 
 adif::Date TodayUtc() {

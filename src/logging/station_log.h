@@ -11,17 +11,15 @@
 
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
-#include "console/safe_file.h"
-#include "logging/contact_batch.h"
-#include "profile/station_profile.h"
+#include "core/contact_batch.h"
+#include "core/safe_file.h"
+#include "core/station_path.h"
+#include "core/station_profile.h"
 
 namespace qsl {
 
 inline constexpr std::string_view kPendingFile = "PENDING.ADI";
 inline constexpr std::string_view kPrintedFile = "PRINTED.ADI";
-
-// `name` in the station directory `directory`.
-std::string StationPath(const std::string& directory, std::string_view name);
 
 // Today's date in UTC.
 adif::Date TodayUtc();

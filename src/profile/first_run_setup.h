@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/text_console.h"
-#include "profile/station_profile.h"
+#include "core/station_profile.h"
 
 namespace qsl {
 

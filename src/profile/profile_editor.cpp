@@ -1,5 +1,6 @@
 #include "profile/profile_editor.h"
 
+#include "console/color.h"
 #include "profile/profile_file.h"
 #include "profile/profile_screen.h"
 
@@ -23,7 +24,7 @@ void ChangeValue(TextConsole& console, StationProfile& profile, const ProfileFie
     console.ClearRow(kProfilePromptRow);
     profile.*field.member = AskProfileValue(console, field);
     console.MoveCursor(field.row, field.column);
-    console.SetColor(15, 0);
+    console.SetColor(kBrightWhite, kBlack);
     console.WriteText(ShadeBlock(field.shadeWidth));
     console.ClearRow(kProfilePromptRow);
     ShowProfileValue(console, field, profile.*field.member);
@@ -33,13 +34,13 @@ void ChangeValue(TextConsole& console, StationProfile& profile, const ProfileFie
 
 void ProfileEditor(TextConsole& console, StationProfile& profile) {
     console.LoadScreenImage("scr7.ovr");
-    console.SetColor(11, 0);
+    console.SetColor(kLightCyan, kBlack);
     for (const ProfileField& field : kProfileFields) {
         console.MoveCursor(field.row, field.column);
         console.WriteText(profile.*field.member);
     }
     for (;;) {
-        console.SetColor(14, 0);
+        console.SetColor(kYellow, kBlack);
         console.MoveCursor(kProfilePromptRow, 30);
         const std::string answer = console.InputText("ENTER YOUR SELECTION: ", false);
         if (const ProfileField* field = CommandField(answer)) {

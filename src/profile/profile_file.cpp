@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "console/failure.h"
-#include "console/file_error.h"
-#include "console/file_handle.h"
+#include "core/failure.h"
+#include "core/file_error.h"
+#include "core/file_handle.h"
 
 namespace qsl {
 

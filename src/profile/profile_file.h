@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/safe_file.h"
-#include "profile/station_profile.h"
+#include "core/safe_file.h"
+#include "core/station_profile.h"
 
 namespace qsl {
 

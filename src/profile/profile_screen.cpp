@@ -1,5 +1,7 @@
 #include "profile/profile_screen.h"
 
+#include "console/color.h"
+
 namespace qsl {
 
 namespace {
@@ -12,7 +14,7 @@ bool CanBeStored(std::string_view value) {
 
 std::string AskProfileValue(TextConsole& console, const ProfileField& field) {
     for (;;) {
-        console.SetColor(14, 0);
+        console.SetColor(kYellow, kBlack);
         console.MoveCursor(kProfilePromptRow, field.promptColumn);
         std::string answer = console.InputText(field.prompt, false);
         if (CanBeStored(answer)) return answer;
@@ -22,7 +24,7 @@ std::string AskProfileValue(TextConsole& console, const ProfileField& field) {
 }
 
 void ShowProfileValue(TextConsole& console, const ProfileField& field, std::string_view value) {
-    console.SetColor(11, 0);
+    console.SetColor(kLightCyan, kBlack);
     console.MoveCursor(field.row, field.column);
     console.WriteLine(value);
 }

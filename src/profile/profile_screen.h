@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/text_console.h"
-#include "profile/station_profile.h"
+#include "core/station_profile.h"
 
 namespace qsl {
 

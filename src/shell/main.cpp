@@ -10,9 +10,9 @@
 #include <exception>
 #include <string>
 
-#include "console/failure.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
+#include "core/failure.h"
 #include "labels/printer_port.h"
 #include "labels/station_printer.h"
 #include "shell/program.h"

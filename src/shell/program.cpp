@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
-#include "labels/alignment_test.h"
+#include "console/color.h"
+#include "labels/label_alignment.h"
 #include "labels/label_printer.h"
 #include "logging/contact_entry.h"
 #include "profile/profile_editor.h"
@@ -32,7 +33,6 @@ void Program::StartUp() {
     LoadPictureOrStop("scr1.ovr", kTitleStep);
     console_.Pause(kTitlePauseSteps);
 
-    errorTrap_.Arm();
     try {
         LoadProfile(profile_);
     } catch (const Failure&) {
@@ -45,7 +45,7 @@ Program::Visit Program::MainMenu() {
     LoadPictureOrStop("scr2.ovr", kMenuStep);
     for (;;) {
         console_.MoveCursor(23, 26);
-        console_.SetColor(11, 0);
+        console_.SetColor(kLightCyan, kBlack);
         const float choice = console_.InputNumber("PLEASE MAKE YOUR SELECTION ", false);
         if (choice == 1.0f) {
             ContactEntryAndPrint();
@@ -56,7 +56,7 @@ Program::Visit Program::MainMenu() {
             return Visit::BackToMenu;
         }
         if (choice == 3.0f) {
-            AlignmentTest(console_, printer_);
+            LabelAlignment(console_, printer_);
             return Visit::BackToMenu;
         }
         if (choice == 99.0f) return ExitConfirmed() ? Visit::Leave : Visit::BackToMenu;
@@ -70,14 +70,14 @@ bool Program::ExitConfirmed() {
     console_.ClearScreen();
     LoadPictureOrStop("scr4.ovr", kExitStep);
     console_.MoveCursor(22, 32);
-    console_.SetColor(28, 0);
+    console_.SetColor(Blinking(kLightRed), kBlack);
     console_.WriteText("ARE YOU SURE ?? ");
     const std::string key = console_.WaitForKey();
     if (key != "Y" && key != "y") return false;
 
     console_.ClearScreen();
     LoadPictureOrStop("scr5.ovr", kFarewellStep);
-    console_.SetColor(14, 0);
+    console_.SetColor(kYellow, kBlack);
     console_.MoveCursor(7, 26);
     console_.WriteText("THANK YOU FOR USING SOFTWARE");
     console_.MoveCursor(9, 39);

@@ -3,18 +3,19 @@
 // menu and its four choices, the exit confirmation and the farewell.
 
 #include "console/text_console.h"
+#include "core/contact_batch.h"
+#include "core/station_profile.h"
 #include "labels/printer_port.h"
-#include "logging/contact_batch.h"
 #include "logging/station_log.h"
-#include "profile/error_trap.h"
-#include "profile/station_profile.h"
+#include "shell/error_trap.h"
 
 namespace qsl {
 
 class Program {
 public:
-    // Step numbers named by a FatalStop where a picture the program cannot do
-    // without fails to load.
+    // The steps a FatalStop names ("... in line 250 of module QSLPRINT ...")
+    // when a picture the program cannot do without fails to load. They are
+    // fixed, so that a stop message an operator reports points at one place.
     static constexpr int kTitleStep = 250;
     static constexpr int kMenuStep = 310;
     static constexpr int kExitStep = 420;

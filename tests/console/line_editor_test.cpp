@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "console/color.h"
+
 namespace qsl {
 namespace {
 
@@ -197,14 +199,14 @@ TEST(LineEditor, EnterAndBreakEndTheEditing) {
 TEST(LineEditor, EchoesInTheCurrentAttributeWithTheCursorShapeOfTheMode) {
     Screen screen;
     screen.Clear();
-    screen.SetColor(14, 0);
+    screen.SetColor(kYellow, kBlack);
     screen.MoveCursor(7, 20);
     LineEditor editor(screen);
     EXPECT_TRUE(screen.cursorVisible());
     EXPECT_EQ(screen.cursorShape(), CursorShape::Underline);
     for (char c : std::string("W1AW")) editor.Feed(Key::Char(static_cast<std::uint8_t>(c)));
     EXPECT_EQ(screen.RowText(7).substr(19, 5), "W1AW ");
-    EXPECT_EQ(screen.At(7, 23).attr, 0x0E);
+    EXPECT_EQ(screen.At(7, 23).attr, Attribute(kYellow, kBlack));
     EXPECT_EQ(screen.cursorColumn(), 24);
 
     editor.Feed(kLeft);

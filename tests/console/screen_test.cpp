@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "console/failure.h"
+#include "console/color.h"
+#include "core/failure.h"
 
 namespace qsl {
 namespace {
@@ -71,7 +72,7 @@ TEST(Screen, FullBottomRowScrollsOnlyAtTheNextLineEnd) {
     EXPECT_EQ(screen.cursorRow(), 24);
     EXPECT_EQ(screen.cursorColumn(), kPastLastColumn);
 
-    screen.SetColor(14, 0);
+    screen.SetColor(kYellow, kBlack);
     screen.LineEnd();
     EXPECT_EQ(screen.RowText(1), std::string(80, '2'));
     EXPECT_EQ(screen.RowText(23), std::string(80, 'B'));
@@ -119,7 +120,7 @@ TEST(Screen, ClearUsesTheCurrentAttributeAndHomesTheCursor) {
     Screen screen;
     Mark(screen, 25, 'Q');
     screen.MoveCursor(20, 40);
-    screen.SetColor(15, 4);
+    screen.SetColor(kBrightWhite, kRed);
     screen.Clear();
     for (int row : {1, 13, 25}) {
         EXPECT_EQ(screen.RowText(row), std::string(80, ' '));
@@ -154,7 +155,7 @@ TEST(Screen, OutOfRangeArgumentsAreAnIllegalFunctionCall) {
     };
     for (const Case& c : cases) {
         Screen screen;
-        screen.SetColor(10, 0);
+        screen.SetColor(kLightGreen, kBlack);
         screen.MoveCursor(3, 4);
         try {
             c.call(screen);

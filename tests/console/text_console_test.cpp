@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "console/failure.h"
+#include "console/color.h"
+#include "core/failure.h"
 #include "support/scripted_io.h"
 
 namespace qsl {
@@ -34,13 +35,13 @@ protected:
 };
 
 TEST_F(Console, InputTextShowsPromptAndQuestionMarkAndReturnsTheValue) {
-    console.SetColor(11, 0);
+    console.SetColor(kLightCyan, kBlack);
     console.MoveCursor(8, 5);
     io.Type("  W1AW  \r");
     EXPECT_EQ(console.InputText("CALL", true), "W1AW");
     EXPECT_EQ(Row(8, 5, 16), "CALL?   W1AW    ");
-    EXPECT_EQ(console.screen().At(8, 5).attr, 0x0B);
-    EXPECT_EQ(console.screen().At(8, 13).attr, 0x0B);
+    EXPECT_EQ(console.screen().At(8, 5).attr, Attribute(kLightCyan, kBlack));
+    EXPECT_EQ(console.screen().At(8, 13).attr, Attribute(kLightCyan, kBlack));
     EXPECT_FALSE(console.screen().cursorVisible());
     EXPECT_EQ(console.screen().cursorRow(), 9);
     EXPECT_EQ(console.screen().cursorColumn(), 1);

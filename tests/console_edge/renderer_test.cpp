@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "console/color.h"
 #include "e2e/harness.h"
 
 namespace qsl {
@@ -89,8 +90,8 @@ TEST(Renderer, UnknownFrameIsClearedAndDrawnWhole) {
     EXPECT_EQ(bytes.rfind("\x1b[0;37;40m\x1b[2J", 0), 0u);
     terminal.Write(bytes);
     ExpectShows(terminal, screen);
-    EXPECT_EQ(terminal.Background(28, 90), 0);
-    EXPECT_EQ(terminal.Background(10, 81), 0);
+    EXPECT_EQ(terminal.Background(28, 90), kBlack);
+    EXPECT_EQ(terminal.Background(10, 81), kBlack);
     EXPECT_EQ(Render(shown, screen), "");
 }
 
@@ -130,7 +131,7 @@ TEST(Renderer, ChangesSendTheFewestBytes) {
 TEST(Renderer, EchoedCharactersCostOneByteEach) {
     Screen screen;
     TerminalFrame shown;
-    screen.SetColor(10, 0);
+    screen.SetColor(kLightGreen, kBlack);
     screen.MoveCursor(17, 75);
     screen.ShowCursor(CursorShape::Underline);
     Render(shown, screen);

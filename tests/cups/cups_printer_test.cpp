@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "console/failure.h"
+#include "core/failure.h"
 #include "cups/cups_server.h"
 #include "labels/cups_printer.h"
 #include "support/failure_text.h"

@@ -9,9 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/failure.h"
+#include "console/color.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
+#include "core/failure.h"
 
 namespace {
 
@@ -30,26 +31,26 @@ std::string KeyCodes(const std::string& key) {
 void RunDemo(qsl::TextConsole& console) {
     console.ClearScreen();
     console.Pause(50);   // keys typed meanwhile are kept for the first answer
-    console.SetColor(14, 0);
+    console.SetColor(qsl::kYellow, qsl::kBlack);
     console.MoveCursor(4, 10);
     console.WriteText("CONSOLE DEMO");
-    console.SetColor(28, 0);
+    console.SetColor(qsl::Blinking(qsl::kLightRed), qsl::kBlack);
     console.MoveCursor(5, 10);
     console.WriteText("BLINKING");
-    console.SetColor(0, 7);
+    console.SetColor(qsl::kBlack, qsl::kWhite);
     console.MoveCursor(6, 10);
     console.WriteText("BLACK ON GREY");
-    console.SetColor(11, 0);
+    console.SetColor(qsl::kLightCyan, qsl::kBlack);
     console.MoveCursor(7, 10);
     console.WriteText(qsl::ShadeBlock(5) + "\x01\x10\x11\x1b\x7f\xff|");
 
-    console.SetColor(10, 0);
+    console.SetColor(qsl::kLightGreen, qsl::kBlack);
     console.MoveCursor(17, 1);
     const std::string name = console.InputText("NAME", true);
     console.MoveCursor(23, 1);
     const float count = console.InputNumber("COUNT ", false);
 
-    console.SetColor(15, 0);
+    console.SetColor(qsl::kBrightWhite, qsl::kBlack);
     console.MoveCursor(10, 10);
     console.WriteText("NAME=[" + name + "]");
     console.MoveCursor(11, 10);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <termios.h>
 
+#include "console/color.h"
 #include "e2e/harness.h"
 
 namespace qsl::e2e {
@@ -61,8 +62,8 @@ TEST_F(ConsoleDemo, DrawsGlyphsAndColoursInTheirCells) {
         EXPECT_EQ(screen.Background(e.row, e.column), e.background);
         EXPECT_EQ(screen.Blink(e.row, e.column), e.blink);
     }
-    EXPECT_EQ(screen.Background(1, 1), 0);
-    EXPECT_EQ(screen.Background(25, 80), 0);
+    EXPECT_EQ(screen.Background(1, 1), kBlack);
+    EXPECT_EQ(screen.Background(25, 80), kBlack);
     EXPECT_EQ(screen.RowBytes(7).substr(9, 12), "\xb2\xb2\xb2\xb2\xb2\x01\x10\x11\x1b\x7f\xff|");
     EXPECT_EQ(screen.Char(7, 15), U'\u263A');
     EXPECT_EQ(screen.Char(7, 20), U'\u00A0');
@@ -180,7 +181,7 @@ TEST_F(ConsoleDemo, TooSmallTerminalShowsNoticeKeepsKeysAndRedraws) {
     ASSERT_TRUE(run.WaitForTextAt(17, 1, "NAME? ABC"));
     EXPECT_TRUE(run.screen().TextAt(4, 10, "CONSOLE DEMO"));
     EXPECT_FALSE(run.screen().Find("at least 80 x 25"));
-    EXPECT_EQ(run.screen().Foreground(4, 10), 14);
+    EXPECT_EQ(run.screen().Foreground(4, 10), kYellow);
     // A larger terminal is redrawn too, with nothing beside the screen.
     run.Resize(30, 100);
     run.Send("D");

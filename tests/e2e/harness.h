@@ -10,7 +10,7 @@
 //   ASSERT_TRUE(run.WaitForText("MAIN MENU"));
 //   run.Send("1\r");
 //   ASSERT_TRUE(run.WaitForTextAt(17, 1, "DATE"));
-//   EXPECT_EQ(run.screen().Foreground(17, 1), 14);
+//   EXPECT_EQ(run.screen().Foreground(17, 1), kYellow);
 //   run.Send(qsl::e2e::keys::Esc);
 //   EXPECT_EQ(run.WaitExit()->code, 0);
 //

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/color.h"
 #include "e2e/harness.h"
 
 namespace qsl::e2e {
@@ -26,8 +27,8 @@ TEST(EmulatedScreen, ReadsCellsColoursAndCursorBack) {
     EXPECT_TRUE(screen.altScreen());
     EXPECT_EQ(screen.Char(3, 5), U'A');
     EXPECT_EQ(screen.Byte(3, 6), 0xB2);
-    EXPECT_EQ(screen.Foreground(3, 5), 14);
-    EXPECT_EQ(screen.Background(3, 5), 1);
+    EXPECT_EQ(screen.Foreground(3, 5), kYellow);
+    EXPECT_EQ(screen.Background(3, 5), kBlue);
     EXPECT_TRUE(screen.Blink(3, 5));
     EXPECT_EQ(screen.Foreground(1, 1), -1);
     EXPECT_EQ(screen.Find("A\xe2\x96\x93"), (std::pair{3, 5}));

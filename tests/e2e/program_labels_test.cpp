@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/color.h"
 #include "e2e/station_fixture.h"
 
 namespace qsl::e2e {
@@ -52,8 +53,8 @@ TEST_F(LabelsTest, AlignmentGridPrintedAsOftenAsAsked) {
     EXPECT_TRUE(screen.TextAt(4, 32, "Label Alignment"));
     EXPECT_TRUE(screen.TextAt(6, 12, "Please load your labels now if you have not done so yet."));
     for (const auto& [row, column] : {std::pair{4, 32}, std::pair{6, 12}, std::pair{8, 24}}) {
-        EXPECT_EQ(screen.Foreground(row, column), 14);
-        EXPECT_EQ(screen.Background(row, column), 0);
+        EXPECT_EQ(screen.Foreground(row, column), kYellow);
+        EXPECT_EQ(screen.Background(row, column), kBlack);
     }
     EXPECT_EQ(screen.cursor().column, 57);
 
@@ -82,8 +83,8 @@ TEST_F(LabelsTest, NoPrinterShowsDeviceUnavailableAndGoesBackToTheMenu) {
     run.Send("y\r");
     constexpr std::string_view kMessage = "Device unavailable - press any key";
     ASSERT_TRUE(run.WaitForTextAt(25, 1, kMessage)) << Dump(run);
-    EXPECT_EQ(run.screen().Foreground(25, 1), 15);
-    EXPECT_EQ(run.screen().Background(25, 1), 4);
+    EXPECT_EQ(run.screen().Foreground(25, 1), kBrightWhite);
+    EXPECT_EQ(run.screen().Background(25, 1), kRed);
     run.Send("x");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
     EXPECT_FALSE(dir.Exists("LPT1"));

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/color.h"
 #include "e2e/station_fixture.h"
 
 namespace qsl::e2e {
@@ -40,7 +41,7 @@ TEST_F(LoggingTest, FullBatchAsksToContinueAndPrintsUnlessToldN) {
         }
         ASSERT_TRUE(run.WaitForTextAt(20, 33, "CONTINUE Y/N ?", 60s)) << Dump(run);
         EXPECT_TRUE(run.screen().Find("THE BATCH IS FULL"));
-        EXPECT_EQ(run.screen().Foreground(20, 33), 14);
+        EXPECT_EQ(run.screen().Foreground(20, 33), kYellow);
         EXPECT_EQ(run.screen().cursor().column, 47);
         EXPECT_EQ(Printed(), "");
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/color.h"
 #include "e2e/station_fixture.h"
 
 namespace qsl::e2e {
@@ -26,7 +27,7 @@ void ExpectColour(const EmulatedScreen& screen, int row, int column, int length,
         if (screen.Char(row, c) != U' ') {
             EXPECT_EQ(screen.Foreground(row, c), foreground);
         }
-        EXPECT_EQ(screen.Background(row, c), 0);
+        EXPECT_EQ(screen.Background(row, c), kBlack);
     }
 }
 
@@ -166,8 +167,8 @@ TEST_F(ProfileTest, FailedSaveShowsTheErrorOnRow25AndKeepsTheFile) {
     constexpr std::string_view kMessage = "Path/File access error - press any key";
     ASSERT_TRUE(run.WaitForTextAt(25, 1, kMessage)) << Dump(run);
     for (int column : {1, static_cast<int>(kMessage.size())}) {
-        EXPECT_EQ(run.screen().Foreground(25, column), 15);
-        EXPECT_EQ(run.screen().Background(25, column), 4);
+        EXPECT_EQ(run.screen().Foreground(25, column), kBrightWhite);
+        EXPECT_EQ(run.screen().Background(25, column), kRed);
     }
     EXPECT_GT(run.screen().bells(), bells);
     EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfileLine);

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/color.h"
 #include "e2e/station_fixture.h"
 
 namespace qsl::e2e {
@@ -44,8 +45,8 @@ TEST_F(ShellTest, ChoiceTypedDuringTheTitleIsTakenWhenTheMenuComes) {
 // for the exit; each case leaves its screen the ordinary way, back to the menu.
 TEST_F(ShellTest, AnswersEqualToAChoiceAreTaken) {
     PtyProgram& run = StartAtMenu();
-    EXPECT_EQ(run.screen().Foreground(23, 26), 11);
-    EXPECT_EQ(run.screen().Background(23, 26), 0);
+    EXPECT_EQ(run.screen().Foreground(23, 26), kLightCyan);
+    EXPECT_EQ(run.screen().Background(23, 26), kBlack);
     EXPECT_EQ(run.screen().cursor().row, 23);
     EXPECT_EQ(run.screen().cursor().column, 53);
 
@@ -86,7 +87,7 @@ TEST_F(ShellTest, AnswersThatAreNoChoiceWipeRow23AndAskAgain) {
             const CursorState cursor = run.screen().cursor();
             return run.screen().RowText(23) == asked && cursor.visible && cursor.row == 23 && cursor.column == 53;
         })) << Dump(run);
-        EXPECT_EQ(run.screen().Foreground(23, 80), 10);
+        EXPECT_EQ(run.screen().Foreground(23, 80), kLightGreen);
         EXPECT_TRUE(run.screen().Find("MAIN MENU"));
     }
 }
@@ -123,8 +124,8 @@ TEST_F(ShellTest, ExitConfirmationGoesBackOnAnyKeyButYAndEndsWithTheFarewell) {
         run.Send("99\r");
         ASSERT_TRUE(run.WaitForTextAt(22, 32, "ARE YOU SURE ?? ")) << Dump(run);
         for (int column : {32, 46}) {
-            EXPECT_EQ(run.screen().Foreground(22, column), 12);
-            EXPECT_EQ(run.screen().Background(22, column), 0);
+            EXPECT_EQ(run.screen().Foreground(22, column), kLightRed);
+            EXPECT_EQ(run.screen().Background(22, column), kBlack);
             EXPECT_TRUE(run.screen().Blink(22, column));
         }
         EXPECT_FALSE(run.screen().cursor().visible);
@@ -138,8 +139,8 @@ TEST_F(ShellTest, ExitConfirmationGoesBackOnAnyKeyButYAndEndsWithTheFarewell) {
     run.Send("y");
     ASSERT_TRUE(run.WaitForTextAt(7, 26, "THANK YOU FOR USING SOFTWARE")) << Dump(run);
     EXPECT_TRUE(run.screen().TextAt(9, 39, "BY"));
-    EXPECT_EQ(run.screen().Foreground(7, 26), 14);
-    EXPECT_EQ(run.screen().Foreground(9, 40), 14);
+    EXPECT_EQ(run.screen().Foreground(7, 26), kYellow);
+    EXPECT_EQ(run.screen().Foreground(9, 40), kYellow);
     const std::optional<ExitStatus> status = run.WaitExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);

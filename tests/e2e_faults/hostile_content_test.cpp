@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console/color.h"
 #include "e2e_faults/fault_checks.h"
 #include "support/picture_file.h"
 
@@ -150,7 +151,7 @@ void ExpectShortPictureRow(const e2e::EmulatedScreen& screen, int row) {
     const std::string cells = ShortPictureCells();
     for (int column = 1; column <= 80; ++column) {
         EXPECT_EQ(screen.Byte(row, column), cells[2 * ((row - 1) * 80 + column - 1)]) << row << "," << column;
-        EXPECT_EQ(screen.Background(row, column), 1) << row << "," << column;
+        EXPECT_EQ(screen.Background(row, column), kBlue) << row << "," << column;
     }
 }
 
@@ -161,8 +162,8 @@ TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
     ASSERT_TRUE(WaitForMenu(run));
     run.Send("1\r");
     ASSERT_TRUE(run.WaitForTextAt(25, 1, "Bad file mode - press any key"));
-    EXPECT_EQ(run.screen().Foreground(25, 1), 15);
-    EXPECT_EQ(run.screen().Background(25, 1), 4);
+    EXPECT_EQ(run.screen().Foreground(25, 1), kBrightWhite);
+    EXPECT_EQ(run.screen().Background(25, 1), kRed);
     for (int row = 1; row <= 6; ++row) ExpectShortPictureRow(run.screen(), row);
     EXPECT_EQ(run.screen().RowBytes(7).substr(0, 20), "mnopqrstuvwxyzabcdef");   // cells 480 to 499
 

@@ -1,4 +1,4 @@
-#include "labels/printer_device.h"
+#include "labels/line_printer_device.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,6 +148,11 @@ TEST_F(PrinterDeviceTest, ReaderLeavingInLabelThreeEndsTheRun) {
     const int reader = OpenSmallPipe();
     ASSERT_GE(reader, 0);
     ::fcntl(reader, F_SETFL, 0);   // blocking from here on
+    // A writer of the test's own until the run is over, so that the reader
+    // waits for the device's first byte instead of reading an end of file
+    // when it starts before the device has opened the pipe.
+    const int holder = ::open("LPT1", O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(holder, 0);
     std::string received;
     std::thread readerThread([&] {
         char buffer[512];
@@ -163,6 +168,7 @@ TEST_F(PrinterDeviceTest, ReaderLeavingInLabelThreeEndsTheRun) {
         PrinterPort port(device);
         EXPECT_EQ(FailureOf([&] { PrintLabels(port, batch, profile); }), "Device unavailable");
     }
+    ::close(holder);
     readerThread.join();
     EXPECT_EQ(received.size(), cut);
     EXPECT_TRUE(received == whole.substr(0, cut)) << "the reader got the run's own bytes";

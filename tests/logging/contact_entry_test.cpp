@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <string_view>
 
-#include "console/failure.h"
+#include "console/color.h"
+#include "core/failure.h"
 #include "support/picture_file.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
@@ -20,12 +23,12 @@ namespace {
 
 using test::ScriptEnded;
 
-constexpr std::uint8_t kCyan = 0x0B;        // 11 on 0: echoes
-constexpr std::uint8_t kYellow = 0x0E;      // 14 on 0: prompts
-constexpr std::uint8_t kGreen = 0x0A;       // 10 on 0: header legend
-constexpr std::uint8_t kLightRed = 0x0C;    // 12 on 0: print legend
-constexpr std::uint8_t kAccepted = 0x70;    // 0 on 7
-constexpr std::uint8_t kRejected = 0x40;    // 0 on 4
+constexpr std::uint8_t kEcho = Attribute(kLightCyan, kBlack);
+constexpr std::uint8_t kPrompt = Attribute(kYellow, kBlack);
+constexpr std::uint8_t kHeaderLegend = Attribute(kLightGreen, kBlack);
+constexpr std::uint8_t kPrintLegend = Attribute(kLightRed, kBlack);
+constexpr std::uint8_t kAccepted = Attribute(kBlack, kWhite);
+constexpr std::uint8_t kRejected = Attribute(kBlack, kRed);
 constexpr std::uint8_t kPictureAttr = 0x01;
 constexpr char kShade = '\xB2';
 
@@ -119,15 +122,42 @@ TEST_F(ContactEntryTest, HeaderIsAskedOnRow17AndEchoedOnRow8) {
     EXPECT_EQ(batch.slot(1).mode, "SSB");
 
     EXPECT_EQ(Text(8, 22, 37), ".03-III-89.........14.205........SSB.");
-    EXPECT_EQ(RunAttr(8, 23, 9), kCyan);
-    EXPECT_EQ(RunAttr(8, 41, 6), kCyan);
-    EXPECT_EQ(RunAttr(8, 55, 3), kCyan);
+    EXPECT_EQ(RunAttr(8, 23, 9), kEcho);
+    EXPECT_EQ(RunAttr(8, 41, 6), kEcho);
+    EXPECT_EQ(RunAttr(8, 55, 3), kEcho);
     EXPECT_EQ(Text(8, 58, 23), std::string(23, '.'));
 
     EXPECT_EQ(Text(Shot(atFrequency), 17, 1, 80),
               std::string(18, ' ') + "Please Enter The Frequency (MHz): " + std::string(27, ' ') + ".");
     EXPECT_EQ(Text(Shot(atMode), 17, 23, 34), "Please Enter The Mode of The QSO: ");
-    EXPECT_EQ(Shot(atMode).At(17, 23).attr, kYellow);
+    EXPECT_EQ(Shot(atMode).At(17, 23).attr, kPrompt);
+}
+
+// The prompt row is wiped after each header answer, before or after the
+// echo colour is set: the row keeps the colour of the step that wiped it.
+TEST_F(ContactEntryTest, PromptRowIsWipedInTheColourOfEachHeaderStep) {
+    struct Case {
+        const char* name;
+        std::initializer_list<std::string_view> lines;   // answered before the snapshot
+        std::uint8_t wiped;
+    };
+    const Case cases[] = {
+        {"first date", {"03-III-89"}, kPrompt},
+        {"first frequency", {"03-III-89", "14.205"}, kEcho},
+        {"first mode", {"03-III-89", "14.205", "SSB"}, kEcho},
+        {"changed date", {"03-III-89", "14.205", "SSB", "D", "04-III-89"}, kEcho},
+        {"changed frequency", {"03-III-89", "14.205", "SSB", "F", "7.005"}, kPrompt},
+        {"changed mode", {"03-III-89", "14.205", "SSB", "M", "CW"}, kPrompt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        io.keys.clear();
+        for (std::string_view line : c.lines) Line(line);
+        const int next = Snap();
+        RunDry();
+        EXPECT_EQ(Text(Shot(next), 17, 71, 9), std::string(9, ' '));
+        EXPECT_EQ(Shot(next).At(17, 75).attr, c.wiped);
+    }
 }
 
 TEST_F(ContactEntryTest, HeaderEchoesOverwriteWithoutWiping) {
@@ -178,7 +208,7 @@ TEST_F(ContactEntryTest, ConfirmedContactIsStoredAndShaded) {
     // time question holding the callsign.
     const Screen& keying = Shot(atTime);
     EXPECT_EQ(Text(keying, 10, 22, 8), ".DL1ABC.");
-    EXPECT_EQ(keying.At(10, 23).attr, kCyan);
+    EXPECT_EQ(keying.At(10, 23).attr, kEcho);
     EXPECT_EQ(Text(keying, 19, 1, 80), std::string(79, ' ') + ".");
     EXPECT_EQ(Text(keying, 21, 1, 80), std::string(79, ' ') + ".");
     EXPECT_EQ(Text(keying, 17, 12, 52), "Enter The Time (UTC) of Your Contact With DL1ABC: ? ");
@@ -187,26 +217,26 @@ TEST_F(ContactEntryTest, ConfirmedContactIsStoredAndShaded) {
     EXPECT_EQ(Text(Shot(atConfirm), 13, 40, 6), "PLEASE");
     EXPECT_EQ(Text(Shot(atConfirm), 17, 1, 80),
               std::string(24, ' ') + "Is Everything Correct (Y/N)? " + std::string(26, ' ') + ".");
-    EXPECT_EQ(Shot(atConfirm).At(17, 25).attr, kYellow);
+    EXPECT_EQ(Shot(atConfirm).At(17, 25).attr, kPrompt);
 
     // Judged: four blocks of fixed width; the report's third character stays.
     EXPECT_EQ(Text(10, 22, 39), "." + Shades(6) + "..........." + Shades(5) + "............" + Shades(2) + "9.");
     EXPECT_EQ(RunAttr(10, 23, 6), kAccepted);
     EXPECT_EQ(RunAttr(10, 40, 5), kAccepted);
     EXPECT_EQ(RunAttr(10, 57, 2), kAccepted);
-    EXPECT_EQ(Attr(10, 59), kCyan);
+    EXPECT_EQ(Attr(10, 59), kEcho);
     EXPECT_EQ(Text(13, 40, 7), Shades(6) + ".");
     EXPECT_EQ(RunAttr(13, 40, 6), kAccepted);
 
     // Slot 2 starts with the legend and the callsign question.
     EXPECT_EQ(Text(19, 6, 67), "<D> TO CHANGE DATE    <F> TO CHANGE FREQUENCY    <M> TO CHANGE MODE");
-    EXPECT_EQ(RunAttr(19, 6, 18), kGreen);
-    EXPECT_EQ(RunAttr(19, 28, 23), kGreen);
-    EXPECT_EQ(RunAttr(19, 55, 18), kGreen);
+    EXPECT_EQ(RunAttr(19, 6, 18), kHeaderLegend);
+    EXPECT_EQ(RunAttr(19, 28, 23), kHeaderLegend);
+    EXPECT_EQ(RunAttr(19, 55, 18), kHeaderLegend);
     EXPECT_EQ(Text(21, 29, 19), "<P> TO PRINT LABELS");
-    EXPECT_EQ(RunAttr(21, 29, 19), kLightRed);
+    EXPECT_EQ(RunAttr(21, 29, 19), kPrintLegend);
     EXPECT_EQ(Text(17, 15, 47), kCallsignQuestion);
-    EXPECT_EQ(RunAttr(17, 15, 47), kYellow);
+    EXPECT_EQ(RunAttr(17, 15, 47), kPrompt);
 }
 
 TEST_F(ContactEntryTest, CardAndConfirmationKeysInBothCases) {
@@ -315,7 +345,7 @@ TEST_F(ContactEntryTest, OnlyWholeOneLetterAnswersAreCommands) {
         EXPECT_EQ(Text(17, 1, 80),
                   std::string(static_cast<std::size_t>(c.column - 1), ' ') + question +
                       std::string(80 - static_cast<std::size_t>(c.column) + 1 - question.size() - 1, ' ') + ".");
-        EXPECT_EQ(Attr(17, c.column), kYellow);
+        EXPECT_EQ(Attr(17, c.column), kPrompt);
     }
     // An empty callsign writes nothing over the picture.
     EXPECT_EQ(Text(10, 22, 3), "...");
@@ -451,7 +481,7 @@ TEST_F(ContactEntryTest, FiftiethContactLeadsToTheBatchFullPrompt) {
         EXPECT_EQ(Text(full, 1, 1, 80), std::string(80, '6'));
         EXPECT_EQ(full.At(10, 23).attr, kAccepted);
         EXPECT_EQ(Text(full, 20, 33, 15), "CONTINUE Y/N ?.");
-        EXPECT_EQ(full.At(20, 33).attr, kYellow);
+        EXPECT_EQ(full.At(20, 33).attr, kPrompt);
         EXPECT_EQ(full.cursorColumn(), 47);
     }
 }

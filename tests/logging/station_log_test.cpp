@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "adif/adif.h"
-#include "console/failure.h"
+#include "core/failure.h"
 #include "logging/contact_adif.h"
 #include "logging/station_log.h"
 #include "support/station_dir.h"

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/failure.h"
+#include "core/failure.h"
 #include "support/failure_text.h"
 #include "support/station_dir.h"
 

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/failure.h"
+#include "console/color.h"
+#include "core/failure.h"
 #include "support/profile_line.h"
 #include "support/recording_device.h"
 #include "support/scripted_io.h"
@@ -93,7 +94,7 @@ TEST_F(ProgramTest, TitleHoldsItsPauseThenTheMenuAsks) {
 
     EXPECT_EQ(Shown(), '2');
     EXPECT_EQ(screen().RowText(23), MenuRow());
-    EXPECT_EQ(screen().At(23, 26).attr, 0x0B);
+    EXPECT_EQ(screen().At(23, 26).attr, Attribute(kLightCyan, kBlack));
     EXPECT_EQ(screen().cursorRow(), 23);
     EXPECT_EQ(screen().cursorColumn(), 53);
     EXPECT_TRUE(screen().cursorVisible());
@@ -120,7 +121,7 @@ TEST_F(ProgramTest, NinetyNineAsksForConfirmation) {
         RunFresh(std::string(answer) + "\r");
         EXPECT_EQ(Shown(), '4');
         EXPECT_EQ(Text(22, 32, 16), "ARE YOU SURE ?? ");
-        EXPECT_EQ(screen().At(22, 32).attr, 0x8C);   // blinking light red on black
+        EXPECT_EQ(screen().At(22, 32).attr, Attribute(Blinking(kLightRed), kBlack));
     }
 }
 
@@ -150,7 +151,7 @@ TEST_F(ProgramTest, ExitConfirmedShowsTheFarewellAndEnds) {
     EXPECT_EQ(farewell.At(1, 1).ch, '5');
     EXPECT_EQ(farewell.RowText(7).substr(25, 28), "THANK YOU FOR USING SOFTWARE");
     EXPECT_EQ(farewell.RowText(9).substr(38, 2), "BY");
-    EXPECT_EQ(farewell.At(9, 39).attr, 0x0E);
+    EXPECT_EQ(farewell.At(9, 39).attr, Attribute(kYellow, kBlack));
     for (int row = 1; row <= 25; ++row) EXPECT_EQ(screen().RowText(row), std::string(80, ' '));
 }
 
@@ -186,9 +187,9 @@ TEST_F(ProgramTest, FirstRunAsksTheFourValuesAndSavesTheProfile) {
     const Screen& asked = io.atKeys.at(0);
     EXPECT_EQ(asked.At(1, 1).ch, '7');
     EXPECT_EQ(asked.RowText(21).substr(22, 24), "PLEASE ENTER YOUR CALL: ");
-    EXPECT_EQ(asked.At(21, 23).attr, 0x0E);
+    EXPECT_EQ(asked.At(21, 23).attr, Attribute(kYellow, kBlack));
     for (int row : {16, 17, 19}) EXPECT_EQ(asked.RowText(row), std::string(79, ' ') + "|");
-    EXPECT_EQ(asked.At(16, 1).attr, 0x07);   // wiped in the colour current at start-up
+    EXPECT_EQ(asked.At(16, 1).attr, Attribute(kWhite, kBlack));   // wiped in the colour current at start-up
 
     EXPECT_EQ(dir.Read("INFO.DTA"), test::kTomProfileLine);
     EXPECT_EQ(Shown(), '2');
@@ -237,8 +238,8 @@ TEST_F(ProgramTest, EditorShadeBlocksLeaveTheTailsTheyCannotCover) {
     EXPECT_FALSE(Run());
     EXPECT_EQ(Shown(), '7');
     EXPECT_EQ(Text(7, 29, 8), "Q1" + ShadeBlock(4) + "DE");
-    EXPECT_EQ(screen().At(7, 29).attr, 0x0B);
-    EXPECT_EQ(screen().At(7, 31).attr, 0x0F);
+    EXPECT_EQ(screen().At(7, 29).attr, Attribute(kLightCyan, kBlack));
+    EXPECT_EQ(screen().At(7, 31).attr, Attribute(kBrightWhite, kBlack));
     EXPECT_EQ(Text(11, 32, 22), ShadeBlock(22));
     EXPECT_EQ(screen().RowText(21).substr(29, 22), "ENTER YOUR SELECTION: ");
 }
@@ -264,7 +265,7 @@ TEST_F(ProgramTest, AFailedSaveIsShownAndTheMenuFollows) {
     ASSERT_GE(io.atKeys.size(), 2u);
     const Screen& shown = io.atKeys[io.atKeys.size() - 2];
     EXPECT_EQ(shown.RowText(25).substr(0, 38), "Path/File access error - press any key");
-    EXPECT_EQ(shown.At(25, 1).attr, 0x4F);
+    EXPECT_EQ(shown.At(25, 1).attr, Attribute(kBrightWhite, kRed));
     EXPECT_EQ(io.beeps, 1);
     EXPECT_EQ(dir.Read("INFO.DTA"), test::kTomProfileLine);
     EXPECT_EQ(Shown(), '2');

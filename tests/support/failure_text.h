@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "console/failure.h"
+#include "core/failure.h"
 
 namespace qsl::test {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/failure.h"
+#include "core/failure.h"
 #include "labels/printer_port.h"
 
 namespace qsl::test {

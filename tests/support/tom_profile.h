@@ -2,7 +2,7 @@
 // The station profile of the worked example: Tom, Q9ABC, a 100 W
 // transceiver and a 3-element beam, with the default phrases.
 
-#include "profile/station_profile.h"
+#include "core/station_profile.h"
 
 namespace qsl::test {
 

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/failure.h"
+#include "console/color.h"
 #include "console/text_console.h"
+#include "core/failure.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
 
@@ -36,7 +37,7 @@ Screen MarkedScreen() {
     for (int row = 1; row <= kRows; ++row) {
         for (int column = 1; column <= kColumns; ++column) screen.At(row, column) = Cell{0, 0};
     }
-    screen.SetColor(14, 1);
+    screen.SetColor(kYellow, kBlue);
     screen.MoveCursor(5, 7);
     return screen;
 }
@@ -51,7 +52,7 @@ void ExpectShown(const Screen& screen, std::size_t shown) {
     }
     EXPECT_EQ(screen.cursorRow(), 5);
     EXPECT_EQ(screen.cursorColumn(), 7);
-    EXPECT_EQ(screen.attribute(), 0x1E);
+    EXPECT_EQ(screen.attribute(), Attribute(kYellow, kBlue));
 }
 
 std::string FailureText(Screen& screen, const std::string& name) {

@@ -13,9 +13,9 @@
 #include <map>
 #include <string_view>
 
-#include "console/failure.h"
-#include "shell/standard_options.h"
+#include "core/failure.h"
 #include "printed_page.h"
+#include "shell/standard_options.h"
 
 namespace qsl::preview {
 

@@ -9,6 +9,6 @@ namespace qsl {
 
 // Shows the alignment screen and prints the grid on each "Y" or "y"; returns
 // on any other answer (the caller shows the main menu).
-void AlignmentTest(TextConsole& console, PrinterPort& printer);
+void LabelAlignment(TextConsole& console, PrinterPort& printer);
 
 }  // namespace qsl

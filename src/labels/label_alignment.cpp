@@ -1,6 +1,8 @@
-#include "labels/alignment_test.h"
+#include "labels/label_alignment.h"
 
 #include <string>
+
+#include "console/color.h"
 
 namespace qsl {
 
@@ -24,9 +26,9 @@ void PrintGrid(PrinterPort& printer) {
 
 }  // namespace
 
-void AlignmentTest(TextConsole& console, PrinterPort& printer) {
+void LabelAlignment(TextConsole& console, PrinterPort& printer) {
     console.ClearScreen();
-    console.SetColor(14, 0);
+    console.SetColor(kYellow, kBlack);
     console.MoveCursor(4, 32);
     console.WriteText("Label Alignment");
     console.MoveCursor(6, 12);

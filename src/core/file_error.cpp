@@ -1,8 +1,8 @@
-#include "console/file_error.h"
+#include "core/file_error.h"
 
 #include <cerrno>
 
-#include "console/failure.h"
+#include "core/failure.h"
 
 namespace qsl {
 

@@ -1,4 +1,4 @@
-#include "labels/printer_device.h"
+#include "labels/line_printer_device.h"
 
 #include <fcntl.h>
 #include <linux/lp.h>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "console/failure.h"
+#include "core/failure.h"
 
 namespace qsl {
 

@@ -1,24 +1,22 @@
 #pragma once
-// The one place failures are raised to. Armed once at start-up, just before
-// the profile is read: a failed read becomes the first-run setup. Failures
-// raised later are shown on the bottom row and the operator goes back to the
-// main menu. A failure while the trap is not armed, or while it handles one,
-// ends the program.
+// Where the program sends the failures it can live with. A failed profile
+// read becomes the first-run setup; a failure past it is shown on the bottom
+// row and the operator goes back to the main menu, or goes on where he was.
+// The failures it cannot live with never reach it: a screen picture that the
+// program cannot do without (title, menu, exit, farewell), or a failure in
+// the first-run setup, ends the program through FatalStop.
 
-#include "console/failure.h"
 #include "console/text_console.h"
-#include "profile/station_profile.h"
+#include "core/failure.h"
+#include "core/station_profile.h"
 
 namespace qsl {
 
 class ErrorTrap {
 public:
-    // The step numbers that a FatalStop names for failures the trap cannot handle.
+    // The step a FatalStop names for a failure in the first-run setup, fixed
+    // as the program's other step numbers are (see Program).
     static constexpr int kSetupStep = 1210;
-
-    void Arm() { armed_ = true; }
-    bool armed() const { return armed_; }
-    bool handlingFailure() const { return handlingFailure_; }
 
     // The profile could not be read: run the first-run setup. A failure in
     // the setup ends the program through FatalStop.
@@ -33,10 +31,6 @@ public:
     // written): shown and waited for as Report does, then row 25, the cursor
     // and the colour are put back and the caller goes on where it was.
     void ReportAndGoOn(TextConsole& console, const Failure& failure);
-
-private:
-    bool armed_ = false;
-    bool handlingFailure_ = false;
 };
 
 }  // namespace qsl

@@ -1,9 +1,10 @@
-#include "labels/alignment_test.h"
+#include "labels/label_alignment.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "console/color.h"
 #include "support/recording_device.h"
 #include "support/scripted_io.h"
 
@@ -17,12 +18,12 @@ std::string Grid() {
     return grid + "\r\n";
 }
 
-class AlignmentTestRun : public testing::Test {
+class LabelAlignmentRun : public testing::Test {
 protected:
     // Types `answers` (one per question, each ended by Enter) and runs the test.
     void Run(std::initializer_list<const char*> answers) {
         for (const char* answer : answers) io.Type(answer).Type("\r");
-        AlignmentTest(console, port);
+        LabelAlignment(console, port);
         EXPECT_TRUE(io.keys.empty()) << "the test asked fewer questions than answered";
     }
     std::string Row(int row) const { return console.screen().RowText(row); }
@@ -41,7 +42,7 @@ protected:
     PrinterPort port{device};
 };
 
-TEST_F(AlignmentTestRun, AnswersOtherThanYesPrintNothing) {
+TEST_F(LabelAlignmentRun, AnswersOtherThanYesPrintNothing) {
     for (const char* answer : {"N", "n", "Yes", "yes", ""}) {
         device.bytes.clear();
         Run({answer});
@@ -50,7 +51,7 @@ TEST_F(AlignmentTestRun, AnswersOtherThanYesPrintNothing) {
     }
 }
 
-TEST_F(AlignmentTestRun, ScreenShowsTheTitleTheNoticeAndTheQuestionInYellow) {
+TEST_F(LabelAlignmentRun, ScreenShowsTheTitleTheNoticeAndTheQuestionInYellow) {
     console.screen().At(20, 5).ch = '#';   // the screen starts cleared
     Run({"n"});
     EXPECT_EQ(Row(4), std::string(31, ' ') + "Label Alignment" + std::string(34, ' '));
@@ -59,11 +60,11 @@ TEST_F(AlignmentTestRun, ScreenShowsTheTitleTheNoticeAndTheQuestionInYellow) {
     ExpectTextAt(8, 24, "Proceed with alignment (Y/[N]) ? n");
     EXPECT_EQ(Row(8).substr(0, 23), std::string(23, ' '));
     EXPECT_EQ(console.screen().At(20, 5).ch, ' ');
-    EXPECT_EQ(console.screen().At(4, 32).attr, 0x0E);
-    EXPECT_EQ(console.screen().At(8, 57).attr, 0x0E);
+    EXPECT_EQ(console.screen().At(4, 32).attr, Attribute(kYellow, kBlack));
+    EXPECT_EQ(console.screen().At(8, 57).attr, Attribute(kYellow, kBlack));
 }
 
-TEST_F(AlignmentTestRun, YesPrintsTheGridAndAsksAgainOnAWipedRow) {
+TEST_F(LabelAlignmentRun, YesPrintsTheGridAndAsksAgainOnAWipedRow) {
     Run({"y", "N"});
     EXPECT_EQ(device.bytes, Grid());
     EXPECT_EQ(Grid().size(), 187u);
@@ -71,13 +72,13 @@ TEST_F(AlignmentTestRun, YesPrintsTheGridAndAsksAgainOnAWipedRow) {
     ExpectTextAt(4, 32, "Label Alignment");
 }
 
-TEST_F(AlignmentTestRun, RepeatedYesPrintsTheGridEachTime) {
+TEST_F(LabelAlignmentRun, RepeatedYesPrintsTheGridEachTime) {
     Run({"Y", "Y", "y", "Y", "no"});
     EXPECT_EQ(device.bytes, Grid() + Grid() + Grid() + Grid());
     EXPECT_EQ(port.printColumn(), 0);
 }
 
-TEST_F(AlignmentTestRun, EachXIsAnItemOfItsOwn) {
+TEST_F(LabelAlignmentRun, EachXIsAnItemOfItsOwn) {
     // From column 50 a 35-byte item would start a new line; single "X" items
     // fill the line to column 80 and go on on the next.
     port.PrintText(std::string(50, '-'));

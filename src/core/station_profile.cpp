@@ -1,4 +1,4 @@
-#include "profile/station_profile.h"
+#include "core/station_profile.h"
 
 namespace qsl {
 

@@ -1,4 +1,4 @@
-#include "console/safe_file.h"
+#include "core/safe_file.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "console/file_error.h"
-#include "console/file_handle.h"
+#include "core/file_error.h"
+#include "core/file_handle.h"
 
 namespace qsl {
 

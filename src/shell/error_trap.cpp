@@ -1,20 +1,19 @@
-#include "profile/error_trap.h"
+#include "shell/error_trap.h"
 
 #include <array>
 #include <string>
 
+#include "console/color.h"
 #include "profile/first_run_setup.h"
 
 namespace qsl {
 
 void ErrorTrap::ProfileLoadFailed(TextConsole& console, StationProfile& profile) {
-    handlingFailure_ = true;
     try {
         FirstRunSetup(console, profile);
     } catch (const Failure& failure) {
         console.FatalStop(failure.what(), kSetupStep);
     }
-    handlingFailure_ = false;
 }
 
 void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
@@ -24,10 +23,10 @@ void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
     const std::uint8_t attribute = screen.attribute();
     screen.Beep();
     console.MoveCursor(25, 1);
-    console.SetColor(15, 4);
+    console.SetColor(kBrightWhite, kRed);
     console.WriteText(std::string(failure.what()) + " - press any key");
     console.WaitForKey();
-    console.SetColor((attribute & 0x0F) | ((attribute & 0x80) ? 16 : 0), (attribute >> 4) & 0x07);
+    screen.SetAttribute(attribute);
 }
 
 void ErrorTrap::ReportAndGoOn(TextConsole& console, const Failure& failure) {

@@ -1,0 +1,10 @@
+#include "core/station_path.h"
+
+namespace qsl {
+
+std::string StationPath(const std::string& directory, std::string_view name) {
+    if (directory.empty() || directory == ".") return std::string(name);
+    return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
+}
+
+}  // namespace qsl

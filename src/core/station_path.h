@@ -1,0 +1,14 @@
+#pragma once
+// The station directory: where INFO.DTA, the contact files and the LPT1
+// entry of one station are found.
+
+#include <string>
+#include <string_view>
+
+namespace qsl {
+
+// `name` in the station directory `directory`; the current directory (""
+// or ".") gives `name` alone.
+std::string StationPath(const std::string& directory, std::string_view name);
+
+}  // namespace qsl
