@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const qsl::adif::Record& record : file.records) {
         for (const qsl::adif::Field& field : record.fields()) {
             Require(qsl::adif::IsFieldName(field.name), "a field read has a name a tag can hold");
-            for (unsigned char c : qsl::adif::ToCp437(field.value)) Require(c >= 0x20, "no control byte reaches a label");
+            for (unsigned char c : qsl::adif::ToCp437(field.value))
+                Require(c >= 0x20, "no control byte reaches a label");
         }
     }
 

@@ -34,8 +34,7 @@ void EchoCell(int row, int column, std::size_t i, int& echoRow, int& echoColumn)
 
 // The echo of `editor`, started at (`row`, `column`) on a screen that has not
 // scrolled since: the line's characters, then a blank where a longer line stood.
-void RequireEcho(const qsl::Screen& screen, const qsl::LineEditor& editor, int row, int column,
-                 std::size_t longest) {
+void RequireEcho(const qsl::Screen& screen, const qsl::LineEditor& editor, int row, int column, std::size_t longest) {
     const std::string& line = editor.line();
     for (std::size_t i = 0; i < longest; ++i) {
         int r = 0;

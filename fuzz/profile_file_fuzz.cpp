@@ -21,9 +21,8 @@ using qsl::fuzz::Require;
 namespace {
 
 std::vector<std::string*> Fields(qsl::StationProfile& p) {
-    return {&p.firstName,    &p.ownCall,       &p.rigInfo,         &p.antennaInfo,
-            &p.pleasePhrase, &p.thanksPhrase,  &p.confirmPhrase,   &p.contactOnPhrase,
-            &p.mhzOfPhrase,  &p.atPhrase,      &p.reportPhrase};
+    return {&p.firstName,     &p.ownCall,         &p.rigInfo,     &p.antennaInfo, &p.pleasePhrase, &p.thanksPhrase,
+            &p.confirmPhrase, &p.contactOnPhrase, &p.mhzOfPhrase, &p.atPhrase,    &p.reportPhrase};
 }
 
 bool Writable(qsl::StationProfile& profile) {

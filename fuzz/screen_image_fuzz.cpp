@@ -79,8 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int column = static_cast<int>(at / 2 % qsl::kColumns) + 1;
         const qsl::Cell& was = before.At(row, column);
         const qsl::Cell& is = screen.At(row, column);
-        const std::uint8_t expected =
-            at < shown ? data[qsl::kImageHeaderSize + at] : (at % 2 == 0 ? was.ch : was.attr);
+        const std::uint8_t expected = at < shown ? data[qsl::kImageHeaderSize + at] : (at % 2 == 0 ? was.ch : was.attr);
         Require((at % 2 == 0 ? is.ch : is.attr) == expected, "each cell holds its data byte or what it had");
     }
     Require(screen.cursorRow() == 12 && screen.cursorColumn() == 40, "the cursor stays");

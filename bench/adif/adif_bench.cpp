@@ -23,14 +23,15 @@ namespace {
 // One contact a minute from 2025-01-01 on, spread over bands and modes.
 std::string MakeLog(int records) {
     static const char* kModes[][2] = {{"FT8", ""}, {"MFSK", "FT4"}, {"CW", ""}, {"SSB", "USB"}};
-    static const char* kBands[][2] = {{"20m", "14.074000"}, {"40m", "7.074000"}, {"80m", "3.573000"}, {"15m", "21.074000"}};
+    static const char* kBands[][2] = {
+        {"20m", "14.074000"}, {"40m", "7.074000"}, {"80m", "3.573000"}, {"15m", "21.074000"}};
     std::string out = "ADIF Export\n<adif_ver:5>3.1.0\n<programid:6>WSJT-X\n<eoh>\n";
     out.reserve(static_cast<std::size_t>(records) * 260);
     auto field = [&out](const char* name, const std::string& value) {
         out += "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + value + " ";
     };
     for (int i = 0; i < records; ++i) {
-        const int day = i / 1440;   // one contact a minute
+        const int day = i / 1440;  // one contact a minute
         const int month = 1 + day / 28 % 12, year = 2025 + day / (28 * 12);
         char date[16], time[16], call[16];
         std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, 1 + day % 28);
@@ -60,7 +61,8 @@ std::string MakeLog(int records) {
 
 int main(int argc, char** argv) {
     const int records = argc > 1 ? std::atoi(argv[1]) : 100'000;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bench-adif-" + std::to_string(::getpid()));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("bench-adif-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string log = MakeLog(records);
     const std::filesystem::path path = dir / "wsjtx_log.adi";
@@ -81,7 +83,7 @@ int main(int argc, char** argv) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     std::ifstream listed(dir / "list.txt");
-    int lines = -1;   // the heading
+    int lines = -1;  // the heading
     for (std::string line; std::getline(listed, line);) ++lines;
 
     // The reader alone, every record kept.

@@ -21,9 +21,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <exception>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -39,7 +39,8 @@ namespace {
 std::size_t GlyphBytes(const qsl::Screen& screen) {
     std::size_t bytes = 0;
     for (int row = 1; row <= qsl::kRows; ++row)
-        for (int column = 1; column <= qsl::kColumns; ++column) bytes += qsl::cp437::ToUtf8(screen.At(row, column).ch).size();
+        for (int column = 1; column <= qsl::kColumns; ++column)
+            bytes += qsl::cp437::ToUtf8(screen.At(row, column).ch).size();
     return bytes;
 }
 
@@ -76,7 +77,8 @@ qsl::Screen RandomCells() {
     std::mt19937 random(80);
     for (int row = 1; row <= qsl::kRows; ++row)
         for (int column = 1; column <= qsl::kColumns; ++column)
-            screen.At(row, column) = qsl::Cell{static_cast<std::uint8_t>(random() % 256), static_cast<std::uint8_t>(random() % 256)};
+            screen.At(row, column) =
+                qsl::Cell{static_cast<std::uint8_t>(random() % 256), static_cast<std::uint8_t>(random() % 256)};
     return screen;
 }
 
@@ -186,7 +188,6 @@ void ReportIdle(int seconds) {
     std::printf("%-28s %6.3f s CPU over %d s waiting for a key\n", "idle terminal", cpu, seconds);
 }
 
-
 // ncurses_peer on a fresh 80 x 25 pty: each command's bytes on the wire.
 class NcursesPeer {
 public:
@@ -201,7 +202,7 @@ public:
         if (pid_ == 0) {
             ::dup2(commands[0], 3);
             ::dup2(answers[1], 4);
-            ::fcntl(3, F_SETFD, 0);   // dup2 onto itself keeps close-on-exec
+            ::fcntl(3, F_SETFD, 0);  // dup2 onto itself keeps close-on-exec
             ::fcntl(4, F_SETFD, 0);
             ::setenv("TERM", kPeerTerm, 1);
             ::execl(NCURSES_PEER_BINARY, NCURSES_PEER_BINARY, static_cast<char*>(nullptr));
@@ -278,7 +279,7 @@ struct Comparison {
     std::string what;
     double ours;
     double peers;
-    double aim;   // for the ratio
+    double aim;  // for the ratio
 };
 
 void PrintComparison(const std::vector<Comparison>& rows) {
@@ -347,7 +348,8 @@ void ReportAgainstNcurses(const std::vector<std::pair<std::string, qsl::Screen>>
             screen.Put(std::string(1, typed[i]));
             const std::size_t sent = qsl::Render(shown, screen).size();
             const std::size_t peers =
-                peer.Command(std::string("K") + static_cast<char>(screen.attribute()), std::string(1, typed[i])).value_or(0);
+                peer.Command(std::string("K") + static_cast<char>(screen.attribute()), std::string(1, typed[i]))
+                    .value_or(0);
             if (i == 0) continue;
             ours += sent;
             theirs += peers;

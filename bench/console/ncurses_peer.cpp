@@ -56,7 +56,7 @@ void PutCell(int row, int column, std::uint8_t ch, std::uint8_t attr) {
     const wchar_t text[2] = {static_cast<wchar_t>(qsl::cp437::CodePoint(ch)), L'\0'};
     cchar_t cell;
     setcchar(&cell, text, (attr & 0x80) != 0 ? A_BLINK : A_NORMAL, PairOf(attr), nullptr);
-    mvadd_wch(row, column, &cell);   // ERR in the last cell, which is written all the same
+    mvadd_wch(row, column, &cell);  // ERR in the last cell, which is written all the same
 }
 
 }  // namespace

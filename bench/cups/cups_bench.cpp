@@ -26,7 +26,8 @@ std::string LabelRun() {
     std::string bytes = "\x1bx1\x1b~1";
     const std::string label =
         "\x0e* *  Q1XYZ  * *\r\n"
-        "\x0f" "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
+        "\x0f"
+        "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
         "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n"
         "Rig - 100 W transceiver 3-element beam\r\n"
         "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n"

@@ -28,7 +28,7 @@ public:
 
     Key ReadKey(qsl::Screen& screen) override {
         Draw(screen);
-        if (next_ == keys_.size()) std::abort();   // the script must end the batch
+        if (next_ == keys_.size()) std::abort();  // the script must end the batch
         return keys_[next_++];
     }
     void Pause(qsl::Screen& screen, int) override { Draw(screen); }

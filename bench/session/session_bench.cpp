@@ -41,7 +41,6 @@ using Clock = std::chrono::steady_clock;
 using qsl::Cell;
 using qsl::Key;
 
-
 // The operator's keys for the whole session, as the terminal sends them.
 std::string SessionKeys() {
     std::string keys = "1\r03-III-89\r14.205\rSSB\r";
@@ -50,9 +49,9 @@ std::string SessionKeys() {
         keys += n % 2 ? "P" : "T";
         keys += "Y";
     }
-    keys += "Y\r";                                            // batch full: print the labels
-    keys += "2\rN\rJohn\rC\rQ9XYZ\rR\rNew rig\rA\rDipole\rG\r";   // the profile editor
-    keys += "99\ry";                                           // exit and farewell
+    keys += "Y\r";                                               // batch full: print the labels
+    keys += "2\rN\rJohn\rC\rQ9XYZ\rR\rNew rig\rA\rDipole\rG\r";  // the profile editor
+    keys += "99\ry";                                             // exit and farewell
     return keys;
 }
 
@@ -71,8 +70,8 @@ std::size_t SgrBytes(std::optional<std::uint8_t> from, std::uint8_t to, bool bla
     };
     const bool fgBlinkMatter = !blank;
     if (!from) {
-        add(2);                          // background
-        if (fgBlinkMatter) add(2);       // foreground
+        add(2);                     // background
+        if (fgBlinkMatter) add(2);  // foreground
         if (fgBlinkMatter && (to & 0x80)) add(1);
     } else {
         if ((*from & 0x70) != (to & 0x70)) add(2);
@@ -80,7 +79,7 @@ std::size_t SgrBytes(std::optional<std::uint8_t> from, std::uint8_t to, bool bla
         if (fgBlinkMatter && (*from & 0x80) != (to & 0x80)) add((to & 0x80) ? 1 : 2);
     }
     if (count == 0) return 0;
-    return 3 + codes + (count - 1);      // ESC [ codes ; ... m
+    return 3 + codes + (count - 1);  // ESC [ codes ; ... m
 }
 
 bool Blank(std::uint8_t ch) {
@@ -99,10 +98,11 @@ std::size_t Digits(int n) { return n >= 10 ? 2 : 1; }
 // position, a relative step, or, along the same row, the gap's glyphs again.
 std::size_t MoveBytes(int r0, int c0, int r, int c, std::size_t gapGlyphBytes) {
     if (r0 == r && c0 == c) return 0;
-    std::size_t best = 3 + Digits(r) + (c == 1 ? 0 : 1 + Digits(c));   // ESC [ r ; c H
+    std::size_t best = 3 + Digits(r) + (c == 1 ? 0 : 1 + Digits(c));  // ESC [ r ; c H
     if (r0 == 0) return best;
     std::size_t relative = 0;
-    if (r != r0) relative += std::abs(r - r0) <= 2 ? static_cast<std::size_t>(std::abs(r - r0)) : 3 + Digits(std::abs(r - r0));
+    if (r != r0)
+        relative += std::abs(r - r0) <= 2 ? static_cast<std::size_t>(std::abs(r - r0)) : 3 + Digits(std::abs(r - r0));
     if (c != c0) relative += c == 1 ? 1 : 2 + (std::abs(c - c0) == 1 ? 1 : Digits(std::abs(c - c0)) + 1);
     best = std::min(best, relative);
     if (r == r0 && c > c0) best = std::min(best, gapGlyphBytes);
@@ -119,14 +119,14 @@ public:
     std::size_t Frame(const qsl::Screen& screen, int beeps) {
         std::size_t bytes = static_cast<std::size_t>(beeps);
         if (!known_) {
-            bytes += 4;   // ESC [ 2 J, after a pen of black background
+            bytes += 4;  // ESC [ 2 J, after a pen of black background
             bytes += SgrBytes(std::nullopt, 0x07, true);
             pen_ = 0x07;
             cells_.fill(Cell{' ', 0x07});
             known_ = true;
         }
         for (int row = 1; row <= qsl::kRows; ++row) {
-            std::size_t gap = 0;   // glyph bytes of the unchanged cells since the cursor
+            std::size_t gap = 0;  // glyph bytes of the unchanged cells since the cursor
             for (int column = 1; column <= qsl::kColumns; ++column) {
                 Cell& shown = cells_[Index(row, column)];
                 const Cell wanted = screen.At(row, column);
@@ -139,7 +139,8 @@ public:
                 const bool blank = Blank(wanted.ch);
                 bytes += SgrBytes(pen_, wanted.attr, blank);
                 if (!blank || !pen_ || (*pen_ & 0x70) != (wanted.attr & 0x70)) {
-                    pen_ = blank && pen_ ? static_cast<std::uint8_t>((*pen_ & 0x8F) | (wanted.attr & 0x70)) : wanted.attr;
+                    pen_ =
+                        blank && pen_ ? static_cast<std::uint8_t>((*pen_ & 0x8F) | (wanted.attr & 0x70)) : wanted.attr;
                 }
                 bytes += qsl::cp437::ToUtf8(wanted.ch).size();
                 shown = Cell{wanted.ch, *pen_};
@@ -148,12 +149,12 @@ public:
             }
         }
         if (screen.cursorVisible()) {
-            bytes += MoveBytes(cursorRow_, cursorColumn_, screen.cursorRow(), std::min(screen.cursorColumn(), qsl::kColumns),
-                               SIZE_MAX);
+            bytes += MoveBytes(cursorRow_, cursorColumn_, screen.cursorRow(),
+                               std::min(screen.cursorColumn(), qsl::kColumns), SIZE_MAX);
             cursorRow_ = screen.cursorRow();
             cursorColumn_ = std::min(screen.cursorColumn(), qsl::kColumns);
-            if (shape_ != screen.cursorShape()) bytes += 5;   // ESC [ n SP q
-            if (visible_ != true) bytes += 6;                 // ESC [ ? 25 h
+            if (shape_ != screen.cursorShape()) bytes += 5;  // ESC [ n SP q
+            if (visible_ != true) bytes += 6;                // ESC [ ? 25 h
             shape_ = screen.cursorShape();
             visible_ = true;
         } else {
@@ -204,7 +205,7 @@ public:
     long long minimalBytes = 0;
     long frames = 0;
     Clock::duration keyWork{};
-    std::vector<Clock::duration> perKey;   // the work each key of the script took
+    std::vector<Clock::duration> perKey;  // the work each key of the script took
     std::optional<Clock::time_point> firstFrame;
 
 private:
@@ -351,8 +352,7 @@ public:
     // Reads until the program ends; its resource use, or nothing on a timeout.
     std::optional<rusage> Finish(std::chrono::seconds timeout) {
         const Clock::time_point until = Clock::now() + timeout;
-        while (Clock::now() < until && ReadFor(std::chrono::milliseconds(50))) {
-        }
+        while (Clock::now() < until && ReadFor(std::chrono::milliseconds(50))) {}
         rusage usage{};
         int status = 0;
         for (int tries = 0; tries < 100; ++tries) {
@@ -403,7 +403,7 @@ struct BinaryFigures {
     std::optional<long> peakKiB;
     std::size_t terminalBytes = 0;
     long long idleCpuNs = -1;
-    long long cpuBeforeIdleNs = -1;   // what start-up and the menu had used, as a check of the clock
+    long long cpuBeforeIdleNs = -1;  // what start-up and the menu had used, as a check of the clock
     long idleWakeups = -1;
 };
 
@@ -418,8 +418,7 @@ BinaryFigures RunBinary(const std::string& keys, int idleSeconds) {
         // Raw mode is on before the first byte comes out; keys typed earlier
         // would meet the pty's line discipline instead.
         run.ReadFor(std::chrono::milliseconds(0));
-        while (!run.firstOutputMs() && run.ReadFor(std::chrono::milliseconds(5))) {
-        }
+        while (!run.firstOutputMs() && run.ReadFor(std::chrono::milliseconds(5))) {}
         f.firstOutputMs = run.firstOutputMs();
         run.Type(keys);
         if (const std::optional<rusage> usage = run.Finish(std::chrono::seconds(60))) f.peakKiB = usage->ru_maxrss;
@@ -429,7 +428,7 @@ BinaryFigures RunBinary(const std::string& keys, int idleSeconds) {
         std::ofstream("INFO.DTA", std::ios::binary) << qsl::test::kTomProfileLine;
         PtyRun run;
         if (run.WaitFor(kMenuPrompt, std::chrono::seconds(10))) {
-            run.ReadFor(std::chrono::milliseconds(200));   // let the frame settle
+            run.ReadFor(std::chrono::milliseconds(200));  // let the frame settle
             const long long cpuBefore = CpuNanoseconds(run.pid());
             const long switchesBefore = VoluntarySwitches(run.pid());
             run.ReadFor(std::chrono::seconds(idleSeconds));
@@ -452,7 +451,8 @@ double SmallFileSyncMicros() {
     const int fd = ::open("sync-probe", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return -1;
     const Clock::time_point start = Clock::now();
-    const bool written = ::write(fd, qsl::test::kTomProfileLine.data(), qsl::test::kTomProfileLine.size()) == static_cast<ssize_t>(qsl::test::kTomProfileLine.size());
+    const bool written = ::write(fd, qsl::test::kTomProfileLine.data(), qsl::test::kTomProfileLine.size()) ==
+                         static_cast<ssize_t>(qsl::test::kTomProfileLine.size());
     const bool synced = ::fsync(fd) == 0;
     const Clock::time_point end = Clock::now();
     ::close(fd);
@@ -500,7 +500,8 @@ std::string Shown(const std::string& keys, std::size_t at) {
     std::size_t from = at;
     while (from > 0 && keys[from - 1] != '\r') --from;
     std::string text;
-    for (std::size_t i = from; i <= at && i < keys.size(); ++i) text += keys[i] == '\r' ? std::string("\\r") : std::string(1, keys[i]);
+    for (std::size_t i = from; i <= at && i < keys.size(); ++i)
+        text += keys[i] == '\r' ? std::string("\\r") : std::string(1, keys[i]);
     return text;
 }
 
@@ -522,7 +523,7 @@ int main(int argc, char** argv) {
     const std::string keys = SessionKeys();
     SessionFigures first = RunSessionInProcess(keys);
     Clock::duration keyWork = first.keyWork;
-    std::vector<Clock::duration> perKey = first.perKey;   // the slowest of all runs, key by key
+    std::vector<Clock::duration> perKey = first.perKey;  // the slowest of all runs, key by key
     double firstFrameMs = first.firstFrameMs;
     for (int run = 1; run < sessions; ++run) {
         const SessionFigures again = RunSessionInProcess(keys);
@@ -547,12 +548,14 @@ int main(int argc, char** argv) {
     const double worstUs = micros(perKey[order[0]]);
     const double nextUs = micros(perKey[order[1]]);
 
-    std::printf("Session: start-up, 50 contacts, labels printed, profile editor, exit: %zu keys, %ld frames, "
-                "%lld printer bytes; %d in-process runs\n",
-                first.keys, first.frames, first.printerBytes, sessions);
-    std::printf("Minimal drawing: per frame the UTF-8 glyphs of the cells that look different, the cheapest\n"
-                "cursor move before each run of them, an SGR naming only the colours that change, the cursor's\n"
-                "place, shape and visibility, the beeps, and one erase for the first frame.\n\n");
+    std::printf(
+        "Session: start-up, 50 contacts, labels printed, profile editor, exit: %zu keys, %ld frames, "
+        "%lld printer bytes; %d in-process runs\n",
+        first.keys, first.frames, first.printerBytes, sessions);
+    std::printf(
+        "Minimal drawing: per frame the UTF-8 glyphs of the cells that look different, the cheapest\n"
+        "cursor move before each run of them, an SGR naming only the colours that change, the cursor's\n"
+        "place, shape and visibility, the beeps, and one erase for the first frame.\n\n");
     std::printf("| Figure | Measured | Target | |\n|---|---|---|---|\n");
     std::printf("| terminal bytes (in-process) | %lld (minimal %lld): %.3f x | <= 1.3 x | %s |\n", first.terminalBytes,
                 first.minimalBytes, ratio, Verdict(ratio <= 1.3));
@@ -562,7 +565,8 @@ int main(int argc, char** argv) {
     std::printf("| write + fsync of a small file there | %.1f us | | |\n", syncUs);
     std::printf("| next slowest key | \"%s\" (key %zu): %.1f us | < 1 ms | %s |\n", Shown(keys, order[1]).c_str(),
                 order[1], nextUs, Verdict(nextUs < 1000.0));
-    std::printf("| first frame (in-process) | %.3f ms | <= 10 ms | %s |\n", firstFrameMs, Verdict(firstFrameMs <= 10.0));
+    std::printf("| first frame (in-process) | %.3f ms | <= 10 ms | %s |\n", firstFrameMs,
+                Verdict(firstFrameMs <= 10.0));
     if (binary.firstOutputMs) {
         std::printf("| first output of qslprint in a pty | %.3f ms | <= 10 ms | %s |\n", *binary.firstOutputMs,
                     Verdict(*binary.firstOutputMs <= 10.0));
@@ -573,15 +577,17 @@ int main(int argc, char** argv) {
         std::printf("| peak memory of qslprint (ru_maxrss) | %ld KiB | < 4096 KiB | %s |\n", *binary.peakKiB,
                     Verdict(*binary.peakKiB < 4096));
     } else {
-        std::printf("| peak memory of qslprint (ru_maxrss) | the session did not end cleanly | < 4096 KiB | MISSED |\n");
+        std::printf(
+            "| peak memory of qslprint (ru_maxrss) | the session did not end cleanly | < 4096 KiB | MISSED |\n");
     }
     std::printf("| peak memory of this benchmark (ru_maxrss) | %ld KiB | | |\n", self.ru_maxrss);
     std::printf("| terminal bytes of qslprint in the pty | %zu | | |\n", binary.terminalBytes);
     if (idleSeconds > 0) {
         const double idleMs = static_cast<double>(binary.idleCpuNs) / 1e6;
-        std::printf("| CPU idle at the menu for %d s | %.3f ms, %ld wake-ups (%.3f ms used before) | < 1 ms per 10 s | %s |\n",
-                    idleSeconds, idleMs, binary.idleWakeups, static_cast<double>(binary.cpuBeforeIdleNs) / 1e6,
-                    Verdict(binary.idleCpuNs >= 0 && idleMs * 10.0 / idleSeconds < 1.0));
+        std::printf(
+            "| CPU idle at the menu for %d s | %.3f ms, %ld wake-ups (%.3f ms used before) | < 1 ms per 10 s | %s |\n",
+            idleSeconds, idleMs, binary.idleWakeups, static_cast<double>(binary.cpuBeforeIdleNs) / 1e6,
+            Verdict(binary.idleCpuNs >= 0 && idleMs * 10.0 / idleSeconds < 1.0));
     }
     return 0;
 }

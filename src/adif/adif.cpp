@@ -12,7 +12,8 @@ namespace {
 char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
 }
 
 std::string UpperCase(std::string_view text) {
@@ -39,7 +40,7 @@ struct Tag {
     bool hasLength = false;
     std::size_t length = 0;
     std::string type;
-    std::string fault;          // non-empty: the tag cannot be read
+    std::string fault;  // non-empty: the tag cannot be read
 };
 
 Tag ReadTag(std::string_view bytes, std::size_t start) {
@@ -155,8 +156,8 @@ File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRec
         file.endOfLastRecord = position;
     }
 
-    std::size_t number = 1;        // the record being read
-    std::size_t recordStart = 0;   // where its first field stands
+    std::size_t number = 1;       // the record being read
+    std::size_t recordStart = 0;  // where its first field stands
     std::vector<Field> fields;
     // Drops the record being read and goes on after the next <EOR>.
     auto skipBroken = [&](std::size_t offset, std::string message, std::size_t searchFrom) {
@@ -210,8 +211,7 @@ File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRec
 }
 
 std::string FormatHeader(const File& file) {
-    if (file.headerText.find('<') != std::string::npos)
-        throw std::invalid_argument("ADIF header text holds '<'");
+    if (file.headerText.find('<') != std::string::npos) throw std::invalid_argument("ADIF header text holds '<'");
     std::string out = file.headerText;
     if (!out.empty() && out.back() != '\n') out += "\r\n";
     for (const Field& field : file.headerFields) {

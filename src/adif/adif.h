@@ -18,9 +18,9 @@
 namespace qsl::adif {
 
 struct Field {
-    std::string name;    // upper case, as the reader keeps it: "CALL", "APP_N1MM_EXCHANGE1"
-    std::string value;   // the data bytes, exactly as many as the tag said
-    std::string type;    // the type indicator ("N", "D", ...), or empty
+    std::string name;   // upper case, as the reader keeps it: "CALL", "APP_N1MM_EXCHANGE1"
+    std::string value;  // the data bytes, exactly as many as the tag said
+    std::string type;   // the type indicator ("N", "D", ...), or empty
     friend bool operator==(const Field&, const Field&) = default;
 };
 
@@ -52,20 +52,20 @@ private:
 
 // A record the reader could not take whole, or a header it could not read.
 struct Problem {
-    std::size_t record = 0;   // 1-based number of the record among those of the file
-    std::size_t offset = 0;   // byte offset in the file where the fault was seen
-    std::string message;      // "a length runs past the end of the file", ...
+    std::size_t record = 0;  // 1-based number of the record among those of the file
+    std::size_t offset = 0;  // byte offset in the file where the fault was seen
+    std::string message;     // "a length runs past the end of the file", ...
     // "record 3 at byte 120: a length runs past the end of the file"
     std::string Text() const;
 };
 
 struct File {
-    std::string headerText;            // the free text of the header, as it stands
-    std::vector<Field> headerFields;   // ADIF_VER, PROGRAMID, ...
-    bool hasHeader = false;            // the file had an <EOH>
-    std::vector<Record> records;       // every whole record, in file order
-    std::vector<Problem> problems;     // the broken ones, in file order
-    std::size_t endOfLastRecord = 0;   // offset past the <EOR> (or <EOH>) that ends the last record read
+    std::string headerText;           // the free text of the header, as it stands
+    std::vector<Field> headerFields;  // ADIF_VER, PROGRAMID, ...
+    bool hasHeader = false;           // the file had an <EOH>
+    std::vector<Record> records;      // every whole record, in file order
+    std::vector<Problem> problems;    // the broken ones, in file order
+    std::size_t endOfLastRecord = 0;  // offset past the <EOR> (or <EOH>) that ends the last record read
 };
 
 // Reads the bytes of an ADI file. Never throws for its content: what is

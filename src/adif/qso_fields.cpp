@@ -52,14 +52,14 @@ std::optional<int> ReadMonth(std::string_view text) {
         return Number(text);
     }
     const std::string upper = Upper(text);
-    constexpr std::array<std::string_view, 12> kRoman = {"I", "II", "III", "IV", "V", "VI",
-                                                         "VII", "VIII", "IX", "X", "XI", "XII"};
+    constexpr std::array<std::string_view, 12> kRoman = {"I",   "II",   "III", "IV", "V",  "VI",
+                                                         "VII", "VIII", "IX",  "X",  "XI", "XII"};
     for (std::size_t i = 0; i < kRoman.size(); ++i) {
         if (upper == kRoman[i]) return static_cast<int>(i) + 1;
     }
-    constexpr std::array<std::string_view, 12> kNames = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",
-                                                         "MAY",     "JUNE",     "JULY",      "AUGUST",
-                                                         "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+    constexpr std::array<std::string_view, 12> kNames = {"JANUARY",   "FEBRUARY", "MARCH",    "APRIL",
+                                                         "MAY",       "JUNE",     "JULY",     "AUGUST",
+                                                         "SEPTEMBER", "OCTOBER",  "NOVEMBER", "DECEMBER"};
     if (upper.size() < 3) return std::nullopt;
     for (std::size_t i = 0; i < kNames.size(); ++i) {
         if (kNames[i].starts_with(upper)) return static_cast<int>(i) + 1;
@@ -96,14 +96,16 @@ struct BandEdge {
 
 // The ADIF bands, in MHz.
 constexpr std::array<BandEdge, 33> kBands = {{
-    {0.1357, 0.1378, "2190m"}, {0.472, 0.479, "630m"},   {0.501, 0.504, "560m"},   {1.8, 2.0, "160m"},
-    {3.5, 4.0, "80m"},         {5.06, 5.45, "60m"},      {7.0, 7.3, "40m"},        {10.1, 10.15, "30m"},
-    {14.0, 14.35, "20m"},      {18.068, 18.168, "17m"},  {21.0, 21.45, "15m"},     {24.89, 24.99, "12m"},
-    {28.0, 29.7, "10m"},       {40.0, 45.0, "8m"},       {50.0, 54.0, "6m"},       {54.000001, 69.9, "5m"},
-    {70.0, 71.0, "4m"},        {144.0, 148.0, "2m"},     {222.0, 225.0, "1.25m"},  {420.0, 450.0, "70cm"},
-    {902.0, 928.0, "33cm"},    {1240.0, 1300.0, "23cm"}, {2300.0, 2450.0, "13cm"}, {3300.0, 3500.0, "9cm"},
-    {5650.0, 5925.0, "6cm"},   {10000.0, 10500.0, "3cm"}, {24000.0, 24250.0, "1.25cm"},
-    {47000.0, 47200.0, "6mm"}, {75500.0, 81000.0, "4mm"}, {119980.0, 123000.0, "2.5mm"},
+    {0.1357, 0.1378, "2190m"},   {0.472, 0.479, "630m"},      {0.501, 0.504, "560m"},
+    {1.8, 2.0, "160m"},          {3.5, 4.0, "80m"},           {5.06, 5.45, "60m"},
+    {7.0, 7.3, "40m"},           {10.1, 10.15, "30m"},        {14.0, 14.35, "20m"},
+    {18.068, 18.168, "17m"},     {21.0, 21.45, "15m"},        {24.89, 24.99, "12m"},
+    {28.0, 29.7, "10m"},         {40.0, 45.0, "8m"},          {50.0, 54.0, "6m"},
+    {54.000001, 69.9, "5m"},     {70.0, 71.0, "4m"},          {144.0, 148.0, "2m"},
+    {222.0, 225.0, "1.25m"},     {420.0, 450.0, "70cm"},      {902.0, 928.0, "33cm"},
+    {1240.0, 1300.0, "23cm"},    {2300.0, 2450.0, "13cm"},    {3300.0, 3500.0, "9cm"},
+    {5650.0, 5925.0, "6cm"},     {10000.0, 10500.0, "3cm"},   {24000.0, 24250.0, "1.25cm"},
+    {47000.0, 47200.0, "6mm"},   {75500.0, 81000.0, "4mm"},   {119980.0, 123000.0, "2.5mm"},
     {134000.0, 149000.0, "2mm"}, {241000.0, 250000.0, "1mm"}, {300000.0, 7500000.0, "submm"},
 }};
 
@@ -113,25 +115,60 @@ struct ModeName {
 
 // What operators type, and how ADIF files it.
 constexpr std::array<ModeName, 46> kModes = {{
-    {"SSB", "SSB", ""},       {"USB", "SSB", "USB"},     {"LSB", "SSB", "LSB"},       {"CW", "CW", ""},
-    {"AM", "AM", ""},         {"FM", "FM", ""},          {"RTTY", "RTTY", ""},        {"FT8", "FT8", ""},
-    {"FT4", "MFSK", "FT4"},   {"JS8", "MFSK", "JS8"},    {"Q65", "MFSK", "Q65"},      {"FST4", "MFSK", "FST4"},
-    {"FST4W", "MFSK", "FST4W"}, {"JT65", "JT65", ""},    {"JT9", "JT9", ""},          {"JT4", "JT4", ""},
-    {"MSK144", "MSK144", ""}, {"WSPR", "WSPR", ""},      {"PSK31", "PSK", "PSK31"},   {"BPSK31", "PSK", "BPSK31"},
-    {"PSK63", "PSK", "PSK63"}, {"BPSK63", "PSK", "BPSK63"}, {"QPSK31", "PSK", "QPSK31"}, {"PSK", "PSK", ""},
-    {"MFSK", "MFSK", ""},     {"OLIVIA", "OLIVIA", ""},  {"CONTESTI", "CONTESTI", ""}, {"SSTV", "SSTV", ""},
-    {"ATV", "ATV", ""},       {"HELL", "HELL", ""},      {"PKT", "PKT", ""},          {"PACKET", "PKT", ""},
-    {"DIGITALVOICE", "DIGITALVOICE", ""}, {"C4FM", "DIGITALVOICE", "C4FM"}, {"DSTAR", "DIGITALVOICE", "DSTAR"},
-    {"D-STAR", "DIGITALVOICE", "DSTAR"}, {"DMR", "DIGITALVOICE", "DMR"}, {"FREEDV", "DIGITALVOICE", "FREEDV"},
-    {"THOR", "THOR", ""},     {"THRB", "THRB", ""},      {"ROS", "ROS", ""},          {"OPERA", "OPERA", ""},
-    {"FSK441", "FSK441", ""}, {"ISCAT", "ISCAT", ""},    {"T10", "T10", ""},          {"VARA", "DYNAMIC", "VARA HF"},
+    {"SSB", "SSB", ""},
+    {"USB", "SSB", "USB"},
+    {"LSB", "SSB", "LSB"},
+    {"CW", "CW", ""},
+    {"AM", "AM", ""},
+    {"FM", "FM", ""},
+    {"RTTY", "RTTY", ""},
+    {"FT8", "FT8", ""},
+    {"FT4", "MFSK", "FT4"},
+    {"JS8", "MFSK", "JS8"},
+    {"Q65", "MFSK", "Q65"},
+    {"FST4", "MFSK", "FST4"},
+    {"FST4W", "MFSK", "FST4W"},
+    {"JT65", "JT65", ""},
+    {"JT9", "JT9", ""},
+    {"JT4", "JT4", ""},
+    {"MSK144", "MSK144", ""},
+    {"WSPR", "WSPR", ""},
+    {"PSK31", "PSK", "PSK31"},
+    {"BPSK31", "PSK", "BPSK31"},
+    {"PSK63", "PSK", "PSK63"},
+    {"BPSK63", "PSK", "BPSK63"},
+    {"QPSK31", "PSK", "QPSK31"},
+    {"PSK", "PSK", ""},
+    {"MFSK", "MFSK", ""},
+    {"OLIVIA", "OLIVIA", ""},
+    {"CONTESTI", "CONTESTI", ""},
+    {"SSTV", "SSTV", ""},
+    {"ATV", "ATV", ""},
+    {"HELL", "HELL", ""},
+    {"PKT", "PKT", ""},
+    {"PACKET", "PKT", ""},
+    {"DIGITALVOICE", "DIGITALVOICE", ""},
+    {"C4FM", "DIGITALVOICE", "C4FM"},
+    {"DSTAR", "DIGITALVOICE", "DSTAR"},
+    {"D-STAR", "DIGITALVOICE", "DSTAR"},
+    {"DMR", "DIGITALVOICE", "DMR"},
+    {"FREEDV", "DIGITALVOICE", "FREEDV"},
+    {"THOR", "THOR", ""},
+    {"THRB", "THRB", ""},
+    {"ROS", "ROS", ""},
+    {"OPERA", "OPERA", ""},
+    {"FSK441", "FSK441", ""},
+    {"ISCAT", "ISCAT", ""},
+    {"T10", "T10", ""},
+    {"VARA", "DYNAMIC", "VARA HF"},
 }};
 
 }  // namespace
 
 std::optional<Date> ParseDate(std::string_view text, int currentYear) {
     text = Trim(text);
-    if (text.size() == 8 && AllDigits(text)) return Checked(Number(text.substr(0, 4)), Number(text.substr(4, 2)), Number(text.substr(6, 2)));
+    if (text.size() == 8 && AllDigits(text))
+        return Checked(Number(text.substr(0, 4)), Number(text.substr(4, 2)), Number(text.substr(6, 2)));
     const std::vector<std::string_view> parts = SplitDate(text);
     if (parts.size() != 3) return std::nullopt;
     if (parts[0].size() == 4 && AllDigits(parts[0])) {
@@ -187,7 +224,8 @@ std::optional<std::string> ParseTime(std::string_view text) {
         digits = rest.size() == 3 ? "0" + std::string(rest) : std::string(rest);
     }
     if (digits.size() != 4 && digits.size() != 6) return std::nullopt;
-    if (Number(std::string_view(digits).substr(0, 2)) > 23 || Number(std::string_view(digits).substr(2, 2)) > 59) return std::nullopt;
+    if (Number(std::string_view(digits).substr(0, 2)) > 23 || Number(std::string_view(digits).substr(2, 2)) > 59)
+        return std::nullopt;
     if (digits.size() == 6 && Number(std::string_view(digits).substr(4, 2)) > 59) return std::nullopt;
     return digits;
 }

@@ -38,7 +38,7 @@ NumberAnswer FromDouble(double value) {
 
 // The & forms: "&H" hex, "&O" or "&" alone octal; at least one digit.
 NumberAnswer ParseRadixNumber(std::string_view text) {
-    text.remove_prefix(1);   // the '&'
+    text.remove_prefix(1);  // the '&'
     int radix = 8;
     if (!text.empty() && (text[0] == 'H' || text[0] == 'h')) {
         radix = 16;

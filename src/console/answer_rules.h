@@ -14,7 +14,7 @@ std::optional<std::string> ParseTextAnswer(std::string_view line);
 
 enum class NumberVerdict {
     Accepted,
-    Refused,    // not one number: "Redo from start"
+    Refused,  // not one number: "Redo from start"
     // A number beyond double precision (about 1.8E308): "Overflow", then
     // "Redo from start". One within double but beyond single precision
     // (1E39, say) is accepted as an infinity of its sign.
@@ -23,7 +23,7 @@ enum class NumberVerdict {
 
 struct NumberAnswer {
     NumberVerdict verdict = NumberVerdict::Refused;
-    float value = 0.0f;   // meaningful only when accepted
+    float value = 0.0f;  // meaningful only when accepted
 };
 
 // The number in `line`: decimal with optional sign, point and E or D

@@ -15,7 +15,7 @@ enum Color : int {
     kRed,
     kMagenta,
     kBrown,
-    kWhite,   // the light grey of plain text
+    kWhite,  // the light grey of plain text
     kGray,
     kLightBlue,
     kLightGreen,

@@ -7,9 +7,9 @@
 namespace qsl {
 
 struct Key {
-    std::uint8_t code = 0;   // character code; 0 for a key without one
-    std::uint8_t scan = 0;   // PC scan code when code is 0 (0: a key nobody knows)
-    bool isBreak = false;    // Ctrl+Break (a SIGINT on a terminal)
+    std::uint8_t code = 0;  // character code; 0 for a key without one
+    std::uint8_t scan = 0;  // PC scan code when code is 0 (0: a key nobody knows)
+    bool isBreak = false;   // Ctrl+Break (a SIGINT on a terminal)
 
     static constexpr Key Char(std::uint8_t c) { return Key{c, 0, false}; }
     static constexpr Key Scan(std::uint8_t s) { return Key{0, s, false}; }
@@ -30,15 +30,14 @@ inline constexpr std::uint8_t Esc = 27;
 // The control codes that a typed line takes as characters, shown as their
 // pictures: 1, 4, 15, 16, 17, 19 and 22 to 26.
 constexpr bool IsTakenAsCharacter(std::uint8_t code) {
-    return code == 1 || code == 4 || code == 15 || code == 16 || code == 17 || code == 19 ||
-           (code >= 22 && code <= 26);
+    return code == 1 || code == 4 || code == 15 || code == 16 || code == 17 || code == 19 || (code >= 22 && code <= 26);
 }
 }  // namespace chars
 
 // PC scan codes of keys without a character.
 namespace scans {
 inline constexpr std::uint8_t AltA = 30;
-inline constexpr std::uint8_t F1 = 59;   // F1 to F10: 59 to 68
+inline constexpr std::uint8_t F1 = 59;  // F1 to F10: 59 to 68
 inline constexpr std::uint8_t F10 = 68;
 inline constexpr std::uint8_t Home = 71;
 inline constexpr std::uint8_t Up = 72;

@@ -24,16 +24,16 @@ struct ScanForms {
 };
 
 constexpr std::array<ScanForms, 10> kNamedForms = {{
-    {72, 72, 141, 152},    // Up
-    {80, 80, 145, 160},    // Down
-    {75, 75, 115, 155},    // Left
-    {77, 77, 116, 157},    // Right
-    {71, 71, 119, 151},    // Home
-    {79, 79, 117, 159},    // End
-    {82, 82, 146, 162},    // Ins
-    {83, 83, 147, 163},    // Del
-    {73, 73, 132, 153},    // PgUp
-    {81, 81, 118, 161},    // PgDn
+    {72, 72, 141, 152},  // Up
+    {80, 80, 145, 160},  // Down
+    {75, 75, 115, 155},  // Left
+    {77, 77, 116, 157},  // Right
+    {71, 71, 119, 151},  // Home
+    {79, 79, 117, 159},  // End
+    {82, 82, 146, 162},  // Ins
+    {83, 83, 147, 163},  // Del
+    {73, 73, 132, 153},  // PgUp
+    {81, 81, 118, 161},  // PgDn
 }};
 
 // Modifier bits of the xterm parameter (its value minus one).
@@ -53,9 +53,10 @@ Key NamedKey(Named key, int mods) { return Pick(kNamedForms[static_cast<std::siz
 // Function key 1 to 12 with modifiers.
 Key FunctionKey(int number, int mods) {
     const auto n = static_cast<std::uint8_t>(number - 1);
-    if (number <= 10) return Pick({static_cast<std::uint8_t>(59 + n), static_cast<std::uint8_t>(84 + n),
-                                   static_cast<std::uint8_t>(94 + n), static_cast<std::uint8_t>(104 + n)},
-                                  mods);
+    if (number <= 10)
+        return Pick({static_cast<std::uint8_t>(59 + n), static_cast<std::uint8_t>(84 + n),
+                     static_cast<std::uint8_t>(94 + n), static_cast<std::uint8_t>(104 + n)},
+                    mods);
     const auto m = static_cast<std::uint8_t>(number - 11);
     return Pick({static_cast<std::uint8_t>(133 + m), static_cast<std::uint8_t>(135 + m),
                  static_cast<std::uint8_t>(137 + m), static_cast<std::uint8_t>(139 + m)},
@@ -83,7 +84,7 @@ std::uint8_t AltScan(char c) {
         char plain, shifted;
         std::uint8_t scan;
     };
-    constexpr Punctuation punctuation[] = {{'[', '{', 26}, {']', '}', 27}, {';', ':', 39}, {'\'', '"', 40},
+    constexpr Punctuation punctuation[] = {{'[', '{', 26}, {']', '}', 27},  {';', ':', 39}, {'\'', '"', 40},
                                            {'`', '~', 41}, {'\\', '|', 43}, {',', '<', 51}, {'.', '>', 52},
                                            {'/', '?', 53}, {' ', ' ', 57}};
     for (const Punctuation& p : punctuation) {
@@ -96,7 +97,7 @@ std::uint8_t AltScan(char c) {
 struct Step {
     std::size_t length = 0;
     Key key{};
-    Skipping then = Skipping::None;   // what follows is the rest of a long sequence
+    Skipping then = Skipping::None;  // what follows is the rest of a long sequence
 };
 
 Step Complete(std::size_t length, Key key) { return Step{length, key}; }
@@ -127,16 +128,26 @@ int ModifierBits(int parameter) { return parameter > 1 ? parameter - 1 : 0; }
 // The key of "ESC [ n ~" (VT220 style, and xterm with ";m" modifiers).
 Key TildeKey(int number, int mods) {
     switch (number) {
-        case 1: case 7: return NamedKey(Named::Home, mods);   // 1: xterm/screen, 7: rxvt
+        case 1:
+        case 7: return NamedKey(Named::Home, mods);  // 1: xterm/screen, 7: rxvt
         case 2: return NamedKey(Named::Ins, mods);
         case 3: return NamedKey(Named::Del, mods);
-        case 4: case 8: return NamedKey(Named::End, mods);    // 4: xterm/screen, 8: rxvt
+        case 4:
+        case 8: return NamedKey(Named::End, mods);  // 4: xterm/screen, 8: rxvt
         case 5: return NamedKey(Named::PgUp, mods);
         case 6: return NamedKey(Named::PgDn, mods);
-        case 11: case 12: case 13: case 14: return FunctionKey(number - 10, mods);   // rxvt, PuTTY
+        case 11:
+        case 12:
+        case 13:
+        case 14: return FunctionKey(number - 10, mods);  // rxvt, PuTTY
         case 15: return FunctionKey(5, mods);
-        case 17: case 18: case 19: case 20: case 21: return FunctionKey(number - 11, mods);
-        case 23: case 24: return FunctionKey(number - 12, mods);
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return FunctionKey(number - 11, mods);
+        case 23:
+        case 24: return FunctionKey(number - 12, mods);
         default: return Key::Scan(0);
     }
 }
@@ -150,7 +161,10 @@ std::optional<Key> LetterKey(char final, int mods) {
         case 'D': return NamedKey(Named::Left, mods);
         case 'H': return NamedKey(Named::Home, mods);
         case 'F': return NamedKey(Named::End, mods);
-        case 'P': case 'Q': case 'R': case 'S': return FunctionKey(final - 'P' + 1, mods);
+        case 'P':
+        case 'Q':
+        case 'R':
+        case 'S': return FunctionKey(final - 'P' + 1, mods);
         default: return std::nullopt;
     }
 }
@@ -161,11 +175,11 @@ Key CsiKey(std::string_view params, char final) {
     const int first = (*numbers)[0];
     const int mods = numbers->size() > 1 ? ModifierBits((*numbers)[1]) : 0;
     switch (final) {
-        case '~': return TildeKey(first, mods);            // VT220, xterm, screen, tmux
-        case '^': return TildeKey(first, mods | kCtrl);    // rxvt: Ctrl forms
-        case '$': return TildeKey(first, mods | kShift);   // rxvt: Shift forms
-        case '@': return TildeKey(first, mods | kCtrl | kShift);   // rxvt: Ctrl+Shift forms
-        case 'Z': return params.empty() ? Key::Scan(15) : Key::Scan(0);   // xterm: Shift+Tab
+        case '~': return TildeKey(first, mods);                          // VT220, xterm, screen, tmux
+        case '^': return TildeKey(first, mods | kCtrl);                  // rxvt: Ctrl forms
+        case '$': return TildeKey(first, mods | kShift);                 // rxvt: Shift forms
+        case '@': return TildeKey(first, mods | kCtrl | kShift);         // rxvt: Ctrl+Shift forms
+        case 'Z': return params.empty() ? Key::Scan(15) : Key::Scan(0);  // xterm: Shift+Tab
         default: break;
     }
     // "ESC [ A" (ANSI cursor keys) and "ESC [ 1 ; 5 D" (xterm modifiers).
@@ -253,7 +267,7 @@ Step ParseEscape(std::string_view s) {
     if (next == '[') return ParseCsi(s);
     if (next == 'O') return ParseSs3(s);
     if (IsStringIntroducer(next)) return ParseString(s);
-    if (next == 0x7F) return Complete(2, Key::Scan(14));   // xterm, VTE: Alt+Backspace
+    if (next == 0x7F) return Complete(2, Key::Scan(14));  // xterm, VTE: Alt+Backspace
     if (next >= 0x20 && next < 0x7F) return Complete(2, Key::Scan(AltScan(static_cast<char>(next))));
     // Esc pressed twice: the first one now, the second waits for what follows.
     if (next == 0x1B) return Complete(1, Key::Char(chars::Esc));
@@ -270,10 +284,16 @@ Step ParseUtf8(std::string_view s) {
     const auto lead = static_cast<unsigned char>(s[0]);
     std::size_t length = 0;
     char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) { length = 2; cp = lead & 0x1F; }
-    else if (lead >= 0xE0 && lead <= 0xEF) { length = 3; cp = lead & 0x0F; }
-    else if (lead >= 0xF0 && lead <= 0xF4) { length = 4; cp = lead & 0x07; }
-    else return Complete(1, Key::Scan(0));
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        cp = lead & 0x07;
+    } else return Complete(1, Key::Scan(0));
     for (std::size_t i = 1; i < length; ++i) {
         if (i >= s.size()) return kIncomplete;
         const auto b = static_cast<unsigned char>(s[i]);
@@ -294,16 +314,16 @@ Step ParseOne(std::string_view s) {
     const auto b = static_cast<unsigned char>(s[0]);
     if (b == 0x1B) return ParseEscape(s);
     if (b == '\r') return Complete(1, Key::Char(chars::Enter));
-    if (b == 0x7F) return Complete(1, Key::Char(chars::Backspace));   // most terminals' Backspace
-    if (b == 0x00) return Complete(1, Key::Scan(3));                   // Ctrl+@ (Ctrl+2 on the PC)
-    if (b < 0x80) return Complete(1, Key::Char(b));                    // BS, LF, Tab, Ctrl+letters
+    if (b == 0x7F) return Complete(1, Key::Char(chars::Backspace));  // most terminals' Backspace
+    if (b == 0x00) return Complete(1, Key::Scan(3));                 // Ctrl+@ (Ctrl+2 on the PC)
+    if (b < 0x80) return Complete(1, Key::Char(b));                  // BS, LF, Tab, Ctrl+letters
     return ParseUtf8(s);
 }
 
 // An unfinished sequence whose time is up, taken as it stands.
 Step TimedOut(std::string_view s) {
     if (s.size() == 1 && s[0] == '\x1b') return Complete(1, Key::Char(chars::Esc));
-    if (s.size() == 2 && s[0] == '\x1b') return Complete(2, Key::Scan(AltScan(s[1])));   // Alt+[ or Alt+O
+    if (s.size() == 2 && s[0] == '\x1b') return Complete(2, Key::Scan(AltScan(s[1])));  // Alt+[ or Alt+O
     return Complete(s.size(), Key::Scan(0));
 }
 
@@ -326,14 +346,14 @@ std::size_t KeyDecoder::Skip(std::string_view bytes) {
         if (skipping_ == Skipping::Csi) {
             if (IsParameterByte(b) || IsIntermediateByte(b)) continue;
             skipping_ = Skipping::None;
-            return IsFinalByte(b) ? i + 1 : i;   // any other byte is read again
+            return IsFinalByte(b) ? i + 1 : i;  // any other byte is read again
         }
         if (b == '\a') {
             skipping_ = Skipping::None;
             return i + 1;
         }
         if (b != 0x1B) continue;
-        if (i + 1 == bytes.size()) return i;   // the ESC waits for what follows
+        if (i + 1 == bytes.size()) return i;  // the ESC waits for what follows
         skipping_ = Skipping::None;
         return bytes[i + 1] == '\\' ? i + 2 : i;
     }

@@ -54,7 +54,7 @@ private:
     std::size_t Skip(std::string_view bytes);
 
     Skipping skipping_ = Skipping::None;
-    std::string pending_;               // bytes of a sequence not yet complete
+    std::string pending_;  // bytes of a sequence not yet complete
     Clock::time_point pendingSince_{};
     std::deque<Key> keys_;
 };

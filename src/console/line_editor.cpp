@@ -7,9 +7,7 @@ namespace qsl {
 
 namespace {
 
-bool IsWordChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
+bool IsWordChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
 }  // namespace
 
@@ -44,10 +42,10 @@ LineEditor::Outcome LineEditor::FeedControl(std::uint8_t code) {
         return Outcome::Editing;
     }
     switch (code) {
-        case 2: MoveTo(PreviousWordStart()); break;          // Ctrl+B
+        case 2: MoveTo(PreviousWordStart()); break;  // Ctrl+B
         case chars::CtrlC: return Outcome::Break;
-        case 5: return FeedScan(scans::CtrlEnd);             // Ctrl+E
-        case 6: MoveTo(NextWordStart()); break;              // Ctrl+F
+        case 5: return FeedScan(scans::CtrlEnd);  // Ctrl+E
+        case 6: MoveTo(NextWordStart()); break;   // Ctrl+F
         case chars::Backspace:
             if (position_ > 0) {
                 --position_;
@@ -64,11 +62,11 @@ LineEditor::Outcome LineEditor::FeedControl(std::uint8_t code) {
             break;
         }
         case chars::CtrlJ: break;
-        case 11: MoveTo(0); break;                           // Ctrl+K
+        case 11: MoveTo(0); break;  // Ctrl+K
         case chars::Enter: return Outcome::Done;
-        case 14: MoveTo(line_.size()); break;                // Ctrl+N
-        case 18: return FeedScan(scans::Ins);                // Ctrl+R
-        case 21:                                             // Ctrl+U
+        case 14: MoveTo(line_.size()); break;  // Ctrl+N
+        case 18: return FeedScan(scans::Ins);  // Ctrl+R
+        case 21:                               // Ctrl+U
         case chars::Esc: {
             const std::size_t oldLength = line_.size();
             line_.clear();
@@ -77,8 +75,8 @@ LineEditor::Outcome LineEditor::FeedControl(std::uint8_t code) {
             Redraw(0, oldLength);
             break;
         }
-        case 28: return FeedScan(scans::Right);              // Ctrl+backslash
-        case 29: return FeedScan(scans::Left);               // Ctrl+]
+        case 28: return FeedScan(scans::Right);  // Ctrl+backslash
+        case 29: return FeedScan(scans::Left);   // Ctrl+]
         default: screen_.Beep(); break;
     }
     return Outcome::Editing;
@@ -171,7 +169,7 @@ void LineEditor::PutAt(std::size_t index, char ch) {
     const int column = static_cast<int>(offset % kColumns) + 1;
     const std::string_view glyph(&ch, 1);
     if (piece < rows_.size()) {
-        if (rows_[piece] < 1) return;   // scrolled off the top: nothing left to draw on
+        if (rows_[piece] < 1) return;  // scrolled off the top: nothing left to draw on
         screen_.PlaceCursor(rows_[piece], column);
         screen_.Put(glyph);
         return;

@@ -17,9 +17,9 @@ public:
     static constexpr std::size_t kMaxLength = 255;
 
     enum class Outcome {
-        Editing,   // the key was taken (or beeped at); keep feeding keys
-        Done,      // Enter: line() is the answer
-        Break,     // Ctrl+C or Ctrl+Break: the cursor stands after the line
+        Editing,  // the key was taken (or beeped at); keep feeding keys
+        Done,     // Enter: line() is the answer
+        Break,    // Ctrl+C or Ctrl+Break: the cursor stands after the line
     };
 
     // Starts an empty line in overwrite mode at the screen's cursor and shows
@@ -59,9 +59,9 @@ private:
     std::size_t position_ = 0;
     bool insertMode_ = false;
 
-    int startColumn_;             // column where the line starts, 1 to 81
-    std::vector<int> rows_;       // screen row of each row-long piece of the echo
-    long seenScrolls_;            // screen scrolls already applied to rows_
+    int startColumn_;        // column where the line starts, 1 to 81
+    std::vector<int> rows_;  // screen row of each row-long piece of the echo
+    long seenScrolls_;       // screen scrolls already applied to rows_
 };
 
 }  // namespace qsl

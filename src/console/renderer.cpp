@@ -116,8 +116,7 @@ std::size_t CsiCountLength(int count) { return 3 + (count != 1 ? Digits(count) :
 // without building it: for weighing one way of drawing against another.
 std::size_t PlainMoveLength(int fromRow, int fromColumn, int row, int column) {
     if (fromRow == row && fromColumn == column) return 0;
-    const std::size_t absolute =
-        row == 1 && column == 1 ? 3 : 3 + Digits(row) + (column != 1 ? 1 + Digits(column) : 0);
+    const std::size_t absolute = row == 1 && column == 1 ? 3 : 3 + Digits(row) + (column != 1 ? 1 + Digits(column) : 0);
     if (fromRow == 0) return absolute;
     const int down = row - fromRow;
     std::size_t vertical = 0;
@@ -127,7 +126,8 @@ std::size_t PlainMoveLength(int fromRow, int fromColumn, int row, int column) {
     if (fromColumn != column) {
         horizontal = column == 1 ? 1 : CsiCountLength(column);
         const int right = column - fromColumn;
-        if (fromColumn != 0 && right != 0) horizontal = std::min(horizontal, CsiCountLength(right < 0 ? -right : right));
+        if (fromColumn != 0 && right != 0)
+            horizontal = std::min(horizontal, CsiCountLength(right < 0 ? -right : right));
     }
     return std::min(absolute, vertical + horizontal);
 }
@@ -142,7 +142,7 @@ public:
 
     // Everything blank in black: the clear fills with the current background.
     void ClearAll() {
-        if (!shown_.cellsKnown) shown_.pen.reset();   // whatever the shell left is unknown
+        if (!shown_.cellsKnown) shown_.pen.reset();  // whatever the shell left is unknown
         SetPen(BlackPen(shown_.pen));
         out_ += "\x1b[2J";
         shown_.cells.fill(Cell{' ', *shown_.pen});
@@ -285,7 +285,7 @@ private:
         }
         const int length = last - column + 1;
         const std::string penBytes = PenBytes(shown_.pen, pen);
-        const int after = last == kColumns ? 0 : last + 1;   // past column 80 the column is unknown
+        const int after = last == kColumns ? 0 : last + 1;  // past column 80 the column is unknown
 
         enum class Way { Glyphs, Repeat, Erase, EraseLine };
         Way way = Way::Glyphs;
@@ -314,12 +314,8 @@ private:
             case Way::Glyphs:
                 for (int i = 0; i < length; ++i) out_ += glyph;
                 break;
-            case Way::Repeat:
-                out_ += glyph + CsiNumber(length - 1, 'b');
-                break;
-            case Way::Erase:
-                out_ += CsiNumber(length, 'X');
-                break;
+            case Way::Repeat: out_ += glyph + CsiNumber(length - 1, 'b'); break;
+            case Way::Erase: out_ += CsiNumber(length, 'X'); break;
             case Way::EraseLine:
                 out_ += "\x1b[K";
                 last = kColumns;
@@ -377,7 +373,8 @@ std::string Render(TerminalFrame& shown, const Screen& screen, int beeps) {
         if (scrolled > 0 && scrolled < kWindowRows)
             tryWay([scrolled](FrameWriter& writer) { writer.ScrollWindow(static_cast<int>(scrolled)); });
     }
-    if (!best || (bestBytes.size() > 4 && bestBytes.size() > ClearLowerBound(screen))) tryWay([](FrameWriter& writer) { writer.ClearAll(); });
+    if (!best || (bestBytes.size() > 4 && bestBytes.size() > ClearLowerBound(screen)))
+        tryWay([](FrameWriter& writer) { writer.ClearAll(); });
     shown = *best;
     shown.scrollsSeen = screen.scrollCount();
     bestBytes.append(static_cast<std::size_t>(std::max(beeps, 0)), '\a');

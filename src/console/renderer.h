@@ -21,8 +21,8 @@ namespace qsl {
 
 // What the terminal understands beyond the common ANSI set.
 struct TerminalTraits {
-    bool repeat = false;     // REP, CSI n b: the last character n times more
-    bool scrollUp = false;   // SU, CSI n S: the scroll region up n rows
+    bool repeat = false;    // REP, CSI n b: the last character n times more
+    bool scrollUp = false;  // SU, CSI n S: the scroll region up n rows
 };
 
 // The traits of the terminal type `term` (TERM), read from its terminfo
@@ -33,15 +33,15 @@ TerminalTraits TraitsOfTerminal(const char* term);
 // left unknown (a fresh frame, or one forgotten after a resize or a stop) is
 // sent again in full by the next Render.
 struct TerminalFrame {
-    TerminalTraits traits;                      // kept by Forget()
+    TerminalTraits traits;  // kept by Forget()
     bool cellsKnown = false;
     std::array<Cell, kRows * kColumns> cells{};
-    int cursorRow = 0;                          // 0: the terminal cursor's place is unknown
-    int cursorColumn = 0;                       // 0 with a known row: only the row is known
-    std::optional<std::uint8_t> pen;            // the colours SGR last set, as a PC attribute
+    int cursorRow = 0;                // 0: the terminal cursor's place is unknown
+    int cursorColumn = 0;             // 0 with a known row: only the row is known
+    std::optional<std::uint8_t> pen;  // the colours SGR last set, as a PC attribute
     std::optional<bool> cursorVisible;
     std::optional<CursorShape> cursorShape;
-    long scrollsSeen = 0;                       // the screen's scrollCount() at the last Render
+    long scrollsSeen = 0;  // the screen's scrollCount() at the last Render
 
     // Forgets everything but the traits, so that the next Render draws the
     // whole screen.

@@ -57,7 +57,7 @@ void Screen::PlaceCursor(int row, int column) {
 }
 
 void Screen::WriteText(std::string_view text) {
-    const int left = kColumns - cursorColumn_ + 1;   // 0 in the past-the-last-column state
+    const int left = kColumns - cursorColumn_ + 1;  // 0 in the past-the-last-column state
     if (cursorColumn_ != 1 && static_cast<long>(text.size()) > left) LineEnd();
     Put(text);
 }

@@ -13,7 +13,7 @@ namespace qsl {
 
 inline constexpr int kRows = 25;
 inline constexpr int kColumns = 80;
-inline constexpr int kWindowRows = 24;   // rows 1 to 24 scroll; row 25 never does
+inline constexpr int kWindowRows = 24;  // rows 1 to 24 scroll; row 25 never does
 inline constexpr int kPastLastColumn = 81;
 
 // Character 178 of code page 437, the dark shade.
@@ -21,7 +21,7 @@ inline constexpr std::uint8_t kShadeChar = 178;
 
 struct Cell {
     std::uint8_t ch = ' ';
-    std::uint8_t attr = 0x07;   // bits 0-3 foreground, 4-6 background, 7 blink
+    std::uint8_t attr = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
     friend constexpr bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -41,7 +41,7 @@ public:
     Cell& At(int row, int column);
 
     int cursorRow() const { return cursorRow_; }
-    int cursorColumn() const { return cursorColumn_; }   // 1 to 81
+    int cursorColumn() const { return cursorColumn_; }  // 1 to 81
     std::uint8_t attribute() const { return attribute_; }
 
     // Every cell a space in the current attribute; cursor to (1, 1).

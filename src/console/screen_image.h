@@ -13,7 +13,7 @@
 namespace qsl {
 
 inline constexpr std::size_t kImageHeaderSize = 7;
-inline constexpr std::size_t kImageScreenBytes = 2 * kRows * kColumns;   // 4000
+inline constexpr std::size_t kImageScreenBytes = 2 * kRows * kColumns;  // 4000
 inline constexpr std::uint8_t kImageKind = 0xFD;
 
 // The number of data bytes that the header announces (little-endian, offset 5).

@@ -38,8 +38,8 @@ constexpr std::chrono::milliseconds kRestoreWait{250};
 constexpr std::array<int, 7> kHandledSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT};
 // Every other signal whose default action ends the process: the terminal is
 // given back before it does. The real-time signals are added at run time.
-constexpr std::array<int, 16> kFatalSignals = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT,   SIGUSR1,
-                                               SIGUSR2, SIGALRM,   SIGPWR,  SIGXCPU, SIGSYS,    SIGTRAP,
+constexpr std::array<int, 16> kFatalSignals = {SIGSEGV,   SIGBUS,  SIGFPE,    SIGILL,  SIGABRT, SIGUSR1,
+                                               SIGUSR2,   SIGALRM, SIGPWR,    SIGXCPU, SIGSYS,  SIGTRAP,
                                                SIGVTALRM, SIGPROF, SIGSTKFLT, SIGIO};
 
 bool IsFatal(int signal) {
@@ -63,9 +63,9 @@ struct SignalEdge {
     int pipeWrite = -1;
     int input = -1;
     int output = -1;
-    int outputFlags = 0;   // the output's file status flags as found
+    int outputFlags = 0;  // the output's file status flags as found
     termios saved{};
-    std::array<struct sigaction, NSIG> old{};   // by signal number
+    std::array<struct sigaction, NSIG> old{};  // by signal number
 };
 
 SignalEdge edge;
@@ -239,7 +239,7 @@ void Terminal::Present(Screen& screen) {
 bool Terminal::LargeEnough() const {
     winsize size{};
     if (::ioctl(output_, TIOCGWINSZ, &size) != 0) return true;
-    if (size.ws_row == 0 || size.ws_col == 0) return true;   // a terminal that does not tell
+    if (size.ws_row == 0 || size.ws_col == 0) return true;  // a terminal that does not tell
     return size.ws_row >= kRows && size.ws_col >= kColumns;
 }
 
@@ -305,9 +305,7 @@ void Terminal::HandlePendingSignals() {
 
 void Terminal::HandleSignal(int signal) {
     switch (signal) {
-        case SIGINT:
-            keys_.push_back(Key::Break());
-            break;
+        case SIGINT: keys_.push_back(Key::Break()); break;
         case SIGWINCH:
             sizeChecked_ = false;
             shown_.Forget();
@@ -320,10 +318,8 @@ void Terminal::HandleSignal(int signal) {
             // Running again: SIGCONT follows through the pipe as well.
             EnterRawMode();
             break;
-        case SIGCONT:
-            EnterRawMode();
-            break;
-        default:   // SIGTERM, SIGHUP, SIGQUIT
+        case SIGCONT: EnterRawMode(); break;
+        default:  // SIGTERM, SIGHUP, SIGQUIT
             StopBySignal(signal);
     }
 }

@@ -25,8 +25,7 @@ public:
     // autowrap off and the cursor hidden) and installs the signal handlers.
     // `pauseStep` is the length of one step of a counted pause. Only one
     // Terminal may exist at a time: the signal handlers are process-wide.
-    explicit Terminal(std::chrono::microseconds pauseStep, int inputFd = STDIN_FILENO,
-                      int outputFd = STDOUT_FILENO);
+    explicit Terminal(std::chrono::microseconds pauseStep, int inputFd = STDIN_FILENO, int outputFd = STDOUT_FILENO);
     // Gives the terminal back as it was found and the signals their old handling.
     ~Terminal() override;
     Terminal(const Terminal&) = delete;
@@ -81,11 +80,11 @@ private:
     termios saved_{};
     KeyDecoder decoder_;
     std::deque<Key> keys_;
-    std::vector<int> heldSignals_;   // arrived while output waited
+    std::vector<int> heldSignals_;  // arrived while output waited
     TerminalFrame shown_;
-    bool sizeChecked_ = false;   // false after a resize: look at the size again
+    bool sizeChecked_ = false;  // false after a resize: look at the size again
     bool tooSmall_ = false;
-    bool onAlternateScreen_ = false;   // entered and not given back since
+    bool onAlternateScreen_ = false;  // entered and not given back since
 };
 
 struct ProgramStop;

@@ -12,7 +12,7 @@ struct ContactRecord {
     std::string mode;
     std::string date;
     std::string time;
-    std::string closingText;   // the closing phrase itself, copied from the profile
+    std::string closingText;  // the closing phrase itself, copied from the profile
     std::string report;
 };
 
@@ -31,7 +31,7 @@ public:
     const ContactRecord& slot(int number) const { return slots_.at(static_cast<std::size_t>(number - 1)); }
     ContactRecord& current() { return slot(currentSlot); }
 
-    int currentSlot = 0;   // 1 to 51 once a batch is started; 51: all 50 confirmed
+    int currentSlot = 0;  // 1 to 51 once a batch is started; 51: all 50 confirmed
     BatchHeader header;
 
 private:

@@ -22,7 +22,7 @@ public:
 struct ProgramStop {
     int status = 0;
     std::vector<std::string> lines;
-    int signal = 0;   // ended by this signal: main re-raises it once restored
+    int signal = 0;  // ended by this signal: main re-raises it once restored
 };
 
 }  // namespace qsl

@@ -8,22 +8,22 @@ namespace qsl {
 
 std::string FileErrorText(int error) {
     switch (error) {
-    case ENOENT: return "File not found";
-    case EACCES:
-    case EROFS:
-    case EISDIR:
-    case ENOTDIR: return "Path/File access error";
-    case EPERM: return "Permission denied";
-    case EMFILE:
-    case ENFILE: return "Too many files";
-    case ENOSPC:
-    case EFBIG:   // past the file size limit
-    case EDQUOT: return "Disk full";
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM: return "Disk not ready";
-    case EIO: return "Device I/O error";
-    default: return "Disk-media error";
+        case ENOENT: return "File not found";
+        case EACCES:
+        case EROFS:
+        case EISDIR:
+        case ENOTDIR: return "Path/File access error";
+        case EPERM: return "Permission denied";
+        case EMFILE:
+        case ENFILE: return "Too many files";
+        case ENOSPC:
+        case EFBIG:  // past the file size limit
+        case EDQUOT: return "Disk full";
+        case ENXIO:
+        case ENODEV:
+        case ENOMEDIUM: return "Disk not ready";
+        case EIO: return "Device I/O error";
+        default: return "Disk-media error";
     }
 }
 

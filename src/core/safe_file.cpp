@@ -164,7 +164,8 @@ void AppendDurably(const std::string& path, std::string_view bytes, std::size_t 
         std::string content(static_cast<std::size_t>(status.st_size), '\0');
         std::size_t got = 0;
         while (got < content.size()) {
-            const ssize_t count = ::pread(file.get(), content.data() + got, content.size() - got, static_cast<off_t>(got));
+            const ssize_t count =
+                ::pread(file.get(), content.data() + got, content.size() - got, static_cast<off_t>(got));
             if (count < 0 && errno == EINTR) continue;
             if (count < 0) ThrowFileError(errno);
             if (count == 0) break;

@@ -160,18 +160,19 @@ void CupsPrinter::WaitUntilTaken() {
         ipp_attribute_t* state = job ? ippFindAttribute(job.get(), "job-state", IPP_TAG_ENUM) : nullptr;
         if (state == nullptr) Abandon("Device I/O error");
         switch (ippGetInteger(state, 0)) {
-        case IPP_JSTATE_COMPLETED: return;
-        case IPP_JSTATE_STOPPED:
-        case IPP_JSTATE_CANCELED:
-        case IPP_JSTATE_ABORTED: Abandon("Device fault");
-        default: break;
+            case IPP_JSTATE_COMPLETED: return;
+            case IPP_JSTATE_STOPPED:
+            case IPP_JSTATE_CANCELED:
+            case IPP_JSTATE_ABORTED: Abandon("Device fault");
+            default: break;
         }
         // A job still waiting behind a queue that its failure stopped will
         // not print: that is a failed job too.
         ipp_t* asked = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
         ippAddString(asked, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(destination_).c_str());
         const IppMessage printer(cupsDoRequest(http, asked, "/"));
-        ipp_attribute_t* printerState = printer ? ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM) : nullptr;
+        ipp_attribute_t* printerState =
+            printer ? ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM) : nullptr;
         if (printerState != nullptr && ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED) Abandon("Device fault");
 
         if (Clock::now() >= deadline) {

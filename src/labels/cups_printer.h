@@ -53,9 +53,9 @@ private:
     std::chrono::milliseconds timeout_;
     std::function<void()> whileWaiting_;
     std::unique_ptr<Connection> connection_;
-    std::string destination_;   // the queue's own name, the default resolved
+    std::string destination_;  // the queue's own name, the default resolved
     int jobId_ = 0;
-    std::string pending_;        // bytes not yet written to the server
+    std::string pending_;  // bytes not yet written to the server
 };
 
 // The queue that an LPT1 link target such as "cups:EPSON_LX-350" (or "cups:"

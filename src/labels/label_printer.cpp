@@ -14,8 +14,8 @@ constexpr std::string_view kCancelCondensed = "\x12";  // DC2
 
 void SendSetUp(PrinterPort& printer) {
     // ESC "x" "1" (letter quality) and ESC "~" "1", one byte an item.
-    for (std::string_view item : {kEsc, std::string_view("x"), std::string_view("1"), kEsc, std::string_view("~"),
-                                  std::string_view("1")})
+    for (std::string_view item :
+         {kEsc, std::string_view("x"), std::string_view("1"), kEsc, std::string_view("~"), std::string_view("1")})
         printer.PrintText(item);
 }
 
@@ -55,7 +55,8 @@ void PrintLabel(PrinterPort& printer, const ContactRecord& contact, const Statio
 
 void PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile) {
     SendSetUp(printer);
-    for (int slot = 1; slot < batch.currentSlot && slot <= ContactBatch::kSlots; ++slot) PrintLabel(printer, batch.slot(slot), profile);
+    for (int slot = 1; slot < batch.currentSlot && slot <= ContactBatch::kSlots; ++slot)
+        PrintLabel(printer, batch.slot(slot), profile);
     printer.EndJob();
 }
 

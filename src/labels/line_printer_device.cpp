@@ -91,23 +91,23 @@ void LinePrinterDevice::CheckPortStatus() {
     if (::ioctl(fd_, LPGETSTATUS, &status) != 0) return;
     if ((status & LP_POUTPA) != 0) Fail("Out of paper");
     if ((status & LP_PSELECD) == 0) Fail("Device timeout");
-    if ((status & LP_PERRORP) == 0) Fail("Device fault");   // the error line is active low
+    if ((status & LP_PERRORP) == 0) Fail("Device fault");  // the error line is active low
 }
 
 void LinePrinterDevice::WriteFailed(int error) {
     if (parallelPort_) CheckPortStatus();
     switch (error) {
-    case ENOSPC: Fail("Out of paper");
-    case EIO: Fail("Device fault");
-    case ENXIO:
-    case ENODEV:
-    case ENOENT:
-    case EACCES:
-    case EPIPE:
-        // The device is gone: the next byte looks for it anew.
-        Close();
-        Fail("Device unavailable");
-    default: Fail("Device I/O error");
+        case ENOSPC: Fail("Out of paper");
+        case EIO: Fail("Device fault");
+        case ENXIO:
+        case ENODEV:
+        case ENOENT:
+        case EACCES:
+        case EPIPE:
+            // The device is gone: the next byte looks for it anew.
+            Close();
+            Fail("Device unavailable");
+        default: Fail("Device I/O error");
     }
 }
 

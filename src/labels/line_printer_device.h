@@ -46,7 +46,7 @@ private:
     std::function<void()> whileWaiting_;
     int fd_ = -1;
     bool parallelPort_ = false;
-    std::chrono::steady_clock::time_point lastLook_{};   // whileWaiting_ last called
+    std::chrono::steady_clock::time_point lastLook_{};  // whileWaiting_ last called
 };
 
 }  // namespace qsl

@@ -31,7 +31,8 @@ void StationPrinter::Send(std::uint8_t byte) {
     if (!line_.isOpen()) {
         std::string queue;
         if (!linkEntry_.empty() && LinkedQueue(linkEntry_, queue)) {
-            if (!cups_ || cups_->queue() != queue) cups_ = std::make_unique<CupsPrinter>(queue, timeout_, whileWaiting_);
+            if (!cups_ || cups_->queue() != queue)
+                cups_ = std::make_unique<CupsPrinter>(queue, timeout_, whileWaiting_);
             return cups_->Send(byte);
         }
     }

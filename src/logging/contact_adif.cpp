@@ -31,7 +31,8 @@ adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile&
     const bool thanks = contact.closingText == profile.thanksPhrase && contact.closingText != profile.pleasePhrase;
     adif::Record record;
     record.Set("CALL", Cp437ToUtf8(contact.callsign));
-    if (const auto date = adif::ParseDate(contact.date, currentYear)) record.Set("QSO_DATE", adif::AdifDate(*date), "D");
+    if (const auto date = adif::ParseDate(contact.date, currentYear))
+        record.Set("QSO_DATE", adif::AdifDate(*date), "D");
     if (const auto time = adif::ParseTime(contact.time)) record.Set("TIME_ON", *time, "T");
     if (const auto frequency = adif::ParseFrequency(contact.frequency)) {
         record.Set("FREQ", *frequency, "N");
@@ -61,8 +62,8 @@ adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile&
 std::string FormatDate(const adif::Date& date, std::string_view format) {
     constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                                           "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    constexpr std::array<std::string_view, 12> kRoman = {"I", "II", "III", "IV", "V", "VI",
-                                                         "VII", "VIII", "IX", "X", "XI", "XII"};
+    constexpr std::array<std::string_view, 12> kRoman = {"I",   "II",   "III", "IV", "V",  "VI",
+                                                         "VII", "VIII", "IX",  "X",  "XI", "XII"};
     auto twoDigits = [](int value) {
         return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
     };
@@ -106,7 +107,8 @@ ContactRecord RecordToContact(const adif::Record& record, const StationProfile& 
     contact.callsign = typedOr(kTypedCall, ToCp437(record.Get("CALL")));
 
     std::string date;
-    if (const auto adifDate = adif::ParseAdifDate(record.Get("QSO_DATE"))) date = FormatDate(*adifDate, options.dateFormat);
+    if (const auto adifDate = adif::ParseAdifDate(record.Get("QSO_DATE")))
+        date = FormatDate(*adifDate, options.dateFormat);
     contact.date = options.reformatDate && !date.empty() ? date : typedOr(kTypedDate, date);
 
     std::string time = record.Get("TIME_ON");

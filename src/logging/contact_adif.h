@@ -20,7 +20,7 @@ inline constexpr std::string_view kTypedTime = "APP_QSLPRINT_TIME";
 inline constexpr std::string_view kTypedFrequency = "APP_QSLPRINT_FREQ";
 inline constexpr std::string_view kTypedMode = "APP_QSLPRINT_MODE";
 inline constexpr std::string_view kTypedReport = "APP_QSLPRINT_REPORT";
-inline constexpr std::string_view kTypedCard = "APP_QSLPRINT_CARD";   // "P" or "T"
+inline constexpr std::string_view kTypedCard = "APP_QSLPRINT_CARD";  // "P" or "T"
 
 // The record of a confirmed contact. CALL, RST_SENT, STATION_CALLSIGN,
 // MY_NAME, MY_RIG and MY_ANTENNA always; QSO_DATE, TIME_ON, FREQ with BAND,

@@ -54,8 +54,7 @@ enum class Wipe { InPromptColor, InEchoColor };
 
 // One header question on the prompt row, in yellow, without "? ", and its
 // answer echoed in light cyan on the header row.
-std::string AskHeaderValue(TextConsole& console, int promptColumn, std::string_view prompt, int echoColumn,
-                           Wipe wipe) {
+std::string AskHeaderValue(TextConsole& console, int promptColumn, std::string_view prompt, int echoColumn, Wipe wipe) {
     console.SetColor(kYellow, kBlack);
     console.MoveCursor(kPromptRow, promptColumn);
     std::string value = console.InputText(prompt, false);
@@ -116,19 +115,11 @@ EntryOutcome EntryLoop::Run() {
         if (from != Resume::CallsignPrompt) DrawLegend();
         from = Resume::CallsignPrompt;
         switch (AskCallsign()) {
-        case Answer::ChangeDate:
-            ChangeDate();
-            continue;
-        case Answer::ChangeFrequency:
-            ChangeFrequency();
-            continue;
-        case Answer::ChangeMode:
-            ChangeMode();
-            continue;
-        case Answer::Print:
-            return EntryOutcome::PrintLabels;
-        case Answer::Callsign:
-            break;
+            case Answer::ChangeDate: ChangeDate(); continue;
+            case Answer::ChangeFrequency: ChangeFrequency(); continue;
+            case Answer::ChangeMode: ChangeMode(); continue;
+            case Answer::Print: return EntryOutcome::PrintLabels;
+            case Answer::Callsign: break;
         }
         TakeCallsign();
         AskTime();

@@ -76,8 +76,8 @@ private:
     FileOutput& output_;
     std::function<adif::Date()> today_;
     bool loaded_ = false;
-    std::vector<adif::Record> pending_;   // earlier contacts first, then this batch's
-    std::vector<adif::Record> batch_;     // the confirmed contacts of this batch
+    std::vector<adif::Record> pending_;  // earlier contacts first, then this batch's
+    std::vector<adif::Record> batch_;    // the confirmed contacts of this batch
 };
 
 }  // namespace qsl

@@ -32,8 +32,8 @@ constexpr char kEndOfFile = '\x1A';
 // The fields in file order, so reading and writing walk the same list.
 template <typename Profile>
 auto Fields(Profile& p) {
-    return std::array{&p.firstName,    &p.ownCall,      &p.rigInfo,         &p.antennaInfo,
-                      &p.pleasePhrase, &p.thanksPhrase, &p.confirmPhrase,   &p.contactOnPhrase,
+    return std::array{&p.firstName,    &p.ownCall,      &p.rigInfo,       &p.antennaInfo,
+                      &p.pleasePhrase, &p.thanksPhrase, &p.confirmPhrase, &p.contactOnPhrase,
                       &p.mhzOfPhrase,  &p.atPhrase,     &p.reportPhrase};
 }
 
@@ -43,8 +43,7 @@ class ByteSource {
 public:
     // `fill` stores up to `size` bytes at `into` and returns how many (0 at
     // the end); it throws on a read error.
-    explicit ByteSource(std::function<std::size_t(char* into, std::size_t size)> fill)
-        : fill_(std::move(fill)) {}
+    explicit ByteSource(std::function<std::size_t(char* into, std::size_t size)> fill) : fill_(std::move(fill)) {}
 
     bool AtEnd() {
         SkipNuls();
@@ -101,7 +100,7 @@ std::string ReadRawField(ByteSource& in) {
             in.Advance();
         }
         if (in.AtEnd()) return raw;
-        in.Advance();   // the closing quote
+        in.Advance();  // the closing quote
         while (!in.AtEnd() && in.Peek() == kBlank) in.Advance();
         if (in.AtEnd()) return raw;
         if (in.Peek() == kComma) {
@@ -116,12 +115,12 @@ std::string ReadRawField(ByteSource& in) {
     while (!in.AtEnd()) {
         const char next = in.Peek();
         if (next == kLf) {
-            afterLf = true;   // dropped; a line break inside the field
+            afterLf = true;  // dropped; a line break inside the field
             in.Advance();
             continue;
         }
         if (next == kCr && afterLf) {
-            afterLf = false;   // the CR of an LF CR pair is dropped too
+            afterLf = false;  // the CR of an LF CR pair is dropped too
             in.Advance();
             continue;
         }

@@ -14,10 +14,10 @@ namespace qsl {
 struct ProfileField {
     std::string StationProfile::*member;
     std::string_view prompt;
-    int promptColumn;   // on row 21
-    int row;            // where the value is shown
+    int promptColumn;  // on row 21
+    int row;           // where the value is shown
     int column;
-    int shadeWidth;     // the block the editor draws before showing a new value
+    int shadeWidth;  // the block the editor draws before showing a new value
 };
 
 // In the order the screens ask them: callsign, first name, rig, antenna.

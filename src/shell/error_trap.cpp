@@ -32,11 +32,13 @@ void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
 void ErrorTrap::ReportAndGoOn(TextConsole& console, const Failure& failure) {
     Screen& screen = console.screen();
     std::array<Cell, kColumns> row{};
-    for (int column = 1; column <= kColumns; ++column) row[static_cast<std::size_t>(column - 1)] = screen.At(25, column);
+    for (int column = 1; column <= kColumns; ++column)
+        row[static_cast<std::size_t>(column - 1)] = screen.At(25, column);
     const int cursorRow = screen.cursorRow();
     const int cursorColumn = screen.cursorColumn();
     Report(console, failure);
-    for (int column = 1; column <= kColumns; ++column) screen.At(25, column) = row[static_cast<std::size_t>(column - 1)];
+    for (int column = 1; column <= kColumns; ++column)
+        screen.At(25, column) = row[static_cast<std::size_t>(column - 1)];
     screen.PlaceCursor(cursorRow, cursorColumn);
 }
 

@@ -29,16 +29,18 @@ constexpr const char* kUsage = "usage: qslprint [--help | --version]\n";
 
 void PrintHelp() {
     std::string help = std::string(kUsage) +
-        "Prints QSL labels on an ESC/P dot-matrix printer from a full-screen\n"
-        "80 x 25 terminal program. Start it with no arguments in your station\n"
-        "directory: it keeps the station profile INFO.DTA there and prints to\n"
-        "LPT1 there (a device, a link to one, a link to cups:QUEUE, a named pipe\n"
-        "or a plain file), else to /dev/lp0, else to /dev/usb/lp0.\n"
-        "Screen pictures missing from the station directory are read from\n"
-        "  " + QSLPRINT_PICTURE_DIRECTORY + "\n"
-        "  --help     show this help and exit\n"
-        "  --version  show the version and exit\n"
-        "See qslprint(1).\n";
+                       "Prints QSL labels on an ESC/P dot-matrix printer from a full-screen\n"
+                       "80 x 25 terminal program. Start it with no arguments in your station\n"
+                       "directory: it keeps the station profile INFO.DTA there and prints to\n"
+                       "LPT1 there (a device, a link to one, a link to cups:QUEUE, a named pipe\n"
+                       "or a plain file), else to /dev/lp0, else to /dev/usb/lp0.\n"
+                       "Screen pictures missing from the station directory are read from\n"
+                       "  " +
+                       QSLPRINT_PICTURE_DIRECTORY +
+                       "\n"
+                       "  --help     show this help and exit\n"
+                       "  --version  show the version and exit\n"
+                       "See qslprint(1).\n";
     std::fputs(help.c_str(), stdout);
 }
 
@@ -60,9 +62,9 @@ std::chrono::microseconds PauseStep() {
 int main(int argc, char** argv) {
     if (argc > 1) {
         switch (qsl::FindStandardOption(argc, argv)) {
-        case qsl::StandardOption::Help: PrintHelp(); return 0;
-        case qsl::StandardOption::Version: std::fputs(qsl::VersionLine("qslprint").c_str(), stdout); return 0;
-        case qsl::StandardOption::None: std::fputs(kUsage, stderr); return 2;
+            case qsl::StandardOption::Help: PrintHelp(); return 0;
+            case qsl::StandardOption::Version: std::fputs(qsl::VersionLine("qslprint").c_str(), stdout); return 0;
+            case qsl::StandardOption::None: std::fputs(kUsage, stderr); return 2;
         }
     }
     if (!qsl::Terminal::StandardStreamsAreTerminals()) {

@@ -19,8 +19,6 @@ inline StandardOption FindStandardOption(int argc, const char* const* argv) {
     return StandardOption::None;
 }
 
-inline std::string VersionLine(std::string_view tool) {
-    return std::string(tool) + " " + build::kVersion + "\n";
-}
+inline std::string VersionLine(std::string_view tool) { return std::string(tool) + " " + build::kVersion + "\n"; }
 
 }  // namespace qsl

@@ -75,7 +75,7 @@ TEST(AdifReader, ReadsTheShapesRealLogsWrite) {
     EXPECT_TRUE(contest.problems.empty());
     EXPECT_EQ(contest.headerText, "");
     ASSERT_EQ(contest.records.size(), 1u);
-    EXPECT_EQ(contest.records[0].Get("TIME_ON"), "000112");   // no CR in the value
+    EXPECT_EQ(contest.records[0].Get("TIME_ON"), "000112");  // no CR in the value
     EXPECT_EQ(contest.records[0].Get("APP_N1MM_EXCHANGE1"), "14");
     EXPECT_EQ(contest.records[0].fields().size(), 9u);
 
@@ -104,7 +104,7 @@ TEST(AdifReader, NoHeaderAndNoRecords) {
 struct BrokenCase {
     const char* what;
     std::string file;
-    std::string brokenTag;   // where the fault is reported
+    std::string brokenTag;  // where the fault is reported
     std::string message;
 };
 
@@ -165,7 +165,7 @@ TEST(AdifReader, WholeLengthKeepsTheCompleteRecordsOfAFileCutAnywhere) {
         std::size_t complete = 0;
         std::size_t end = header.size();
         for (const std::string& record : records) {
-            if (end + record.size() - 2 > cut) break;   // its <EOR> is cut
+            if (end + record.size() - 2 > cut) break;  // its <EOR> is cut
             end += record.size();
             ++complete;
         }

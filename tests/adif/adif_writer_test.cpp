@@ -23,7 +23,7 @@ TEST(AdifWriter, WhatItWritesReadsBackExactly) {
     awkward.Set("NOTES", "two\r\nlines\n");
     awkward.Set("RST_SENT", "");
     awkward.Set("FREQ", "14.205", "N");
-    awkward.Set("SOTA_PTS", "4", ":N");   // a second colon belongs to the type
+    awkward.Set("SOTA_PTS", "4", ":N");  // a second colon belongs to the type
     awkward.Set("NAME", "J\xc3\xbcrgen \xe2\x82\xac");
     awkward.Set("APP_QSLPRINT_DATE", "03-III-89");
     Record plain;
@@ -62,11 +62,14 @@ TEST(AdifWriter, RefusesWhatNoReaderCouldReadBack) {
 TEST(AdifText, ValuesInUtf8OrLatin1BecomeCodePage437) {
     const std::pair<std::string, std::string> cases[] = {
         {"Q1XYZ", "Q1XYZ"},
-        {"J\xc3\xbcrgen", "J\x81rgen"},          // UTF-8 u with diaeresis
-        {"J\xfcrgen", "J\x81rgen"},              // the same in ISO 8859-1
-        {"Espa\xc3\xb1" "a", "Espa\xa4" "a"},    // n with tilde
-        {"10 \xe2\x82\xac", "10 ?"},             // the euro sign has no place
-        {"\xc3\xa9t\xc3", "??t?"},                // cut UTF-8: read as ISO 8859-1
+        {"J\xc3\xbcrgen", "J\x81rgen"},  // UTF-8 u with diaeresis
+        {"J\xfcrgen", "J\x81rgen"},      // the same in ISO 8859-1
+        {"Espa\xc3\xb1"
+         "a",
+         "Espa\xa4"
+         "a"},                        // n with tilde
+        {"10 \xe2\x82\xac", "10 ?"},  // the euro sign has no place
+        {"\xc3\xa9t\xc3", "??t?"},    // cut UTF-8: read as ISO 8859-1
         {"a\r\nb\tc", "a  b c"},
     };
     for (const auto& [value, expected] : cases) {

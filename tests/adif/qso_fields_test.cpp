@@ -22,7 +22,7 @@ TEST(QsoFields, DatesInTheFormsOperatorsType) {
         {" 21 dec 2026 ", Date{2026, 12, 21}},
         {"21-December-26", Date{2026, 12, 21}},
         {"21-Sept-26", Date{2026, 9, 21}},
-        {"01-01-27", Date{1927, 1, 1}},   // no contact is logged ahead of time
+        {"01-01-27", Date{1927, 1, 1}},  // no contact is logged ahead of time
         {"01-01-00", Date{2000, 1, 1}},
         {"29-II-2024", Date{2024, 2, 29}},
         {"29-II-2023", std::nullopt},
@@ -45,9 +45,9 @@ TEST(QsoFields, DatesInTheFormsOperatorsType) {
 
 TEST(QsoFields, TimesOfDay) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {"1423", "1423"},     {"14:23", "1423"}, {"14.23", "1423"},  {"142305", "142305"},
-        {"14:23:05", "142305"}, {"923", "0923"}, {"9:23", "0923"},   {"1423z", "1423"},
-        {" 1423 UTC", "1423"}, {"0000", "0000"}, {"2400", std::nullopt}, {"1460", std::nullopt},
+        {"1423", "1423"},       {"14:23", "1423"},       {"14.23", "1423"},      {"142305", "142305"},
+        {"14:23:05", "142305"}, {"923", "0923"},         {"9:23", "0923"},       {"1423z", "1423"},
+        {" 1423 UTC", "1423"},  {"0000", "0000"},        {"2400", std::nullopt}, {"1460", std::nullopt},
         {"14:5", std::nullopt}, {"14235", std::nullopt}, {"noon", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& [typed, expected] : cases) {
@@ -58,10 +58,10 @@ TEST(QsoFields, TimesOfDay) {
 
 TEST(QsoFields, FrequenciesAndTheirBands) {
     const std::tuple<const char*, std::optional<std::string>, std::string> cases[] = {
-        {"14.205", "14.205", "20m"},   {"7.074", "7.074", "40m"},    {"3,525", "3.525", "80m"},
+        {"14.205", "14.205", "20m"},      {"7.074", "7.074", "40m"}, {"3,525", "3.525", "80m"},
         {"144.300 MHz", "144.300", "2m"}, {".475", "0.475", "630m"}, {"28.", "28", "10m"},
-        {"432.1", "432.1", "70cm"},    {"15.5", "15.5", ""},          {"14.2.1", std::nullopt, ""},
-        {"20m", std::nullopt, ""},     {"0", std::nullopt, ""},       {"", std::nullopt, ""},
+        {"432.1", "432.1", "70cm"},       {"15.5", "15.5", ""},      {"14.2.1", std::nullopt, ""},
+        {"20m", std::nullopt, ""},        {"0", std::nullopt, ""},   {"", std::nullopt, ""},
     };
     for (const auto& [typed, number, band] : cases) {
         SCOPED_TRACE(typed);
@@ -74,8 +74,13 @@ TEST(QsoFields, FrequenciesAndTheirBands) {
 
 TEST(QsoFields, ModesWithTheSubmodesAdifFilesThemUnder) {
     const std::tuple<const char*, std::string, std::string> cases[] = {
-        {"SSB", "SSB", ""}, {"usb", "SSB", "USB"}, {"CW", "CW", ""}, {"FT8", "FT8", ""},
-        {"ft4", "MFSK", "FT4"}, {"PSK31", "PSK", "PSK31"}, {"C4FM", "DIGITALVOICE", "C4FM"},
+        {"SSB", "SSB", ""},
+        {"usb", "SSB", "USB"},
+        {"CW", "CW", ""},
+        {"FT8", "FT8", ""},
+        {"ft4", "MFSK", "FT4"},
+        {"PSK31", "PSK", "PSK31"},
+        {"C4FM", "DIGITALVOICE", "C4FM"},
     };
     for (const auto& [typed, mode, submode] : cases) {
         SCOPED_TRACE(typed);

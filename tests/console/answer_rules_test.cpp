@@ -12,7 +12,7 @@ namespace {
 
 struct TextCase {
     const char* line;
-    std::optional<std::string> value;   // nothing: refused
+    std::optional<std::string> value;  // nothing: refused
 };
 
 TEST(TextRules, TableOfLines) {

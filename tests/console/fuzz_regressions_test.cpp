@@ -38,7 +38,7 @@ TEST(FuzzRegressions, OverlongSequenceDecodesTheSameHoweverItIsRead) {
     const std::string cases[] = {
         "\x1bO" + run + "A",                     // SS3 with too many parameter bytes
         "\x1b[" + run + "~",                     // CSI with too many parameter bytes
-        "\x1b[1;" + std::string(40, '!') + "~",   // CSI with too many intermediate bytes
+        "\x1b[1;" + std::string(40, '!') + "~",  // CSI with too many intermediate bytes
         "\x1bO" + run + "\xff\r\xff;",           // the inputs the fuzzer found
         "\x1b[" + std::string(30, '3') + "$",    // rxvt's Shift form just past the limit
     };

@@ -106,8 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"EditsKeepInsert", Keys({"ABC", kLeft, kIns, kDel, kBackspace, "X"}), "AX", 2, true, 0},
         KeyCase{"HomeAndEnd", Keys({"ABC", kHome, "X", kEnd, "Y"}), "XBCY", 4, false, 0},
         KeyCase{"CtrlKAndCtrlN", Keys({"ABC", Ctrl('K'), "X", Ctrl('N'), "Y"}), "XBCY", 4, false, 0},
-        KeyCase{"CtrlEndErasesToEnd", Keys({"ABCDEF", kHome, kRight, kRight, kIns, Key::Scan(scans::CtrlEnd)}),
-                "AB", 2, false, 0},
+        KeyCase{"CtrlEndErasesToEnd", Keys({"ABCDEF", kHome, kRight, kRight, kIns, Key::Scan(scans::CtrlEnd)}), "AB", 2,
+                false, 0},
         KeyCase{"CtrlEErasesToEnd", Keys({"ABCDEF", kLeft, kLeft, Ctrl('E')}), "ABCD", 4, false, 0},
         KeyCase{"TabToNextStop", Keys({"AB", kTab, "C"}), "AB      C", 9, false, 0},
         KeyCase{"TabOnAStopGoesToTheNext", Keys({"ABCDEFGH", Ctrl('I')}), "ABCDEFGH        ", 16, false, 0},
@@ -124,7 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST(LineEditor, WordMovesStopAtWordStarts) {
-    struct Case { std::vector<Key> keys; std::size_t position; };
+    struct Case {
+        std::vector<Key> keys;
+        std::size_t position;
+    };
     const Key wordLeft = Key::Scan(scans::CtrlLeft);
     const Key wordRight = Key::Scan(scans::CtrlRight);
     //                             0         1
@@ -153,7 +156,12 @@ TEST(LineEditor, WordMovesStopAtWordStarts) {
 }
 
 TEST(LineEditor, HoldsAtMostTwoHundredFiftyFiveCharacters) {
-    struct Case { const char* name; std::vector<Key> extra; std::string tail; int beeps; };
+    struct Case {
+        const char* name;
+        std::vector<Key> extra;
+        std::string tail;
+        int beeps;
+    };
     const Case cases[] = {
         {"typed", Keys({"Z"}), "AA", 1},
         {"right at the end", Keys({kRight}), "AA", 1},
@@ -179,7 +187,12 @@ TEST(LineEditor, TabStopsAtTheLimitWithOneBeep) {
 }
 
 TEST(LineEditor, EnterAndBreakEndTheEditing) {
-    struct Case { const char* name; Key key; LineEditor::Outcome outcome; std::size_t position; };
+    struct Case {
+        const char* name;
+        Key key;
+        LineEditor::Outcome outcome;
+        std::size_t position;
+    };
     const Case cases[] = {
         {"Enter", Key::Char(chars::Enter), LineEditor::Outcome::Done, 1},
         {"Ctrl+M", Ctrl('M'), LineEditor::Outcome::Done, 1},
@@ -221,7 +234,7 @@ TEST(LineEditor, EchoesInTheCurrentAttributeWithTheCursorShapeOfTheMode) {
 
 TEST(LineEditor, ShorterLineLeavesBlanksNotTrails) {
     Editing editing(5, 10);
-    editing.screen.At(5, 16).ch = '|';   // just past the longest line: never touched
+    editing.screen.At(5, 16).ch = '|';  // just past the longest line: never touched
     editing.Feed(Keys({"ABCDEF", kHome, kDel, kDel}));
     EXPECT_EQ(editing.screen.RowText(5).substr(9, 7), "CDEF  |");
     editing.Feed(Keys({kEsc}));
@@ -268,7 +281,10 @@ TEST(LineEditor, LineStartingPastTheLastColumnBeginsOnTheNextRow) {
 }
 
 TEST(LineEditor, LongLineAtTheBottomScrollsTheWindowAndIsFollowed) {
-    struct Case { int row; int scrolledRow; };   // the line's first row, and where it ends up
+    struct Case {
+        int row;
+        int scrolledRow;
+    };  // the line's first row, and where it ends up
     for (const Case& c : {Case{24, 23}, Case{25, 25}}) {
         Editing editing(c.row, 70);
         editing.screen.At(1, 1).ch = 'T';
@@ -276,7 +292,7 @@ TEST(LineEditor, LongLineAtTheBottomScrollsTheWindowAndIsFollowed) {
         editing.Feed(Keys({"ABCDEFGHIJKLMNOPQRST"}));
         EXPECT_EQ(editing.screen.RowText(c.scrolledRow).substr(69), "ABCDEFGHIJK") << c.row;
         EXPECT_EQ(editing.screen.RowText(24).substr(0, 10), "LMNOPQRST ") << c.row;
-        EXPECT_EQ(editing.screen.At(1, 1).ch, ' ') << c.row;   // scrolled away
+        EXPECT_EQ(editing.screen.At(1, 1).ch, ' ') << c.row;  // scrolled away
         if (c.row == 24) {
             EXPECT_EQ(editing.screen.At(25, 1).ch, 'S');
         }

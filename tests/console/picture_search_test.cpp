@@ -28,10 +28,10 @@ void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 void Make(const std::filesystem::path& path, Entry entry) {
     switch (entry) {
-    case Entry::None: break;
-    case Entry::File: std::ofstream(path) << "x"; break;
-    case Entry::Directory: std::filesystem::create_directory(path); break;
-    case Entry::DanglingLink: std::filesystem::create_symlink("nowhere", path); break;
+        case Entry::None: break;
+        case Entry::File: std::ofstream(path) << "x"; break;
+        case Entry::Directory: std::filesystem::create_directory(path); break;
+        case Entry::DanglingLink: std::filesystem::create_symlink("nowhere", path); break;
     }
 }
 
@@ -39,7 +39,7 @@ class PictureSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(PictureSearch, StationFirstThenInstalled) {
     const SearchCase& c = GetParam();
-    test::StationDir station;   // the current directory for the test
+    test::StationDir station;  // the current directory for the test
     const std::filesystem::path installed = station.path() / "installed";
     std::filesystem::create_directory(installed);
     Make(station.path() / "scr2.ovr", c.inStation);
@@ -51,15 +51,14 @@ TEST_P(PictureSearch, StationFirstThenInstalled) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PictureSearch,
-    ::testing::Values(
-        SearchCase{"station_file_wins", Entry::File, Entry::File, true, false},
-        SearchCase{"missing_in_station", Entry::None, Entry::File, true, true},
-        SearchCase{"in_neither_place", Entry::None, Entry::None, true, false},
-        // An entry that is no readable picture is the station's fault to report.
-        SearchCase{"station_directory_entry", Entry::Directory, Entry::File, true, false},
-        SearchCase{"station_dangling_link", Entry::DanglingLink, Entry::File, true, false},
-        SearchCase{"installed_dangling_link", Entry::None, Entry::DanglingLink, true, false},
-        SearchCase{"no_picture_directory", Entry::None, Entry::File, false, false}),
+    ::testing::Values(SearchCase{"station_file_wins", Entry::File, Entry::File, true, false},
+                      SearchCase{"missing_in_station", Entry::None, Entry::File, true, true},
+                      SearchCase{"in_neither_place", Entry::None, Entry::None, true, false},
+                      // An entry that is no readable picture is the station's fault to report.
+                      SearchCase{"station_directory_entry", Entry::Directory, Entry::File, true, false},
+                      SearchCase{"station_dangling_link", Entry::DanglingLink, Entry::File, true, false},
+                      SearchCase{"installed_dangling_link", Entry::None, Entry::DanglingLink, true, false},
+                      SearchCase{"no_picture_directory", Entry::None, Entry::File, false, false}),
     [](const ::testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.name); });
 
 TEST(PictureSearchName, NameWithASlashIsTakenAsWritten) {

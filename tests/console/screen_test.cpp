@@ -17,11 +17,11 @@ void Mark(Screen& screen, int row, char ch) {
 
 struct FitCase {
     const char* name;
-    int column;          // where the cursor stands before writing
-    int length;          // characters written
-    int firstRow;        // where the first character lands, relative to row 5
+    int column;    // where the cursor stands before writing
+    int length;    // characters written
+    int firstRow;  // where the first character lands, relative to row 5
     int firstColumn;
-    int endRow;          // cursor afterwards, relative to row 5
+    int endRow;  // cursor afterwards, relative to row 5
     int endColumn;
 };
 
@@ -41,13 +41,12 @@ TEST_P(FitRule, TextStartsWhereItFits) {
     EXPECT_EQ(screen.cursorColumn(), c.endColumn);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Screen, FitRule,
-    ::testing::Values(FitCase{"TooLongMovesToNextRow", 60, 30, 1, 1, 1, 31},
-                      FitCase{"ExactFitStaysPastLastColumn", 51, 30, 0, 51, 0, kPastLastColumn},
-                      FitCase{"ColumnOneNeverMoves", 1, 100, 0, 1, 1, 21},
-                      FitCase{"PastLastColumnMovesFirst", kPastLastColumn, 1, 1, 1, 1, 2}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Screen, FitRule,
+                         ::testing::Values(FitCase{"TooLongMovesToNextRow", 60, 30, 1, 1, 1, 31},
+                                           FitCase{"ExactFitStaysPastLastColumn", 51, 30, 0, 51, 0, kPastLastColumn},
+                                           FitCase{"ColumnOneNeverMoves", 1, 100, 0, 1, 1, 21},
+                                           FitCase{"PastLastColumnMovesFirst", kPastLastColumn, 1, 1, 1, 1, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Screen, PutIgnoresTheFitRuleAndWraps) {
     Screen screen;
@@ -85,9 +84,9 @@ TEST(Screen, FullBottomRowScrollsOnlyAtTheNextLineEnd) {
 
 TEST(Screen, LineEndMovesDownOrScrollsTheWindow) {
     struct Case {
-        int fromRow;     // a line end made here, with 'K' filling row 8, 'W' row 24, 'S' row 25
-        int toRow;       // where the cursor goes
-        int rowOfK;      // where row 8 stands afterwards
+        int fromRow;  // a line end made here, with 'K' filling row 8, 'W' row 24, 'S' row 25
+        int toRow;    // where the cursor goes
+        int rowOfK;   // where row 8 stands afterwards
         int rowOfW;
     };
     for (const Case& c : {Case{7, 8, 8, 24}, Case{23, 24, 8, 24}, Case{24, 24, 7, 23}, Case{25, 24, 7, 23}}) {
@@ -131,9 +130,12 @@ TEST(Screen, ClearUsesTheCurrentAttributeAndHomesTheCursor) {
 }
 
 TEST(Screen, SetColorBuildsTheAttribute) {
-    struct Case { int foreground, background; std::uint8_t attribute; };
-    for (const Case& c : {Case{11, 0, 0x0B}, Case{28, 0, 0x8C}, Case{0, 7, 0x70}, Case{0, 4, 0x40},
-                          Case{31, 7, 0xFF}, Case{7, 15, 0x77}}) {
+    struct Case {
+        int foreground, background;
+        std::uint8_t attribute;
+    };
+    for (const Case& c : {Case{11, 0, 0x0B}, Case{28, 0, 0x8C}, Case{0, 7, 0x70}, Case{0, 4, 0x40}, Case{31, 7, 0xFF},
+                          Case{7, 15, 0x77}}) {
         Screen screen;
         screen.SetColor(c.foreground, c.background);
         EXPECT_EQ(screen.attribute(), c.attribute) << c.foreground << " on " << c.background;
@@ -141,7 +143,10 @@ TEST(Screen, SetColorBuildsTheAttribute) {
 }
 
 TEST(Screen, OutOfRangeArgumentsAreAnIllegalFunctionCall) {
-    struct Case { const char* name; void (*call)(Screen&); };
+    struct Case {
+        const char* name;
+        void (*call)(Screen&);
+    };
     const Case cases[] = {
         {"foreground -1", [](Screen& s) { s.SetColor(-1, 0); }},
         {"foreground 32", [](Screen& s) { s.SetColor(32, 0); }},

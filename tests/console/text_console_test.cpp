@@ -24,7 +24,8 @@ protected:
     Console() { console.ClearScreen(); }
 
     void Mark(int row, char ch) {
-        for (int column = 1; column <= kColumns; ++column) console.screen().At(row, column).ch = static_cast<std::uint8_t>(ch);
+        for (int column = 1; column <= kColumns; ++column)
+            console.screen().At(row, column).ch = static_cast<std::uint8_t>(ch);
     }
     std::string Row(int row, int from, std::size_t length) const {
         return console.screen().RowText(row).substr(static_cast<std::size_t>(from - 1), length);
@@ -62,8 +63,8 @@ TEST_F(Console, CursorIsShownWhileTypingInTheShapeOfTheMode) {
     ASSERT_EQ(io.atKeys.size(), 5u);
     // The cursor as each key is awaited: after "> ", after A, after B, after
     // Ins, after C.
-    const std::vector<CursorShape> shapes = {CursorShape::Underline, CursorShape::Underline,
-                                             CursorShape::Underline, CursorShape::Block, CursorShape::Block};
+    const std::vector<CursorShape> shapes = {CursorShape::Underline, CursorShape::Underline, CursorShape::Underline,
+                                             CursorShape::Block, CursorShape::Block};
     const std::vector<int> columns = {3, 4, 5, 5, 6};
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         EXPECT_TRUE(io.atKeys[i].cursorVisible()) << i;
@@ -131,7 +132,10 @@ TEST_F(Console, EveryAttemptStartsEmptyInOverwriteMode) {
 }
 
 TEST_F(Console, WaitForKeyReturnsOneOrTwoCharacters) {
-    struct Case { std::vector<Key> keys; std::string result; };
+    struct Case {
+        std::vector<Key> keys;
+        std::string result;
+    };
     const Case cases[] = {
         {{Key::Char('a')}, "a"},
         {{Key::Char(chars::CtrlC)}, "\x03"},
@@ -160,7 +164,10 @@ TEST_F(Console, WaitForKeyOnBreakAloneKeepsWaiting) {
 }
 
 TEST_F(Console, FatalStopReportsTheStepAndEndsAfterOneKey) {
-    struct Case { int step; const char* message; };
+    struct Case {
+        int step;
+        const char* message;
+    };
     const Case cases[] = {
         {20, "File not found in line 20 of module QSLPRINT at address 1000:0014"},
         {1000, "Bad file mode in line 1000 of module QSLPRINT at address 1000:03E8"},
@@ -187,13 +194,17 @@ TEST_F(Console, FatalStopReportsTheStepAndEndsAfterOneKey) {
         EXPECT_EQ(screen.cursorColumn(), 1);
         EXPECT_FALSE(screen.cursorVisible());
         EXPECT_EQ(keyboard.discardedAfterSteps, 300);
-        EXPECT_EQ(keyboard.keysRead, 1);   // only the key after the discard
+        EXPECT_EQ(keyboard.keysRead, 1);  // only the key after the discard
         EXPECT_TRUE(keyboard.keys.empty());
     }
 }
 
 TEST_F(Console, BreakWhileTypingWritesBreakAfterTheLine) {
-    struct Case { const char* name; Key key; bool number; };
+    struct Case {
+        const char* name;
+        Key key;
+        bool number;
+    };
     const Case cases[] = {
         {"Ctrl+C at a text prompt", Key::Char(chars::CtrlC), false},
         {"Ctrl+Break at a text prompt", Key::Break(), false},

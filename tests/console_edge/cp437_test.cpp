@@ -10,12 +10,11 @@ TEST(Cp437, KnownGlyphs) {
         std::uint8_t byte;
         char32_t codePoint;
     };
-    for (const Case& c : {Case{0x00, U' '}, Case{0x01, U'\u263A'}, Case{0x10, U'\u25BA'}, Case{0x11, U'\u25C4'},
-                          Case{0x1B, U'\u2190'}, Case{0x1F, U'\u25BC'}, Case{0x20, U' '}, Case{'A', U'A'},
-                          Case{0x7E, U'~'}, Case{0x7F, U'\u2302'}, Case{0x80, U'\u00C7'}, Case{0x9E, U'\u20A7'},
-                          Case{0xB0, U'\u2591'}, Case{0xB2, U'\u2593'}, Case{0xC4, U'\u2500'},
-                          Case{0xDB, U'\u2588'}, Case{0xE1, U'\u00DF'}, Case{0xE6, U'\u00B5'},
-                          Case{0xFE, U'\u25A0'}, Case{0xFF, U'\u00A0'}}) {
+    for (const Case& c : {Case{0x00, U' '},      Case{0x01, U'\u263A'}, Case{0x10, U'\u25BA'}, Case{0x11, U'\u25C4'},
+                          Case{0x1B, U'\u2190'}, Case{0x1F, U'\u25BC'}, Case{0x20, U' '},      Case{'A', U'A'},
+                          Case{0x7E, U'~'},      Case{0x7F, U'\u2302'}, Case{0x80, U'\u00C7'}, Case{0x9E, U'\u20A7'},
+                          Case{0xB0, U'\u2591'}, Case{0xB2, U'\u2593'}, Case{0xC4, U'\u2500'}, Case{0xDB, U'\u2588'},
+                          Case{0xE1, U'\u00DF'}, Case{0xE6, U'\u00B5'}, Case{0xFE, U'\u25A0'}, Case{0xFF, U'\u00A0'}}) {
         EXPECT_EQ(CodePoint(c.byte), c.codePoint) << static_cast<int>(c.byte);
     }
     EXPECT_EQ(ToUtf8(0xB2), "\xe2\x96\x93");

@@ -27,8 +27,8 @@ void ExpectShows(const EmulatedScreen& terminal, const Screen& screen) {
                               (blank || terminal.Blink(row, column) == ((cell.attr & 0x80) != 0));
             if (!same) {
                 ++mismatches;
-                ADD_FAILURE() << "cell " << row << "," << column << " char " << static_cast<int>(cell.ch)
-                              << " attr " << static_cast<int>(cell.attr);
+                ADD_FAILURE() << "cell " << row << "," << column << " char " << static_cast<int>(cell.ch) << " attr "
+                              << static_cast<int>(cell.attr);
             }
         }
     }
@@ -69,9 +69,9 @@ TEST(Renderer, SuccessiveFramesKeepTheTerminalInStep) {
         screen.MoveCursor(pick(1, kRows), pick(1, kColumns));
         if (frame % 7 == 3) {
             screen.MoveCursor(pick(1, kRows), 71);
-            screen.Put("0123456789");   // the past-the-last-column state
+            screen.Put("0123456789");  // the past-the-last-column state
         }
-        if (frame == 30) shown.Forget();   // a redraw after a resize
+        if (frame == 30) shown.Forget();  // a redraw after a resize
         terminal.Write(Render(shown, screen));
         ExpectShows(terminal, screen);
     }
@@ -105,19 +105,52 @@ TEST(Renderer, ChangesSendTheFewestBytes) {
     };
     const Case cases[] = {
         {"nothing", [](Screen&) {}, ""},
-        {"one cell, same colour", [](Screen& s) { s.At(5, 10) = Cell{'X', 0x07}; }, "\x1b[5;10HX"},
-        {"colour change", [](Screen& s) { s.At(5, 10) = Cell{'X', 0x1E}; }, "\x1b[5;10H\x1b[93;44mX"},
-        {"blink on", [](Screen& s) { s.At(1, 1) = Cell{'X', 0x8C}; }, "\x1b[H\x1b[5;91mX"},
-        {"row start", [](Screen& s) { s.At(7, 1) = Cell{0xB2, 0x07}; }, "\x1b[7H\xe2\x96\x93"},
-        {"two cells with a gap", [](Screen& s) { s.At(3, 3) = Cell{'a', 0x07}; s.At(3, 5) = Cell{'b', 0x07}; },
+        {"one cell, same colour",
+         [](Screen& s) {
+             s.At(5, 10) = Cell{'X', 0x07};
+         },
+         "\x1b[5;10HX"},
+        {"colour change",
+         [](Screen& s) {
+             s.At(5, 10) = Cell{'X', 0x1E};
+         },
+         "\x1b[5;10H\x1b[93;44mX"},
+        {"blink on",
+         [](Screen& s) {
+             s.At(1, 1) = Cell{'X', 0x8C};
+         },
+         "\x1b[H\x1b[5;91mX"},
+        {"row start",
+         [](Screen& s) {
+             s.At(7, 1) = Cell{0xB2, 0x07};
+         },
+         "\x1b[7H\xe2\x96\x93"},
+        {"two cells with a gap",
+         [](Screen& s) {
+             s.At(3, 3) = Cell{'a', 0x07};
+             s.At(3, 5) = Cell{'b', 0x07};
+         },
          "\x1b[3;3Ha b"},
         // After column 80 only the row is known (a wider terminal moves on to
         // column 81): a line feed and a carriage return still land right.
-        {"next row", [](Screen& s) { s.At(3, 80) = Cell{'a', 0x07}; s.At(4, 1) = Cell{'b', 0x07}; },
+        {"next row",
+         [](Screen& s) {
+             s.At(3, 80) = Cell{'a', 0x07};
+             s.At(4, 1) = Cell{'b', 0x07};
+         },
          "\x1b[3;80Ha\n\rb"},
-        {"cursor shown", [](Screen& s) { s.MoveCursor(17, 7); s.ShowCursor(CursorShape::Underline); },
+        {"cursor shown",
+         [](Screen& s) {
+             s.MoveCursor(17, 7);
+             s.ShowCursor(CursorShape::Underline);
+         },
          "\x1b[17;7H\x1b[4 q\x1b[?25h"},
-        {"beeps", [](Screen& s) { s.Beep(); s.Beep(); }, "\a\a"},
+        {"beeps",
+         [](Screen& s) {
+             s.Beep();
+             s.Beep();
+         },
+         "\a\a"},
     };
     for (const Case& c : cases) {
         Screen screen;
@@ -211,11 +244,13 @@ TEST(Renderer, EveryRunOfScreenOperationsShowsTheModelAtEverySize) {
                             for (int n = pick(1, 12); n > 0 && screen.cursorColumn() <= kColumns; --n)
                                 screen.Put(std::string(1, static_cast<char>(pick('A', 'Z'))));
                             break;
-                        case 8: screen.At(pick(1, kRows), pick(1, kColumns)) = Cell{static_cast<std::uint8_t>(pick(0, 255)),
-                                                                                   static_cast<std::uint8_t>(pick(0, 255))};
+                        case 8:
+                            screen.At(pick(1, kRows), pick(1, kColumns)) =
+                                Cell{static_cast<std::uint8_t>(pick(0, 255)), static_cast<std::uint8_t>(pick(0, 255))};
                             break;
                         default:
-                            if (pick(0, 1) == 0) screen.ShowCursor(pick(0, 1) == 0 ? CursorShape::Block : CursorShape::Underline);
+                            if (pick(0, 1) == 0)
+                                screen.ShowCursor(pick(0, 1) == 0 ? CursorShape::Block : CursorShape::Underline);
                             else screen.HideCursor();
                     }
                 }
@@ -241,18 +276,30 @@ TEST(Renderer, RunsTakeTheShortestSequence) {
         const char* name;
         bool repeat;
         void (*change)(Screen&);
-        std::string_view expected;   // a piece of the bytes
-        std::string_view absent;     // and one that must not be in them
+        std::string_view expected;  // a piece of the bytes
+        std::string_view absent;    // and one that must not be in them
     };
     const Case cases[] = {
-        {"frame line, REP", true, [](Screen& s) { for (int c = 2; c <= 79; ++c) s.At(3, c) = Cell{0xCD, 0x1F}; },
+        {"frame line, REP", true,
+         [](Screen& s) {
+             for (int c = 2; c <= 79; ++c) s.At(3, c) = Cell{0xCD, 0x1F};
+         },
          "\xe2\x95\x90\x1b[77b", ""},
-        {"frame line, no REP", false, [](Screen& s) { for (int c = 2; c <= 79; ++c) s.At(3, c) = Cell{0xCD, 0x1F}; },
+        {"frame line, no REP", false,
+         [](Screen& s) {
+             for (int c = 2; c <= 79; ++c) s.At(3, c) = Cell{0xCD, 0x1F};
+         },
          "\xe2\x95\x90\xe2\x95\x90", "b"},
-        {"blue blanks", false, [](Screen& s) { for (int c = 11; c <= 40; ++c) s.At(5, c) = Cell{' ', 0x17}; },
+        {"blue blanks", false,
+         [](Screen& s) {
+             for (int c = 11; c <= 40; ++c) s.At(5, c) = Cell{' ', 0x17};
+         },
          "\x1b[30X", ""},
         {"blue blanks to column 80: no EL", false,
-         [](Screen& s) { for (int c = 41; c <= 80; ++c) s.At(5, c) = Cell{' ', 0x17}; }, "\x1b[40X", "\x1b[K"},
+         [](Screen& s) {
+             for (int c = 41; c <= 80; ++c) s.At(5, c) = Cell{' ', 0x17};
+         },
+         "\x1b[40X", "\x1b[K"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,7 +333,7 @@ TEST(Renderer, RunsTakeTheShortestSequence) {
     screen.MoveCursor(9, 5);
     screen.Put(std::string(76, ' '));
     const std::string bytes = Render(shown, screen);
-    EXPECT_EQ(bytes, "\x1b[5G\x1b[K");   // the cursor stands on row 9 already
+    EXPECT_EQ(bytes, "\x1b[5G\x1b[K");  // the cursor stands on row 9 already
     terminal.Write(bytes);
     ExpectShows(terminal, screen);
 }
@@ -299,9 +346,9 @@ TEST(Renderer, TraitsComeFromTheTerminfoEntry) {
         bool repeat;
         bool scrollUp;
     };
-    for (const Case& c : {Case{"xterm-256color", true, true}, Case{"linux", false, false},
-                          Case{"no-such-terminal", false, false}, Case{"../x/xterm-256color", false, false},
-                          Case{"", false, false}, Case{nullptr, false, false}}) {
+    for (const Case& c :
+         {Case{"xterm-256color", true, true}, Case{"linux", false, false}, Case{"no-such-terminal", false, false},
+          Case{"../x/xterm-256color", false, false}, Case{"", false, false}, Case{nullptr, false, false}}) {
         SCOPED_TRACE(c.term == nullptr ? "(no TERM)" : c.term);
         const TerminalTraits traits = TraitsOfTerminal(c.term);
         EXPECT_EQ(traits.repeat, c.repeat);

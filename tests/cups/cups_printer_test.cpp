@@ -77,7 +77,7 @@ TEST_F(CupsPrinterTest, EmptyQueueNameIsTheDefaultDestination) {
     SendAll(printer, "default\r\n");
     printer.EndJob();
     EXPECT_EQ(server_->Printed("fallback"), "default\r\n");
-    server_->Run("lpadmin", {"-x", "fallback"});   // no default for the other tests
+    server_->Run("lpadmin", {"-x", "fallback"});  // no default for the other tests
 }
 
 TEST_F(CupsPrinterTest, RunCutShortIsCancelled) {
@@ -96,7 +96,7 @@ struct FaultCase {
     // Set-up of the queue: "", "stop", "reject", "fail-abort", "fail-stop"
     const char* setUp;
     const char* message;
-    bool atFirstByte;   // raised by the first byte rather than at the run's end
+    bool atFirstByte;  // raised by the first byte rather than at the run's end
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void WriteFile(const fs::path& path, const std::string& text, fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
+void WriteFile(const fs::path& path, const std::string& text,
+               fs::perms mode = fs::perms::owner_read | fs::perms::owner_write) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
     fs::permissions(path, mode);
 }
@@ -90,26 +91,42 @@ void CupsServer::Start() {
     WriteFile(dir / "lib/backend/qsltest", kAppendBackend, executable);
     WriteFile(dir / "lib/backend/qslfail", kFailingBackend, executable);
 
-    WriteFile(dir / "cupsd.conf",
-              "Listen " + socket_ + "\n"
-              "LogLevel info\n"
-              "Browsing No\n"
-              "WebInterface No\n"
-              "JobRetryLimit 0\n"
-              "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-              "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
-    WriteFile(dir / "cups-files.conf",
-              "ServerRoot " + dir_ + "\n"
-              "RequestRoot " + dir_ + "/spool\n"
-              "CacheDir " + dir_ + "/cache\n"
-              "StateDir " + dir_ + "/state\n"
-              "TempDir " + dir_ + "/spool/tmp\n"
-              "ServerBin " + dir_ + "/lib\n"
-              "AccessLog " + dir_ + "/log/access_log\n"
-              "ErrorLog " + dir_ + "/log/error_log\n"
-              "PageLog " + dir_ + "/log/page_log\n"
-              "SystemGroup root\n"
-              "FileDevice No\n");
+    WriteFile(dir / "cupsd.conf", "Listen " + socket_ +
+                                      "\n"
+                                      "LogLevel info\n"
+                                      "Browsing No\n"
+                                      "WebInterface No\n"
+                                      "JobRetryLimit 0\n"
+                                      "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                                      "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
+    WriteFile(dir / "cups-files.conf", "ServerRoot " + dir_ +
+                                           "\n"
+                                           "RequestRoot " +
+                                           dir_ +
+                                           "/spool\n"
+                                           "CacheDir " +
+                                           dir_ +
+                                           "/cache\n"
+                                           "StateDir " +
+                                           dir_ +
+                                           "/state\n"
+                                           "TempDir " +
+                                           dir_ +
+                                           "/spool/tmp\n"
+                                           "ServerBin " +
+                                           dir_ +
+                                           "/lib\n"
+                                           "AccessLog " +
+                                           dir_ +
+                                           "/log/access_log\n"
+                                           "ErrorLog " +
+                                           dir_ +
+                                           "/log/error_log\n"
+                                           "PageLog " +
+                                           dir_ +
+                                           "/log/page_log\n"
+                                           "SystemGroup root\n"
+                                           "FileDevice No\n");
 
     const std::string conf = dir_ + "/cupsd.conf";
     const std::string files = dir_ + "/cups-files.conf";

@@ -49,10 +49,9 @@ TEST_F(CupsStation, LabelRunIsOneJobByteForByte) {
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "03-III-89", "14.205", "SSB"));
     run.Send(ContactKeys("Q1XYZ", "1423", "59", 'P', 'Y') + ContactKeys("Q2ABC", "1430", "57", 'T', 'Y') + "P\r");
     ASSERT_TRUE(WaitForMenu(run, kJobWait)) << Dump(run);
-    const std::string expected =
-        std::string(kPrinterSetUp) +
-        LabelBytes({"Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", kDefaultPhrases[0]}) +
-        LabelBytes({"Q2ABC", "03-III-89", "14.205", "SSB", "1430", "57", kDefaultPhrases[1]});
+    const std::string expected = std::string(kPrinterSetUp) +
+                                 LabelBytes({"Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", kDefaultPhrases[0]}) +
+                                 LabelBytes({"Q2ABC", "03-III-89", "14.205", "SSB", "1430", "57", kDefaultPhrases[1]});
     EXPECT_EQ(server.Printed("e2elabels"), expected);
     EXPECT_EQ(CompletedJobs("e2elabels"), 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "cups:e2elabels"));
@@ -81,8 +80,8 @@ TEST_F(CupsStation, EachAlignmentGridIsAJobOfItsOwn) {
 
 struct ProgramFault {
     const char* name;
-    const char* link;      // LPT1's target
-    const char* setUp;     // "", "stop", "fail"
+    const char* link;   // LPT1's target
+    const char* setUp;  // "", "stop", "fail"
     const char* message;
 };
 
@@ -114,13 +113,14 @@ TEST_P(CupsStationFaults, ShowTheMessageThenTheMenu) {
     EXPECT_TRUE(server.WaitIdle());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Queues, CupsStationFaults,
-    ::testing::Values(ProgramFault{"no_such_queue", "cups:e2enosuch", "", "Device unavailable"},
-                      ProgramFault{"no_default_destination", "cups:", "", "Device unavailable"},
-                      ProgramFault{"queue_stopped", "cups:e2estopped", "stop", "Device timeout"},
-                      ProgramFault{"job_fails", "cups:e2efails", "fail", "Device fault"}),
-    [](const ::testing::TestParamInfo<ProgramFault>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Queues, CupsStationFaults,
+                         ::testing::Values(ProgramFault{"no_such_queue", "cups:e2enosuch", "", "Device unavailable"},
+                                           ProgramFault{"no_default_destination", "cups:", "", "Device unavailable"},
+                                           ProgramFault{"queue_stopped", "cups:e2estopped", "stop", "Device timeout"},
+                                           ProgramFault{"job_fails", "cups:e2efails", "fail", "Device fault"}),
+                         [](const ::testing::TestParamInfo<ProgramFault>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace qsl::e2e

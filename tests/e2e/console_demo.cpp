@@ -30,7 +30,7 @@ std::string KeyCodes(const std::string& key) {
 
 void RunDemo(qsl::TextConsole& console) {
     console.ClearScreen();
-    console.Pause(50);   // keys typed meanwhile are kept for the first answer
+    console.Pause(50);  // keys typed meanwhile are kept for the first answer
     console.SetColor(qsl::kYellow, qsl::kBlack);
     console.MoveCursor(4, 10);
     console.WriteText("CONSOLE DEMO");

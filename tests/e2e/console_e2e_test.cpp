@@ -55,8 +55,8 @@ TEST_F(ConsoleDemo, DrawsGlyphsAndColoursInTheirCells) {
         int row, column, foreground, background;
         bool blink;
     };
-    for (const Expected& e : {Expected{4, 10, 14, 0, false}, Expected{5, 10, 12, 0, true},
-                              Expected{6, 10, 0, 7, false}, Expected{7, 10, 11, 0, false}}) {
+    for (const Expected& e : {Expected{4, 10, 14, 0, false}, Expected{5, 10, 12, 0, true}, Expected{6, 10, 0, 7, false},
+                              Expected{7, 10, 11, 0, false}}) {
         SCOPED_TRACE(::testing::Message() << "cell " << e.row << "," << e.column);
         EXPECT_EQ(screen.Foreground(e.row, e.column), e.foreground);
         EXPECT_EQ(screen.Background(e.row, e.column), e.background);
@@ -109,7 +109,7 @@ TEST_F(ConsoleDemo, RefusedNumberOnRow23ScrollsAndAsksAgain) {
     ASSERT_TRUE(run.WaitForTextAt(23, 1, "Redo from start"));
     EXPECT_TRUE(run.WaitForTextAt(24, 1, "COUNT "));
     EXPECT_TRUE(run.screen().TextAt(21, 1, "COUNT 1,2"));
-    EXPECT_TRUE(run.screen().TextAt(15, 1, "NAME? A"));   // two rows up with the rest
+    EXPECT_TRUE(run.screen().TextAt(15, 1, "NAME? A"));  // two rows up with the rest
     run.Send("&H63\r");
     EXPECT_TRUE(run.WaitForTextAt(11, 10, "COUNT=[99]"));
 }
@@ -207,7 +207,7 @@ TEST_F(ConsoleDemo, SuspendRestoresTheTerminalAndContinueRedraws) {
 
 TEST(ConsoleDemoStart, KeysTypedDuringThePauseAreKept) {
     ProgramOptions options = Demo();
-    options.pauseStep = std::chrono::microseconds(20'000);   // a one-second pause
+    options.pauseStep = std::chrono::microseconds(20'000);  // a one-second pause
     PtyProgram run(options);
     ASSERT_TRUE(run.WaitUntil([&] { return run.screen().altScreen(); }));
     run.Send("QRZ");

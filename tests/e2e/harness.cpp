@@ -49,9 +49,7 @@ int ColourIndex(const VTermColor& colour, bool foreground) {
     return (colour.indexed.idx & 8) | kPcOrder[colour.indexed.idx & 7];
 }
 
-[[noreturn]] void Fail(const char* what) {
-    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
-}
+[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
 
 }  // namespace
 
@@ -63,9 +61,9 @@ struct EmulatorCallbacks {
             case VTERM_PROP_CURSORVISIBLE: self->cursorVisible_ = value->boolean != 0; break;
             case VTERM_PROP_ALTSCREEN: self->altScreen_ = value->boolean != 0; break;
             case VTERM_PROP_CURSORSHAPE:
-                self->cursorShape_ = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE ? CursorShape::Underline
+                self->cursorShape_ = value->number == VTERM_PROP_CURSORSHAPE_UNDERLINE  ? CursorShape::Underline
                                      : value->number == VTERM_PROP_CURSORSHAPE_BAR_LEFT ? CursorShape::Bar
-                                                                                         : CursorShape::Block;
+                                                                                        : CursorShape::Block;
                 break;
             default: break;
         }
@@ -134,7 +132,9 @@ std::optional<std::uint8_t> EmulatedScreen::Byte(int row, int column) const {
 }
 
 int EmulatedScreen::Foreground(int row, int column) const { return ColourIndex(CellOf(screen_, row, column).fg, true); }
-int EmulatedScreen::Background(int row, int column) const { return ColourIndex(CellOf(screen_, row, column).bg, false); }
+int EmulatedScreen::Background(int row, int column) const {
+    return ColourIndex(CellOf(screen_, row, column).bg, false);
+}
 bool EmulatedScreen::Blink(int row, int column) const { return CellOf(screen_, row, column).attrs.blink != 0; }
 
 std::string EmulatedScreen::RowText(int row) const {
@@ -228,7 +228,7 @@ void PtyProgram::Send(std::string_view bytes) {
         if (count > 0) {
             bytes.remove_prefix(static_cast<std::size_t>(count));
         } else if (count < 0 && errno == EAGAIN) {
-            Pump();   // the program's output may be what holds it up
+            Pump();  // the program's output may be what holds it up
             pollfd out{master_, POLLOUT, 0};
             ::poll(&out, 1, 10);
         } else if (count < 0 && errno != EINTR) {
@@ -277,7 +277,7 @@ void PtyProgram::Resize(int rows, int columns) {
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows);
     size.ws_col = static_cast<unsigned short>(columns);
-    ::ioctl(master_, TIOCSWINSZ, &size);   // the kernel sends SIGWINCH
+    ::ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
     screen_.Resize(rows, columns);
 }
 

@@ -19,8 +19,8 @@
 // false (or nullopt) when the timeout passes; none of them sleeps a fixed
 // time as a check.
 
-#include <termios.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -43,7 +43,7 @@ inline constexpr std::chrono::milliseconds kDefaultTimeout = 5s;
 // Byte strings of keys as an xterm sends them.
 namespace keys {
 inline constexpr std::string_view Enter = "\r";
-inline constexpr std::string_view Esc = "\x1b";   // pause longer than 50 ms before the next key
+inline constexpr std::string_view Esc = "\x1b";  // pause longer than 50 ms before the next key
 inline constexpr std::string_view Backspace = "\x7f";
 inline constexpr std::string_view CtrlC = "\x03";
 inline constexpr std::string_view Up = "\x1b[A";
@@ -117,10 +117,10 @@ private:
 };
 
 struct ProgramOptions {
-    std::string program;                                      // path of the binary
+    std::string program;  // path of the binary
     std::vector<std::string> arguments;
-    std::string workDir = ".";                                // its current directory
-    std::vector<std::pair<std::string, std::string>> env;    // added to the inherited environment
+    std::string workDir = ".";                             // its current directory
+    std::vector<std::pair<std::string, std::string>> env;  // added to the inherited environment
     int rows = 25;
     int columns = 80;
     // The program's pause step (QSLPRINT_PAUSE_STEP_US); short, so that the
@@ -129,7 +129,7 @@ struct ProgramOptions {
 };
 
 struct ExitStatus {
-    bool exited = false;   // true: ended with `code`; false: killed by `signal`
+    bool exited = false;  // true: ended with `code`; false: killed by `signal`
     int code = 0;
     int signal = 0;
 };
@@ -151,8 +151,7 @@ public:
 
     bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kDefaultTimeout);
     bool WaitForText(std::string_view utf8, std::chrono::milliseconds timeout = kDefaultTimeout);
-    bool WaitForTextAt(int row, int column, std::string_view utf8,
-                       std::chrono::milliseconds timeout = kDefaultTimeout);
+    bool WaitForTextAt(int row, int column, std::string_view utf8, std::chrono::milliseconds timeout = kDefaultTimeout);
 
     const EmulatedScreen& screen() const { return screen_; }
     // Every byte the program wrote to the terminal so far.
@@ -167,8 +166,7 @@ public:
     std::optional<ExitStatus> WaitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
     // Types `key` again and again until the program ends: for the closing
     // sequence of a stop, which drops the keys typed during its short pause.
-    std::optional<ExitStatus> PressUntilExit(std::string_view key,
-                                             std::chrono::milliseconds timeout = kDefaultTimeout);
+    std::optional<ExitStatus> PressUntilExit(std::string_view key, std::chrono::milliseconds timeout = kDefaultTimeout);
     // Waits until the program is stopped (after SIGTSTP), before a SIGCONT.
     bool WaitStopped(std::chrono::milliseconds timeout = kDefaultTimeout);
     // The terminal modes as they stand now (after the end: as the program
@@ -178,7 +176,7 @@ public:
 
 private:
     int master_ = -1;
-    int slave_ = -1;   // kept open so the modes can be read after the end
+    int slave_ = -1;  // kept open so the modes can be read after the end
     pid_t pid_ = -1;
     std::optional<ExitStatus> exit_;
     EmulatedScreen screen_;

@@ -13,10 +13,16 @@ TEST(FindStrayControl, AllowsSequencesBellAndLineEndsOnly) {
         std::string_view output;
         bool stray;
     };
-    for (const Case& c : {Case{"plain \xe2\x98\xba text\r\n\a", false}, Case{"\x1b[5;10H\x1b[0;91;44mX\x1b[?25l", false},
-                          Case{"\x1b[4 q\x1b" "7\x1b(B", false}, Case{"a\bb", true}, Case{"\x1b[1;\x01H", true},
-                          Case{"tab\there", true}, Case{"\x7f", true}, Case{"\xc2\x9b" "31m", true},
-                          Case{"\x1b[12", true}, Case{std::string_view("\0", 1), true}}) {
+    for (const Case& c :
+         {Case{"plain \xe2\x98\xba text\r\n\a", false}, Case{"\x1b[5;10H\x1b[0;91;44mX\x1b[?25l", false},
+          Case{"\x1b[4 q\x1b"
+               "7\x1b(B",
+               false},
+          Case{"a\bb", true}, Case{"\x1b[1;\x01H", true}, Case{"tab\there", true}, Case{"\x7f", true},
+          Case{"\xc2\x9b"
+               "31m",
+               true},
+          Case{"\x1b[12", true}, Case{std::string_view("\0", 1), true}}) {
         EXPECT_EQ(!FindStrayControl(c.output).empty(), c.stray) << ::testing::PrintToString(std::string(c.output));
     }
 }

@@ -67,7 +67,7 @@ TEST_F(LabelsTest, AlignmentGridPrintedAsOftenAsAsked) {
     EXPECT_TRUE(screen.TextAt(4, 32, "Label Alignment"));
     EXPECT_EQ(Printed(), grid);
 
-    run.Send("Y\rY\rY\rN\r");   // three repeats: four grids in all
+    run.Send("Y\rY\rY\rN\r");  // three repeats: four grids in all
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
     EXPECT_EQ(Printed(), grid + grid + grid + grid);
 }

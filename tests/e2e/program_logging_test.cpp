@@ -32,8 +32,8 @@ TEST_F(LoggingTest, FullBatchAsksToContinueAndPrintsUnlessToldN) {
             const std::string time = std::to_string(1000 + slot);
             const char card = slot % 2 == 0 ? 'T' : 'p';
             keys += ContactKeys(callsign, time, "59", card, slot % 3 == 0 ? 'y' : 'Y');
-            expected += LabelBytes({callsign, "03-III-89", "14.205", "SSB", time, "59",
-                                    kDefaultPhrases[card == 'T' ? 1 : 0]});
+            expected +=
+                LabelBytes({callsign, "03-III-89", "14.205", "SSB", time, "59", kDefaultPhrases[card == 'T' ? 1 : 0]});
             if (slot % 10 == 0) {
                 run.Send(keys);
                 keys.clear();

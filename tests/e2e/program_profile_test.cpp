@@ -39,7 +39,7 @@ TEST_F(ProfileTest, FirstStartAsksTheFourValuesSavesThemAndAsksNoMoreNextTime) {
         int promptColumn;
         std::string_view prompt;
         std::string_view answer;
-        int row, column;   // where the answer is shown afterwards
+        int row, column;  // where the answer is shown afterwards
     };
     const Question questions[] = {{23, "PLEASE ENTER YOUR CALL: ", "Q9ABC", 7, 29},
                                   {19, "PLEASE ENTER YOUR FIRST NAME: ", "Tom", 7, 54},
@@ -116,8 +116,11 @@ TEST_F(ProfileTest, EditorShadeBlockLeftoversAndTheSave) {
     run.Send("C\r");
     ASSERT_TRUE(run.WaitForTextAt(21, 23, "PLEASE ENTER YOUR CALL: ")) << Dump(run);
     run.Send("Q9\r");
-    ASSERT_TRUE(run.WaitUntil([&] { return run.screen().RowBytes(7).substr(28, 8) == "Q9\xb2\xb2\xb2\xb2" "DE"; }))
-        << Dump(run);
+    ASSERT_TRUE(run.WaitUntil([&] {
+        return run.screen().RowBytes(7).substr(28, 8) ==
+               "Q9\xb2\xb2\xb2\xb2"
+               "DE";
+    })) << Dump(run);
     ExpectColour(run.screen(), 7, 29, 2, 11);
     ExpectColour(run.screen(), 7, 31, 4, 15);
     ExpectColour(run.screen(), 7, 35, 2, 11);

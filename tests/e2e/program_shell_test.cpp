@@ -23,7 +23,7 @@ using ShellTest = StationFixture;
 
 TEST_F(ShellTest, TitleStandsThroughItsPauseThenTheMenuFollows) {
     dir.Write("INFO.DTA", kTomProfileLine);
-    PtyProgram& run = Start(2000us);   // a five-second title
+    PtyProgram& run = Start(2000us);  // a five-second title
     ASSERT_TRUE(run.WaitForText(kTitleText)) << Dump(run);
     EXPECT_TRUE(run.screen().altScreen());
     EXPECT_FALSE(run.screen().Find(kMenuPrompt));
@@ -64,7 +64,7 @@ TEST_F(ShellTest, AnswersEqualToAChoiceAreTaken) {
         } else {
             ASSERT_TRUE(run.WaitForTextAt(17, 11, "Please Enter The Date of The QSO")) << Dump(run);
             EXPECT_TRUE(run.screen().Find("CONTACT ENTRY"));
-            run.Send("\r\r\rP\r");   // an empty header, then print the empty batch
+            run.Send("\r\r\rP\r");  // an empty header, then print the empty batch
         }
         ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
     }
@@ -99,7 +99,7 @@ TEST_F(ShellTest, RefusedAnswerSaysRedoFromStartAndAsksOnTheShiftedPicture) {
     const EmulatedScreen& screen = run.screen();
     EXPECT_TRUE(screen.TextAt(23, 1, "Redo from start"));
     EXPECT_TRUE(screen.TextAt(21, 26, "PLEASE MAKE YOUR SELECTION ABC"));
-    EXPECT_EQ(screen.Find("QSL label printer")->first, 1);   // the picture's row 3, two rows up
+    EXPECT_EQ(screen.Find("QSL label printer")->first, 1);  // the picture's row 3, two rows up
     EXPECT_EQ(screen.cursor().row, 24);
     EXPECT_EQ(screen.cursor().column, 28);
 
@@ -116,7 +116,7 @@ TEST_F(ShellTest, RefusedAnswerSaysRedoFromStartAndAsksOnTheShiftedPicture) {
 
 TEST_F(ShellTest, ExitConfirmationGoesBackOnAnyKeyButYAndEndsWithTheFarewell) {
     dir.Write("INFO.DTA", kTomProfileLine);
-    PtyProgram& run = Start(300us);   // a farewell long enough to be seen
+    PtyProgram& run = Start(300us);  // a farewell long enough to be seen
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
 
     for (std::string_view key : {std::string_view("N"), keys::Enter, keys::Esc, keys::F1, std::string_view(" ")}) {
@@ -129,7 +129,7 @@ TEST_F(ShellTest, ExitConfirmationGoesBackOnAnyKeyButYAndEndsWithTheFarewell) {
             EXPECT_TRUE(run.screen().Blink(22, column));
         }
         EXPECT_FALSE(run.screen().cursor().visible);
-        run.Send(key);   // a lone Esc is told apart by the wait for the menu
+        run.Send(key);  // a lone Esc is told apart by the wait for the menu
         ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
         EXPECT_FALSE(run.screen().Find("ARE YOU SURE"));
     }

@@ -29,7 +29,7 @@ std::string CellText(const EmulatedScreen& screen, int row, int column) {
     const char32_t ch = screen.Char(row, column);
     const bool blank = ch == U' ' || ch == U'\u00A0';
     int background = screen.Background(row, column);
-    if (background == -1) background = 0;   // the default black of a cell never drawn
+    if (background == -1) background = 0;  // the default black of a cell never drawn
     return std::to_string(static_cast<unsigned>(ch)) + "/" +
            (blank ? std::string("-") : std::to_string(screen.Foreground(row, column))) + "/" +
            std::to_string(background) + (blank || !screen.Blink(row, column) ? "" : "/blink");
@@ -70,7 +70,7 @@ std::string Difference(const std::vector<std::string>& expected, const std::vect
 struct Step {
     std::string keys;
     std::function<bool(const EmulatedScreen&)> ready;
-    bool resizeAfter = false;   // in a larger terminal, the size changes here
+    bool resizeAfter = false;  // in a larger terminal, the size changes here
 };
 
 bool CursorAt(const EmulatedScreen& s, int row, int column) {
@@ -82,23 +82,30 @@ std::vector<Step> Session() {
         return s.Find("MAIN MENU") && s.TextAt(23, 26, kMenuPrompt) && CursorAt(s, 23, 53);
     };
     return {
-        {"", [](const EmulatedScreen& s) { return s.Find("Labels for your QSL cards") && s.Char(25, 80) == U'\u255D'; }},
+        {"",
+         [](const EmulatedScreen& s) { return s.Find("Labels for your QSL cards") && s.Char(25, 80) == U'\u255D'; }},
         {"", menu},
         {"ABC\r", [](const EmulatedScreen& s) { return s.TextAt(23, 1, "Redo from start") && CursorAt(s, 24, 28); }},
         {"7\r", [](const EmulatedScreen& s) { return s.TextAt(22, 1, "Redo from start") && CursorAt(s, 23, 53); }},
-        {"1\r", [](const EmulatedScreen& s) { return s.TextAt(17, 11, "Please Enter The Date") && s.cursor().visible; }},
+        {"1\r",
+         [](const EmulatedScreen& s) { return s.TextAt(17, 11, "Please Enter The Date") && s.cursor().visible; }},
         {"14-XII-26\r14.205\rSSB\r",
          [](const EmulatedScreen& s) { return s.TextAt(17, 15, "Please Enter The Callsign") && s.cursor().visible; }},
         {"Q9", [](const EmulatedScreen& s) { return s.Find("Station Worked: ? Q9") && s.cursor().visible; }, true},
         {"XY", [](const EmulatedScreen& s) { return s.Find("Station Worked: ? Q9XY") && s.cursor().visible; }},
-        {"\r1234\r59\rP", [](const EmulatedScreen& s) { return s.Find("Is Everything Correct (Y/N)?") && s.TextAt(13, 40, "PLEASE"); }},
-        {"Y", [](const EmulatedScreen& s) {
+        {"\r1234\r59\rP",
+         [](const EmulatedScreen& s) { return s.Find("Is Everything Correct (Y/N)?") && s.TextAt(13, 40, "PLEASE"); }},
+        {"Y",
+         [](const EmulatedScreen& s) {
              return s.TextAt(17, 15, "Please Enter The Callsign") && !s.Find("Is Everything") && s.cursor().visible;
          }},
         {"P\r", menu},
-        {"2\r", [](const EmulatedScreen& s) { return s.TextAt(21, 30, "ENTER YOUR SELECTION: ") && s.cursor().visible; }},
-        {"C\r", [](const EmulatedScreen& s) { return s.TextAt(21, 23, "PLEASE ENTER YOUR CALL: ") && s.cursor().visible; }},
-        {"Q9\r", [](const EmulatedScreen& s) {
+        {"2\r",
+         [](const EmulatedScreen& s) { return s.TextAt(21, 30, "ENTER YOUR SELECTION: ") && s.cursor().visible; }},
+        {"C\r",
+         [](const EmulatedScreen& s) { return s.TextAt(21, 23, "PLEASE ENTER YOUR CALL: ") && s.cursor().visible; }},
+        {"Q9\r",
+         [](const EmulatedScreen& s) {
              return s.TextAt(7, 29, "Q9") && s.TextAt(21, 30, "ENTER YOUR SELECTION: ") && s.cursor().visible;
          }},
         {"G\r", menu},
@@ -115,7 +122,7 @@ protected:
         ProgramOptions options;
         options.program = QSLPRINT_BINARY;
         options.workDir = dir.path().string();
-        options.pauseStep = std::chrono::microseconds(1000);   // a title of a few seconds
+        options.pauseStep = std::chrono::microseconds(1000);  // a title of a few seconds
         options.rows = size.rows;
         options.columns = size.columns;
         return std::make_unique<PtyProgram>(options);
@@ -129,8 +136,8 @@ TEST_P(SizesTest, EveryScreenShowsTheSameCellsAsIn80x25) {
         std::unique_ptr<PtyProgram> run = Run({kRows, kColumns});
         for (std::size_t i = 0; i < steps.size(); ++i) {
             run->Send(steps[i].keys);
-            ASSERT_TRUE(run->WaitUntil([&] { return steps[i].ready(run->screen()); }, 20s))
-                << "step " << i << "\n" << Dump(*run);
+            ASSERT_TRUE(run->WaitUntil([&] { return steps[i].ready(run->screen()); }, 20s)) << "step " << i << "\n"
+                                                                                            << Dump(*run);
             expected.push_back(Picture(run->screen()));
         }
         EXPECT_EQ(FindStrayControl(run->output()), "");

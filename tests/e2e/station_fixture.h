@@ -40,7 +40,8 @@ inline constexpr std::string_view kPrinterSetUp = "\x1bx1\x1b~1";
 // please QSL, printed alone with the profile kTomProfileLine.
 inline const std::string kWorkedExampleBytes =
     "\x1bx1\x1b~1\x0e* *  Q1XYZ  * *\r\n"
-    "\x0f" "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
+    "\x0f"
+    "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
     "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n"
     "Rig - 100 W transceiver 3-element beam\r\n"
     "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n"
@@ -53,11 +54,9 @@ struct LabelContact {
 // The six lines of one label for the profile kTomProfileLine, none of them long
 // enough to be broken by the printer's width rule.
 inline std::string LabelBytes(const LabelContact& c) {
-    return "\x0e* *  " + c.callsign + "  * *\r\n" +
-           "\x0f" + kDefaultPhrases[2] + c.mode + kDefaultPhrases[3] + c.frequency + kDefaultPhrases[4] + "\r\n" +
-           c.date + kDefaultPhrases[5] + c.time + kDefaultPhrases[6] + c.report + "\r\n" +
-           "Rig - 100 W transceiver 3-element beam\r\n" +
-           c.closingText + "Tom, Q9ABC\r\n" +
+    return "\x0e* *  " + c.callsign + "  * *\r\n" + "\x0f" + kDefaultPhrases[2] + c.mode + kDefaultPhrases[3] +
+           c.frequency + kDefaultPhrases[4] + "\r\n" + c.date + kDefaultPhrases[5] + c.time + kDefaultPhrases[6] +
+           c.report + "\r\n" + "Rig - 100 W transceiver 3-element beam\r\n" + c.closingText + "Tom, Q9ABC\r\n" +
            "\x12\r\n";
 }
 
@@ -85,8 +84,8 @@ protected:
     }
 
     static bool WaitForMenu(PtyProgram& run, std::chrono::milliseconds timeout = kDefaultTimeout) {
-        return run.WaitUntil(
-            [&] { return run.screen().Find("MAIN MENU") && run.screen().TextAt(23, 26, kMenuPrompt); }, timeout);
+        return run.WaitUntil([&] { return run.screen().Find("MAIN MENU") && run.screen().TextAt(23, 26, kMenuPrompt); },
+                             timeout);
     }
 
     // Menu choice 1 and the three batch header answers, up to the first

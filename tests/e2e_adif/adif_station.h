@@ -20,8 +20,9 @@ protected:
     // Runs `command` through the shell in the station directory, with
     // QSLADIF and QSLPREVIEW naming the binaries.
     CommandResult Shell(const std::string& command) const {
-        return test::RunCommand({"/bin/sh", "-c", "QSLADIF='" QSLADIF_BINARY "' QSLPREVIEW='" QSLPREVIEW_BINARY "'; " +
-                                                      std::string("export QSLADIF QSLPREVIEW; ") + command},
+        return test::RunCommand({"/bin/sh", "-c",
+                                 "QSLADIF='" QSLADIF_BINARY "' QSLPREVIEW='" QSLPREVIEW_BINARY "'; " +
+                                     std::string("export QSLADIF QSLPREVIEW; ") + command},
                                 dir.path().string());
     }
     // qsladif with `arguments` (shell words).

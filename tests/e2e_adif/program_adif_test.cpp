@@ -60,10 +60,16 @@ TEST_F(ProgramAdifTest, PrintingMovesTheContactsToPrinted) {
     for (std::size_t i = 0; i < printed.size(); ++i) {
         SCOPED_TRACE(printed[i].Get("CALL"));
         for (const auto& [name, value] : expected[i]) EXPECT_EQ(printed[i].Get(name), value) << name;
-        for (const auto& [name, value] : std::vector<std::pair<const char*, const char*>>{
-                 {"QSO_DATE", "19890303"}, {"FREQ", "14.205"}, {"BAND", "20m"}, {"MODE", "SSB"},
-                 {"QSL_SENT", "Y"}, {"STATION_CALLSIGN", "Q9ABC"}, {"MY_RIG", "100 W transceiver"},
-                 {"MY_ANTENNA", "3-element beam"}, {"APP_QSLPRINT_DATE", "03-III-89"}})
+        for (const auto& [name, value] :
+             std::vector<std::pair<const char*, const char*>>{{"QSO_DATE", "19890303"},
+                                                              {"FREQ", "14.205"},
+                                                              {"BAND", "20m"},
+                                                              {"MODE", "SSB"},
+                                                              {"QSL_SENT", "Y"},
+                                                              {"STATION_CALLSIGN", "Q9ABC"},
+                                                              {"MY_RIG", "100 W transceiver"},
+                                                              {"MY_ANTENNA", "3-element beam"},
+                                                              {"APP_QSLPRINT_DATE", "03-III-89"}})
             EXPECT_EQ(printed[i].Get(name), value) << name;
         EXPECT_EQ(printed[i].Get("QSLSDATE").size(), 8u);
     }
@@ -81,7 +87,8 @@ TEST_F(ProgramAdifTest, FiftyContactsDroppedAtTheFullPromptArePendingAndPrintFro
         const std::string time = std::to_string(1000 + slot);
         calls.push_back(callsign);
         keys += ContactKeys(callsign, time, "59", slot % 2 == 0 ? 'T' : 'P');
-        expected += LabelBytes({callsign, "21-XII-26", "7.074", "CW", time, "59", kDefaultPhrases[slot % 2 == 0 ? 1 : 0]});
+        expected +=
+            LabelBytes({callsign, "21-XII-26", "7.074", "CW", time, "59", kDefaultPhrases[slot % 2 == 0 ? 1 : 0]});
         if (slot % 10 == 0) {
             run.Send(keys);
             keys.clear();
@@ -138,10 +145,9 @@ TEST_F(ProgramAdifTest, ADiskThatTakesNothingCostsNoLabel) {
     run.Send("x");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
 
-    const std::string expected =
-        std::string(kPrinterSetUp) +
-        LabelBytes({"Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", kDefaultPhrases[0]}) +
-        LabelBytes({"Q2AB", "03-III-89", "14.205", "SSB", "1430", "57", kDefaultPhrases[1]});
+    const std::string expected = std::string(kPrinterSetUp) +
+                                 LabelBytes({"Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", kDefaultPhrases[0]}) +
+                                 LabelBytes({"Q2AB", "03-III-89", "14.205", "SSB", "1430", "57", kDefaultPhrases[1]});
     EXPECT_TRUE(run.WaitUntil([&] { return printer.bytes() == expected; })) << printer.bytes();
     EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfileLine);
     EXPECT_EQ(dir.Read("PENDING.ADI"), "");

@@ -28,7 +28,7 @@ const std::string kDigitalLog =
 
 std::vector<std::string> ListedCalls(const std::string& table) {
     std::vector<std::string> calls;
-    std::size_t line = table.find('\n');   // past the heading
+    std::size_t line = table.find('\n');  // past the heading
     while (line != std::string::npos && line + 1 < table.size()) {
         const std::size_t next = table.find('\n', line + 1);
         calls.push_back(table.substr(line + 1 + 18, table.find(' ', line + 1 + 18) - (line + 1 + 18)));
@@ -50,12 +50,13 @@ TEST_F(QsladifTest, TheWorkedExampleIsByteForByteWhatQslprintPrinted) {
     CommandResult again = Qsladif("PRINTED.ADI --all -o again.prn");
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(dir.Read("again.prn"), kWorkedExample);
-    dir.Write("other.adi", "<CALL:5>Q1XYZ <QSO_DATE:8>19890303 <TIME_ON:4>1423 <FREQ:6>14.205 <MODE:3>SSB "
-                           "<RST_SENT:2>59 <EOR>\n");
+    dir.Write("other.adi",
+              "<CALL:5>Q1XYZ <QSO_DATE:8>19890303 <TIME_ON:4>1423 <FREQ:6>14.205 <MODE:3>SSB "
+              "<RST_SENT:2>59 <EOR>\n");
     CommandResult other = Qsladif("other.adi --date-format DD-ROMAN-YY -o -");
     EXPECT_EQ(other.status, 0) << other.err;
     EXPECT_EQ(other.out, kWorkedExample);
-    EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q1XYZ"});   // -o marks nothing
+    EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q1XYZ"});  // -o marks nothing
 }
 
 TEST_F(QsladifTest, SelectsByDateCallBandModeAndQslSent) {
@@ -84,8 +85,8 @@ TEST_F(QsladifTest, SelectsByDateCallBandModeAndQslSent) {
     // Printed: the label fields from ADIF, then marked.
     const CommandResult print = Qsladif("wsjtx_log.adi --since 2026-12-15");
     EXPECT_EQ(print.status, 0) << print.err;
-    EXPECT_EQ(Printed(), std::string(kPrinterSetUp) + LabelBytes({"Q3CD", "15-DEC-2026", "7.074", "FT8", "1200", "-05",
-                                                                  kDefaultPhrases[1]}));
+    EXPECT_EQ(Printed(), std::string(kPrinterSetUp) +
+                             LabelBytes({"Q3CD", "15-DEC-2026", "7.074", "FT8", "1200", "-05", kDefaultPhrases[1]}));
     EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q3CD"});
     EXPECT_EQ(ListedCalls(Qsladif("PRINTED.ADI --list").out), std::vector<std::string>{});
     EXPECT_EQ(ListedCalls(Qsladif("PRINTED.ADI --list --all").out), std::vector<std::string>{"Q3CD"});

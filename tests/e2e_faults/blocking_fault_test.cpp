@@ -38,8 +38,8 @@ void ExpectStoppedBy(PtyProgram& run, int signal) {
 
 struct PipedPicture {
     const char* file;
-    const char* keys;      // typed at the menu to reach it ("": at the start)
-    const char* message;   // what says so
+    const char* keys;     // typed at the menu to reach it ("": at the start)
+    const char* message;  // what says so
 };
 
 void PrintTo(const PipedPicture& c, std::ostream* out) { *out << c.file; }

@@ -100,8 +100,8 @@ TEST(HostilePicture, CellsOfEveryByteAndAttributeShowAsGlyphsInTheirColours) {
         if (underPrompt(row, column)) continue;
         const auto ch = static_cast<std::uint8_t>(cells[2 * cell]);
         const auto attr = static_cast<std::uint8_t>(cells[2 * cell + 1]);
-        SCOPED_TRACE(::testing::Message() << "cell " << row << "," << column << " byte " << int(ch) << " attribute "
-                                          << int(attr));
+        SCOPED_TRACE(::testing::Message()
+                     << "cell " << row << "," << column << " byte " << int(ch) << " attribute " << int(attr));
         EXPECT_EQ(screen.Byte(row, column), Shown(ch));
         EXPECT_EQ(screen.Background(row, column), (attr >> 4) & 7);
         // A blank may be drawn in any foreground.
@@ -165,7 +165,7 @@ TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
     EXPECT_EQ(run.screen().Foreground(25, 1), kBrightWhite);
     EXPECT_EQ(run.screen().Background(25, 1), kRed);
     for (int row = 1; row <= 6; ++row) ExpectShortPictureRow(run.screen(), row);
-    EXPECT_EQ(run.screen().RowBytes(7).substr(0, 20), "mnopqrstuvwxyzabcdef");   // cells 480 to 499
+    EXPECT_EQ(run.screen().RowBytes(7).substr(0, 20), "mnopqrstuvwxyzabcdef");  // cells 480 to 499
 
     run.Send("x");
     ASSERT_TRUE(WaitForMenu(run));
@@ -196,7 +196,6 @@ TEST(ShortPicture, AsTheMenuEndsTheProgramThroughTheFatalStop) {
     EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
     EXPECT_EQ(station.Profile(), kProfile);
 }
-
 
 // Control sequences of any length and the strings terminals and multiplexers
 // send (a window title, an answer to a query) type nothing into an answer.

@@ -17,9 +17,7 @@ using e2e::PtyProgram;
 // A station with a printer: the file "LPT1" takes what is printed.
 class LongAnswers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(WaitForMenu(run));
-    }
+    void SetUp() override { ASSERT_TRUE(WaitForMenu(run)); }
 
     // Types 256 of `filler` (one character, in UTF-8) and Enter: the 256th
     // must be refused with the one bell of this prompt.
@@ -46,7 +44,7 @@ protected:
 };
 
 TEST_F(LongAnswers, AtTheMenuAndTheAlignmentQuestions) {
-    LongAnswer("0");   // a number, 0: no choice, asked again
+    LongAnswer("0");  // a number, 0: no choice, asked again
     run.Send("3\r");
     ASSERT_TRUE(run.WaitForTextAt(8, 24, "Proceed with alignment (Y/[N]) ? "));
     LongAnswer("y");
@@ -64,10 +62,10 @@ TEST_F(LongAnswers, AtTheBatchHeaderAndContactPrompts) {
     ASSERT_TRUE(run.WaitForTextAt(17, 11, "Please Enter The Date"));
     LongAnswer("1");
     LongAnswer("7");
-    LongAnswer("\xe2\x96\x93");   // the dark shade, byte 178
-    LongAnswer("K");               // callsign
-    LongAnswer("\x1a");            // time: Ctrl+Z is taken as a character
-    LongAnswer("\x01");            // report: so is Ctrl+A
+    LongAnswer("\xe2\x96\x93");  // the dark shade, byte 178
+    LongAnswer("K");             // callsign
+    LongAnswer("\x1a");          // time: Ctrl+Z is taken as a character
+    LongAnswer("\x01");          // report: so is Ctrl+A
     run.Send("PY");
     run.Send("P\r");
     ASSERT_TRUE(WaitForMenu(run));
@@ -81,7 +79,7 @@ TEST_F(LongAnswers, AtTheBatchFullPrompt) {
     for (int i = 0; i < 50; ++i) contacts += "DL1X\r1200\r599\rPY";
     run.Send(contacts);
     ASSERT_TRUE(run.WaitForTextAt(20, 33, "CONTINUE Y/N ?", 20s));
-    LongAnswer("N");   // not "N" alone: the labels are printed
+    LongAnswer("N");  // not "N" alone: the labels are printed
     ASSERT_TRUE(WaitForMenu(run, 20s));
     EXPECT_NE(station.dir.Read("LPT1"), "");
     ExpectEveryPromptBelledOnceAndLeave();
@@ -90,7 +88,7 @@ TEST_F(LongAnswers, AtTheBatchFullPrompt) {
 TEST_F(LongAnswers, AtTheProfilePromptsAndSavedWhole) {
     run.Send("2\r");
     ASSERT_TRUE(WaitForEditor(run));
-    LongAnswer("x");   // no command: asked again
+    LongAnswer("x");  // no command: asked again
     run.Send("C\r");
     LongAnswer("c");
     run.Send("N\r");

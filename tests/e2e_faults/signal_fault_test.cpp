@@ -128,7 +128,6 @@ TEST(Interrupt, AtAKeyWaitIsDroppedAndTheWaitGoesOn) {
     EXPECT_EQ(station.Profile(), kProfile);
 }
 
-
 // Signals the program has no use for, whose default action ends a process:
 // it ends by them, but gives the terminal back first.
 class DeadlySignal : public ::testing::TestWithParam<int> {};

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <thread>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/terminal.h"
@@ -42,19 +42,19 @@ TEST_P(ClosedTerminal, EndsTheProgramAtOnceAndLeavesTheProfileWhole) {
     EXPECT_EQ(station.Profile(), kProfile);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AtEveryWait, ClosedTerminal,
-    ::testing::Values(ClosedAt{"MenuPrompt", [](PtyProgram&) { return true; }},
-                      ClosedAt{"KeyWait", [](PtyProgram& run) { return GoToExitQuestion(run); }},
-                      // A changed value not yet saved must not reach the file.
-                      ClosedAt{"EditorWithUnsavedChange",
-                               [](PtyProgram& run) {
-                                   run.Send("2\r");
-                                   if (!WaitForEditor(run)) return false;
-                                   run.Send("R\rIC-7300\r");
-                                   return run.WaitForTextAt(9, 33, "IC-7300") && WaitForEditor(run);
-                               }}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AtEveryWait, ClosedTerminal,
+                         ::testing::Values(ClosedAt{"MenuPrompt", [](PtyProgram&) { return true; }},
+                                           ClosedAt{"KeyWait", [](PtyProgram& run) { return GoToExitQuestion(run); }},
+                                           // A changed value not yet saved must not reach the file.
+                                           ClosedAt{"EditorWithUnsavedChange",
+                                                    [](PtyProgram& run) {
+                                                        run.Send("2\r");
+                                                        if (!WaitForEditor(run)) return false;
+                                                        run.Send("R\rIC-7300\r");
+                                                        return run.WaitForTextAt(9, 33, "IC-7300") &&
+                                                               WaitForEditor(run);
+                                                    }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Size {
     int rows;
@@ -80,7 +80,7 @@ TEST_P(SmallTerminal, ShowsTheNoticeKeepsTypedKeysAndRedrawsTheWholeScreen) {
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     std::vector<std::u32string> expected = Rows(run.screen());
-    expected[22][52] = U'9';   // the key typed while the terminal is small, echoed at (23, 53)
+    expected[22][52] = U'9';  // the key typed while the terminal is small, echoed at (23, 53)
 
     run.Resize(GetParam().rows, GetParam().columns);
     ASSERT_TRUE(run.WaitForTextAt(1, 1, "Please make the terminal at least 80 x 25"));
@@ -95,8 +95,7 @@ TEST_P(SmallTerminal, ShowsTheNoticeKeepsTypedKeysAndRedrawsTheWholeScreen) {
     EXPECT_TRUE(run.WaitForTextAt(22, 32, kExitQuestion));
 }
 
-INSTANTIATE_TEST_SUITE_P(BelowTheScreen, SmallTerminal,
-                         ::testing::Values(Size{20, 70}, Size{25, 79}, Size{24, 80}),
+INSTANTIATE_TEST_SUITE_P(BelowTheScreen, SmallTerminal, ::testing::Values(Size{20, 70}, Size{25, 79}, Size{24, 80}),
                          [](const auto& info) {
                              return std::to_string(info.param.columns) + "x" + std::to_string(info.param.rows);
                          });
@@ -112,8 +111,7 @@ TEST(StuckPrinter, AStopFromOutsideEndsTheRunAtOnce) {
     const int filler = ::open((station.dir.path() / "LPT1").c_str(), O_WRONLY | O_NONBLOCK);
     ASSERT_GE(filler, 0);
     const std::string fill(4096, 'f');
-    while (::write(filler, fill.data(), fill.size()) > 0) {
-    }
+    while (::write(filler, fill.data(), fill.size()) > 0) {}
 
     e2e::PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
@@ -133,14 +131,13 @@ TEST(StuckPrinter, AStopFromOutsideEndsTheRunAtOnce) {
     ::close(reader);
 }
 
-
 // A counted pause counts only while its screen is seen: made too small in
 // the middle of one, the terminal gets the rest of it once it is large
 // enough again.
 struct PausedScreen {
     const char* name;
-    std::function<bool(PtyProgram&)> reach;   // to where the pause has begun
-    std::string_view text;                    // what the pause shows
+    std::function<bool(PtyProgram&)> reach;  // to where the pause has begun
+    std::string_view text;                   // what the pause shows
 };
 
 void PrintTo(const PausedScreen& pause, std::ostream* out) { *out << pause.name; }
@@ -167,17 +164,17 @@ TEST_P(SmallTerminalInAPause, HoldsThePauseAndGoesOnWithWhatIsLeft) {
     run.WaitExit();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pauses, SmallTerminalInAPause,
-    ::testing::Values(PausedScreen{"Title", [](PtyProgram&) { return true; }, "starting up ..."},
-                      PausedScreen{"Farewell",
-                                   [](PtyProgram& run) {
-                                       if (!WaitForMenu(run, 10s) || !GoToExitQuestion(run)) return false;
-                                       run.Send("y");
-                                       return true;
-                                   },
-                                   "THANK YOU FOR USING SOFTWARE"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pauses, SmallTerminalInAPause,
+                         ::testing::Values(PausedScreen{"Title", [](PtyProgram&) { return true; }, "starting up ..."},
+                                           PausedScreen{"Farewell",
+                                                        [](PtyProgram& run) {
+                                                            if (!WaitForMenu(run, 10s) || !GoToExitQuestion(run))
+                                                                return false;
+                                                            run.Send("y");
+                                                            return true;
+                                                        },
+                                                        "THANK YOU FOR USING SOFTWARE"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Too small from the start: the title is seen whole once the terminal is
 // large enough, however long that took.
@@ -188,7 +185,7 @@ TEST(SmallTerminalAtTheStart, ShowsTheTitleOnceTheTerminalIsLargeEnough) {
     PtyProgram run(options);
     ASSERT_TRUE(run.WaitForTextAt(1, 1, Terminal::kSizeNotice));
     EXPECT_FALSE(run.WaitUntil([] { return false; }, 3s));
-    run.Send("1");   // typed at the notice: it waits for the menu
+    run.Send("1");  // typed at the notice: it waits for the menu
     run.Resize(25, 80);
     ASSERT_TRUE(run.WaitForText("starting up ..."));
     EXPECT_FALSE(run.WaitUntil([&] { return !run.screen().Find("starting up ..."); }, 1s)) << "gone at once";

@@ -19,8 +19,8 @@ struct CommandCase {
     const char* name;
     std::vector<std::string> argv;
     int status;
-    std::string outStart;   // standard output starts with this
-    std::string errStart;   // standard error starts with this
+    std::string outStart;  // standard output starts with this
+    std::string errStart;  // standard error starts with this
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"qslprint_operand", {QSLPRINT_BINARY, "station"}, 2, "", "usage: qslprint"},
         CommandCase{"qslprint_help_and_more", {QSLPRINT_BINARY, "--help", "--version"}, 2, "", "usage: qslprint"},
         CommandCase{"qslprint_empty_argument", {QSLPRINT_BINARY, ""}, 2, "", "usage: qslprint"},
-        CommandCase{"qslprint_no_argument_outside_a_terminal", {QSLPRINT_BINARY}, 1, "",
+        CommandCase{"qslprint_no_argument_outside_a_terminal",
+                    {QSLPRINT_BINARY},
+                    1,
+                    "",
                     "qslprint: needs a terminal of at least 80 x 25\n"},
         CommandCase{"qslpreview_version", {QSLPREVIEW_BINARY, "--version"}, 0, "qslpreview " + kVersion + "\n", ""},
         CommandCase{"qslpreview_help", {QSLPREVIEW_BINARY, "--help"}, 0, "Usage: qslpreview", ""},

@@ -45,7 +45,8 @@ protected:
         return *run_;
     }
     bool WaitForMenu() {
-        return run_->WaitUntil([&] { return run_->screen().Find("MAIN MENU").has_value() && run_->screen().TextAt(23, 26, kMenuPrompt); });
+        return run_->WaitUntil(
+            [&] { return run_->screen().Find("MAIN MENU").has_value() && run_->screen().TextAt(23, 26, kMenuPrompt); });
     }
 
     test::StationDir dir;

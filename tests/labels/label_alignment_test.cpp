@@ -52,7 +52,7 @@ TEST_F(LabelAlignmentRun, AnswersOtherThanYesPrintNothing) {
 }
 
 TEST_F(LabelAlignmentRun, ScreenShowsTheTitleTheNoticeAndTheQuestionInYellow) {
-    console.screen().At(20, 5).ch = '#';   // the screen starts cleared
+    console.screen().At(20, 5).ch = '#';  // the screen starts cleared
     Run({"n"});
     EXPECT_EQ(Row(4), std::string(31, ' ') + "Label Alignment" + std::string(34, ' '));
     ExpectTextAt(6, 12, "Please load your labels now if you have not done so yet.");

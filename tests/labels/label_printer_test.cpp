@@ -55,7 +55,8 @@ TEST_F(LabelRun, WorkedExampleByteForByte) {
 
     const std::string expected =
         "\x1Bx1\x1B~1\x0E* *  Q1XYZ  * *\r\n"
-        "\x0F" "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
+        "\x0F"
+        "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
         "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n"
         "Rig - 100 W transceiver 3-element beam\r\n"
         "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n"

@@ -14,9 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "labels/label_printer.h"
-#include "support/recording_device.h"
 #include "support/failure_text.h"
 #include "support/pipe_printer.h"
+#include "support/recording_device.h"
 #include "support/station_dir.h"
 
 namespace qsl {
@@ -69,13 +69,12 @@ TEST_P(PrinterOpen, FirstByteNamesTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterOpen,
-    testing::Values(OpenCase{"NoCandidateExists", [] {}, {"LPT1", "NO-SUCH-PRINTER"}, "Device unavailable"},
-                    OpenCase{"PipeWithNoReader", [] { ::mkfifo("LPT1", 0600); }, {"LPT1", "/dev/full"},
-                             "Device unavailable"},
-                    OpenCase{"DanglingLink", [] { ::symlink("gone", "LPT1"); }, {"LPT1", "/dev/full"},
-                             "Device unavailable"},
-                    OpenCase{"Directory", [] { ::mkdir("LPT1", 0700); }, {"LPT1"}, "Device unavailable"},
-                    OpenCase{"DeviceWithNoRoomIsOutOfPaper", [] {}, {"LPT1", "/dev/full"}, "Out of paper"}),
+    testing::Values(
+        OpenCase{"NoCandidateExists", [] {}, {"LPT1", "NO-SUCH-PRINTER"}, "Device unavailable"},
+        OpenCase{"PipeWithNoReader", [] { ::mkfifo("LPT1", 0600); }, {"LPT1", "/dev/full"}, "Device unavailable"},
+        OpenCase{"DanglingLink", [] { ::symlink("gone", "LPT1"); }, {"LPT1", "/dev/full"}, "Device unavailable"},
+        OpenCase{"Directory", [] { ::mkdir("LPT1", 0700); }, {"LPT1"}, "Device unavailable"},
+        OpenCase{"DeviceWithNoRoomIsOutOfPaper", [] {}, {"LPT1", "/dev/full"}, "Out of paper"}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PrinterDeviceTest, RegularFileIsAppendedTo) {
@@ -123,8 +122,7 @@ TEST_F(PrinterDeviceTest, AStuckByteLetsTheProgramLookElsewhere) {
     LinePrinterDevice device({"LPT1"}, 60s, [&looks] {
         if (++looks == 3) throw Stopped{};
     });
-    EXPECT_THROW(
-        for (std::size_t sent = 0; sent < (1u << 20); ++sent) device.Send('x'), Stopped);
+    EXPECT_THROW(for (std::size_t sent = 0; sent < (1u << 20); ++sent) device.Send('x'), Stopped);
     EXPECT_EQ(looks, 3);
     ::close(reader);
 }
@@ -132,7 +130,7 @@ TEST_F(PrinterDeviceTest, AStuckByteLetsTheProgramLookElsewhere) {
 TEST_F(PrinterDeviceTest, ReaderLeavingInLabelThreeEndsTheRun) {
     StationProfile profile;
     SetDefaultPhrases(profile);
-    profile.rigInfo = std::string(20000, 'R');   // labels far larger than the pipe
+    profile.rigInfo = std::string(20000, 'R');  // labels far larger than the pipe
     ContactBatch batch;
     for (int slot = 1; slot <= 5; ++slot) batch.slot(slot).callsign = "C" + std::to_string(slot);
     batch.currentSlot = 6;
@@ -147,7 +145,7 @@ TEST_F(PrinterDeviceTest, ReaderLeavingInLabelThreeEndsTheRun) {
 
     const int reader = OpenSmallPipe();
     ASSERT_GE(reader, 0);
-    ::fcntl(reader, F_SETFL, 0);   // blocking from here on
+    ::fcntl(reader, F_SETFL, 0);  // blocking from here on
     // A writer of the test's own until the run is over, so that the reader
     // waits for the device's first byte instead of reading an end of file
     // when it starts before the device has opened the pipe.

@@ -13,7 +13,7 @@ namespace {
 
 struct Item {
     std::string text;
-    bool line;   // PrintLine rather than PrintText
+    bool line;  // PrintLine rather than PrintText
 };
 
 struct WidthCase {
@@ -44,15 +44,22 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         WidthCase{"EmptyLineIsALineEndAlone", {{"", true}}, "\r\n", 0},
         WidthCase{"Exactly80ColumnsThenAnEmptyLine", {{Repeat('a', 80), true}}, Repeat('a', 80) + "\r\n\r\n", 0},
-        WidthCase{"LongItemAtColumn0StartsAtOnce", {{Repeat('b', 100), false}},
-                  Repeat('b', 80) + "\r\n" + Repeat('b', 20), 20},
-        WidthCase{"ItemThatDoesNotFitGoesToTheNextLine", {{Repeat('a', 70), false}, {Repeat('b', 11), false}},
-                  Repeat('a', 70) + "\r\n" + Repeat('b', 11), 11},
-        WidthCase{"ItemThatFillsTheLineEndsItAtOnce", {{Repeat('a', 70), false}, {Repeat('b', 10), false}},
-                  Repeat('a', 70) + Repeat('b', 10) + "\r\n", 0},
+        WidthCase{"LongItemAtColumn0StartsAtOnce",
+                  {{Repeat('b', 100), false}},
+                  Repeat('b', 80) + "\r\n" + Repeat('b', 20),
+                  20},
+        WidthCase{"ItemThatDoesNotFitGoesToTheNextLine",
+                  {{Repeat('a', 70), false}, {Repeat('b', 11), false}},
+                  Repeat('a', 70) + "\r\n" + Repeat('b', 11),
+                  11},
+        WidthCase{"ItemThatFillsTheLineEndsItAtOnce",
+                  {{Repeat('a', 70), false}, {Repeat('b', 10), false}},
+                  Repeat('a', 70) + Repeat('b', 10) + "\r\n",
+                  0},
         WidthCase{"ControlBytesCountForTheCheckButNotTheColumn",
                   {{Repeat('a', 75), false}, {"\x0F\x0F\x0F\x0F\x0F\x0F", false}},
-                  Repeat('a', 75) + "\r\n\x0F\x0F\x0F\x0F\x0F\x0F", 0},
+                  Repeat('a', 75) + "\r\n\x0F\x0F\x0F\x0F\x0F\x0F",
+                  0},
         WidthCase{"EscSoSiDc2AndLfLeaveTheColumn", {{"ab\x1B\x0E\x0F\x12\n", false}}, "ab\x1B\x0E\x0F\x12\n", 2},
         WidthCase{"BackspaceStopsAt0", {{"ab\b\b\bc", false}}, "ab\b\b\bc", 1},
         WidthCase{"CarriageReturnResets", {{"abc\rde", false}}, "abc\rde", 2},

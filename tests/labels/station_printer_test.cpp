@@ -17,9 +17,9 @@ using namespace std::chrono_literals;
 
 struct LinkCase {
     const char* name;
-    const char* target;      // LPT1 links here
-    const char* printedTo;   // the file that gets the bytes ("" none)
-    const char* failure;     // the message of the first byte ("" none)
+    const char* target;     // LPT1 links here
+    const char* printedTo;  // the file that gets the bytes ("" none)
+    const char* failure;    // the message of the first byte ("" none)
 };
 
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
@@ -45,13 +45,12 @@ TEST_P(StationPrinterLink, ChoosesTheDevice) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, StationPrinterLink,
-    ::testing::Values(LinkCase{"plain_file", "out.prn", "out.prn", ""},
-                      LinkCase{"file_named_like_cups", "cups-out.prn", "cups-out.prn", ""},
-                      // A path that holds "cups:" further on is a path, and here a dangling one.
-                      LinkCase{"path_with_cups_later", "./cups:labels", "", "Device unavailable"}),
-    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Targets, StationPrinterLink,
+                         ::testing::Values(LinkCase{"plain_file", "out.prn", "out.prn", ""},
+                                           LinkCase{"file_named_like_cups", "cups-out.prn", "cups-out.prn", ""},
+                                           // A path that holds "cups:" further on is a path, and here a dangling one.
+                                           LinkCase{"path_with_cups_later", "./cups:labels", "", "Device unavailable"}),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qsl

@@ -138,7 +138,7 @@ TEST_F(ContactEntryTest, HeaderIsAskedOnRow17AndEchoedOnRow8) {
 TEST_F(ContactEntryTest, PromptRowIsWipedInTheColourOfEachHeaderStep) {
     struct Case {
         const char* name;
-        std::initializer_list<std::string_view> lines;   // answered before the snapshot
+        std::initializer_list<std::string_view> lines;  // answered before the snapshot
         std::uint8_t wiped;
     };
     const Case cases[] = {
@@ -165,7 +165,7 @@ TEST_F(ContactEntryTest, HeaderEchoesOverwriteWithoutWiping) {
         const char* date;
         const char* frequency;
         const char* mode;
-        const char* row8;   // columns 22 to 60
+        const char* row8;  // columns 22 to 60
     };
     const Case cases[] = {
         {"", "", "", "......................................."},
@@ -247,7 +247,9 @@ TEST_F(ContactEntryTest, CardAndConfirmationKeysInBothCases) {
         bool accepted;
     };
     const Case cases[] = {
-        {"PY", "PLEASE", false, true}, {"py", "PLEASE", false, true}, {"TN", "THANKS", true, false},
+        {"PY", "PLEASE", false, true},
+        {"py", "PLEASE", false, true},
+        {"TN", "THANKS", true, false},
         {"tn", "THANKS", true, false},
     };
     for (const Case& c : cases) {
@@ -321,7 +323,7 @@ TEST_F(ContactEntryTest, UnknownKeysAtTheSingleKeyQuestionsChangeNothing) {
 TEST_F(ContactEntryTest, OnlyWholeOneLetterAnswersAreCommands) {
     struct Case {
         const char* answer;
-        int column;   // where row 17 shows the next question
+        int column;  // where row 17 shows the next question
         const char* question;
     };
     const Case cases[] = {
@@ -389,8 +391,8 @@ TEST_F(ContactEntryTest, LongCallsignsMoveTheirQuestionByTheFitRule) {
     struct Case {
         std::size_t length;
         bool atReport;
-        std::string row17;   // from the question's column
-        std::string row18;   // from column 1
+        std::string row17;  // from the question's column
+        std::string row18;  // from column 1
     };
     const Case cases[] = {
         {4, false, time + "CCCC: ? ", ""},
@@ -459,8 +461,8 @@ TEST_F(ContactEntryTest, FiftiethContactLeadsToTheBatchFullPrompt) {
         EntryOutcome outcome;
     };
     const Case cases[] = {
-        {"N", EntryOutcome::MainMenu},    {"  N  ", EntryOutcome::MainMenu}, {"\"N\"", EntryOutcome::MainMenu},
-        {"n", EntryOutcome::PrintLabels}, {"", EntryOutcome::PrintLabels},   {"Y", EntryOutcome::PrintLabels},
+        {"N", EntryOutcome::MainMenu},     {"  N  ", EntryOutcome::MainMenu}, {"\"N\"", EntryOutcome::MainMenu},
+        {"n", EntryOutcome::PrintLabels},  {"", EntryOutcome::PrintLabels},   {"Y", EntryOutcome::PrintLabels},
         {"NO", EntryOutcome::PrintLabels},
     };
     for (const Case& c : cases) {
@@ -492,7 +494,7 @@ TEST_F(ContactEntryTest, NextBatchAsksTheHeaderAgainAndStartsAtSlotOne) {
     Line("P");
     ASSERT_EQ(Run(), EntryOutcome::PrintLabels);
 
-    dir.Write("scr3.ovr", Picture(40, ','));   // row 1 only: the clear shows below it
+    dir.Write("scr3.ovr", Picture(40, ','));  // row 1 only: the clear shows below it
     Line("10-IV-89");
     const int atFrequency = Snap();
     Line("21.3").Line("CW").Contact("NEW1").Line("p");

@@ -21,8 +21,8 @@ using test::TomProfile;
 
 ContactRecord Contact(std::string callsign, std::string date, std::string frequency, std::string mode, std::string time,
                       std::string report, const std::string& closingText) {
-    return {std::move(callsign), std::move(frequency), std::move(mode), std::move(date), std::move(time), closingText,
-            std::move(report)};
+    return {std::move(callsign), std::move(frequency), std::move(mode),  std::move(date),
+            std::move(time),     closingText,          std::move(report)};
 }
 
 bool operator==(const ContactRecord& a, const ContactRecord& b) {
@@ -32,20 +32,30 @@ bool operator==(const ContactRecord& a, const ContactRecord& b) {
 
 TEST(ContactAdif, TheWorkedExampleAsARecord) {
     const StationProfile profile = TomProfile();
-    const adif::Record record =
-        ContactToRecord(Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", profile.pleasePhrase), profile, 2026);
+    const adif::Record record = ContactToRecord(
+        Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", profile.pleasePhrase), profile, 2026);
     const std::pair<const char*, const char*> expected[] = {
-        {"CALL", "Q1XYZ"}, {"QSO_DATE", "19890303"}, {"TIME_ON", "1423"}, {"FREQ", "14.205"}, {"BAND", "20m"},
-        {"MODE", "SSB"}, {"RST_SENT", "59"}, {"QSL_SENT", "Q"}, {"STATION_CALLSIGN", "Q9ABC"}, {"MY_NAME", "Tom"},
-        {"MY_RIG", "100 W transceiver"}, {"MY_ANTENNA", "3-element beam"}, {"APP_QSLPRINT_DATE", "03-III-89"},
+        {"CALL", "Q1XYZ"},
+        {"QSO_DATE", "19890303"},
+        {"TIME_ON", "1423"},
+        {"FREQ", "14.205"},
+        {"BAND", "20m"},
+        {"MODE", "SSB"},
+        {"RST_SENT", "59"},
+        {"QSL_SENT", "Q"},
+        {"STATION_CALLSIGN", "Q9ABC"},
+        {"MY_NAME", "Tom"},
+        {"MY_RIG", "100 W transceiver"},
+        {"MY_ANTENNA", "3-element beam"},
+        {"APP_QSLPRINT_DATE", "03-III-89"},
         {"APP_QSLPRINT_CARD", "P"},
     };
     for (const auto& [name, value] : expected) EXPECT_EQ(record.Get(name), value) << name;
     EXPECT_FALSE(record.Has("QSL_RCVD"));
     EXPECT_FALSE(record.Has("SUBMODE"));
 
-    const adif::Record thanks =
-        ContactToRecord(Contact("q2ab", "21.12.2026", "7,074", "ft4", "9:05", "-12", profile.thanksPhrase), profile, 2026);
+    const adif::Record thanks = ContactToRecord(
+        Contact("q2ab", "21.12.2026", "7,074", "ft4", "9:05", "-12", profile.thanksPhrase), profile, 2026);
     EXPECT_EQ(thanks.Get("QSL_RCVD"), "Y");
     EXPECT_EQ(thanks.Get("QSO_DATE"), "20261221");
     EXPECT_EQ(thanks.Get("TIME_ON"), "0905");
@@ -61,7 +71,10 @@ TEST(ContactAdif, TheLabelFromTheRecordIsTheLabelOfTheTypedContact) {
     const std::vector<ContactRecord> contacts = {
         Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", profile.pleasePhrase),
         Contact("", "", "", "", "", "", profile.thanksPhrase),
-        Contact("F\x82lix <EOR>", "last tuesday", "about 20 m", "SSB/CW", "noonish", "5\xfe" "9", profile.pleasePhrase),
+        Contact("F\x82lix <EOR>", "last tuesday", "about 20 m", "SSB/CW", "noonish",
+                "5\xfe"
+                "9",
+                profile.pleasePhrase),
     };
     for (const ContactRecord& contact : contacts) {
         SCOPED_TRACE(contact.callsign);
@@ -85,8 +98,8 @@ TEST(ContactAdif, ALabelFromAnotherLogsRecord) {
     EXPECT_TRUE(second == Contact("Q2AB", "", "7.100", "FT4", "", "", profile.thanksPhrase));
 
     const std::pair<const char*, const char*> formats[] = {
-        {"DD-MON-YYYY", "21-DEC-2026"}, {"DD-ROMAN-YY", "21-XII-26"}, {"YYYY-MM-DD", "2026-12-21"},
-        {"DD.MM.YYYY", "21.12.2026"}, {"MON DD, YYYY", "DEC 21, 2026"},
+        {"DD-MON-YYYY", "21-DEC-2026"}, {"DD-ROMAN-YY", "21-XII-26"},     {"YYYY-MM-DD", "2026-12-21"},
+        {"DD.MM.YYYY", "21.12.2026"},   {"MON DD, YYYY", "DEC 21, 2026"},
     };
     for (const auto& [format, date] : formats) EXPECT_EQ(FormatDate({2026, 12, 21}, format), date) << format;
 }

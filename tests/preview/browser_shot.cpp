@@ -53,8 +53,8 @@ int Picture::Darkness(int x, int y) const {
     return 255 - std::min({rgb[at], rgb[at + 1], rgb[at + 2]});
 }
 
-std::optional<Picture> ShootSvg(const std::string& svg, double widthInches, double heightInches,
-                                double scale, std::string& whyNot) {
+std::optional<Picture> ShootSvg(const std::string& svg, double widthInches, double heightInches, double scale,
+                                std::string& whyNot) {
     const std::string chromium = FindChromium();
     if (chromium.empty()) {
         whyNot = "chromium is not installed (/usr/bin/chromium)";
@@ -67,9 +67,8 @@ std::optional<Picture> ShootSvg(const std::string& svg, double widthInches, doub
     }
     const std::filesystem::path dir = dirName;
     std::ofstream(dir / "preview.svg", std::ios::binary) << svg;
-    std::ofstream(dir / "page.html")
-        << "<!DOCTYPE html><html><body style=\"margin:0;background:#fff\">"
-           "<img src=\"preview.svg\" style=\"display:block\"></body></html>";
+    std::ofstream(dir / "page.html") << "<!DOCTYPE html><html><body style=\"margin:0;background:#fff\">"
+                                        "<img src=\"preview.svg\" style=\"display:block\"></body></html>";
     // CSS pixels are 1/96 inch. The window is made taller than the picture,
     // since headless Chromium's viewport is shorter than the window it is given.
     const int width = static_cast<int>(std::ceil(widthInches * 96));
@@ -80,10 +79,9 @@ std::optional<Picture> ShootSvg(const std::string& svg, double widthInches, doub
         " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking"
         " --disable-component-update --disable-sync --hide-scrollbars" +
         (::geteuid() == 0 ? std::string(" --no-sandbox") : std::string()) +
-        " --force-device-scale-factor=" + std::to_string(scale) +
-        " --user-data-dir=" + (dir / "profile").string() + " --screenshot=" + shot +
-        " --window-size=" + std::to_string(width) + "," + std::to_string(height + 200) + " file://" +
-        (dir / "page.html").string() + " >" + (dir / "chromium.log").string() + " 2>&1";
+        " --force-device-scale-factor=" + std::to_string(scale) + " --user-data-dir=" + (dir / "profile").string() +
+        " --screenshot=" + shot + " --window-size=" + std::to_string(width) + "," + std::to_string(height + 200) +
+        " file://" + (dir / "page.html").string() + " >" + (dir / "chromium.log").string() + " 2>&1";
     const int status = std::system(command.c_str());
     std::optional<Picture> picture = ReadPng(shot);
     if (!picture) {
@@ -92,8 +90,8 @@ std::optional<Picture> ShootSvg(const std::string& svg, double widthInches, doub
         while (std::getline(log, line)) last = line;
         whyNot = "chromium did not make a screenshot (status " + std::to_string(status) + "): " + last;
     } else {
-        picture = Crop(*picture, static_cast<int>(std::ceil(width * scale)),
-                       static_cast<int>(std::ceil(height * scale)));
+        picture =
+            Crop(*picture, static_cast<int>(std::ceil(width * scale)), static_cast<int>(std::ceil(height * scale)));
     }
     std::filesystem::remove_all(dir);
     return picture;

@@ -10,7 +10,7 @@ namespace qsl::preview::testing {
 
 struct Picture {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> rgb;   // rows top to bottom, 3 bytes a pixel
+    std::vector<std::uint8_t> rgb;  // rows top to bottom, 3 bytes a pixel
 
     // The darkest of the pixel's three channels.
     int Darkness(int x, int y) const;
@@ -19,8 +19,8 @@ struct Picture {
 // The SVG drawn at its own size (`scale` device pixels to a CSS pixel), the
 // screenshot cropped to it. Empty, with `whyNot` set, if Chromium cannot
 // start or draws nothing here.
-std::optional<Picture> ShootSvg(const std::string& svg, double widthInches, double heightInches,
-                                double scale, std::string& whyNot);
+std::optional<Picture> ShootSvg(const std::string& svg, double widthInches, double heightInches, double scale,
+                                std::string& whyNot);
 
 bool WritePng(const Picture& picture, const std::string& path);
 

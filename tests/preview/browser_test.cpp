@@ -58,8 +58,7 @@ TEST(BrowserRender, WorkedExampleShowsInkOnItsFiveTextLines) {
     const SvgDoc doc = ReadSvg(svg);
     const double scale = 1;
     std::string whyNot;
-    const std::optional<Picture> picture =
-        ShootSvg(svg, doc.widthInches, doc.heightInches, scale, whyNot);
+    const std::optional<Picture> picture = ShootSvg(svg, doc.widthInches, doc.heightInches, scale, whyNot);
     if (!picture) GTEST_SKIP() << "no browser render: " << whyNot;
     if (const char* docs = std::getenv("QSL_PREVIEW_DOCS_PNG")) {
         std::string unused;

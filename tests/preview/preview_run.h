@@ -41,8 +41,6 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-inline std::string WorkedExample() {
-    return ReadFile(QSL_PREVIEW_FIXTURES "/worked_example.prn");
-}
+inline std::string WorkedExample() { return ReadFile(QSL_PREVIEW_FIXTURES "/worked_example.prn"); }
 
 }  // namespace qsl::preview::testing

@@ -13,9 +13,9 @@
 namespace qsl::preview::testing {
 namespace {
 
-constexpr double kPitch = 72;         // 1 inch, in points
-constexpr double kLabelHeight = 67.5; // 15/16 inch
-constexpr double kLine = 12;          // 1/6 inch
+constexpr double kPitch = 72;          // 1 inch, in points
+constexpr double kLabelHeight = 67.5;  // 15/16 inch
+constexpr double kLine = 12;           // 1/6 inch
 
 const std::string kSetUp = "\x1bx1\x1b~1";
 
@@ -23,7 +23,8 @@ const std::string kSetUp = "\x1bx1\x1b~1";
 // line reaches the 80th column.
 std::string LabelBytes(const std::string& callsign, const std::string& rigLine) {
     return "\x0e* *  " + callsign + "  * *\r\n" +
-           "\x0f" "Confirming our two way SSB contact on 14.205 MHz. of\r\n" +
+           "\x0f"
+           "Confirming our two way SSB contact on 14.205 MHz. of\r\n" +
            "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n" + rigLine +
            "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n" + "\x12\r\n";
 }
@@ -55,7 +56,7 @@ TEST(StripSvg, WorkedExampleIsOneLabelOfSixLines) {
 
     struct Expected {
         std::u32string text;
-        double advance;   // 14.4 points: 5 an inch; 4.2 points: 17.14 an inch
+        double advance;  // 14.4 points: 5 an inch; 4.2 points: 17.14 an inch
     };
     const Expected expected[] = {
         {U"* *  Q1XYZ  * *", 14.4},
@@ -129,8 +130,7 @@ TEST(StripSvg, LongRigAndAntennaShowTheSeventhLine) {
     const std::string rig(40, 'R'), antenna(40, 'A');
     // "Rig - ", the rig and " " fill 47 columns: the antenna goes on a line of its own.
     const std::string rigLine = "Rig - " + rig + " \r\n" + antenna + "\r\n";
-    const SvgDoc doc = PreviewSvg(kSetUp + LabelBytes("Q1XYZ", rigLine) +
-                                  LabelBytes("Q2XYZ", kRigLine));
+    const SvgDoc doc = PreviewSvg(kSetUp + LabelBytes("Q1XYZ", rigLine) + LabelBytes("Q2XYZ", kRigLine));
     ASSERT_EQ(doc.labels.size(), 2u);
     const auto lines = doc.Lines();
     ASSERT_TRUE(lines.count(4) && lines.count(5) && lines.count(7));
@@ -190,18 +190,19 @@ TEST_P(StripReport, WhatIsNotDrawnIsToldOnStandardError) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StripReport,
-    ::testing::Values(
-        ReportCase{"setup_is_silent", "\x1bx1\x1b~1", ""},
-        ReportCase{"known_sequences", "\x1b" "E\x1bW1\x1b" "E",
-                   "qslpreview: not drawn, skipped with their arguments: ESC E (2), ESC W (1)\n"},
-        ReportCase{"unknown_codes", "\x1bVA\x1b\x7f",
-                   "qslpreview: unknown ESC codes, skipped without arguments: ESC 0x7F (1), ESC V (1)\n"},
-        ReportCase{"control_bytes", std::string("A\0\0\f", 4),
-                   "qslpreview: control bytes ignored: FF (1), NUL (2)\n"},
-        ReportCase{"clipped", std::string(82, 'X'),
-                   "qslpreview: 2 characters past the paper's edge (8 inches) not drawn\n"},
-        ReportCase{"truncated", "AB\x1b$\x01",
-                   "qslpreview: the stream ends inside ESC $\n"}),
+    ::testing::Values(ReportCase{"setup_is_silent", "\x1bx1\x1b~1", ""},
+                      ReportCase{"known_sequences",
+                                 "\x1b"
+                                 "E\x1bW1\x1b"
+                                 "E",
+                                 "qslpreview: not drawn, skipped with their arguments: ESC E (2), ESC W (1)\n"},
+                      ReportCase{"unknown_codes", "\x1bVA\x1b\x7f",
+                                 "qslpreview: unknown ESC codes, skipped without arguments: ESC 0x7F (1), ESC V (1)\n"},
+                      ReportCase{"control_bytes", std::string("A\0\0\f", 4),
+                                 "qslpreview: control bytes ignored: FF (1), NUL (2)\n"},
+                      ReportCase{"clipped", std::string(82, 'X'),
+                                 "qslpreview: 2 characters past the paper's edge (8 inches) not drawn\n"},
+                      ReportCase{"truncated", "AB\x1b$\x01", "qslpreview: the stream ends inside ESC $\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StripInput, BadInputGivesAPictureOrAClearError) {
@@ -221,8 +222,9 @@ TEST(StripInput, BadInputGivesAPictureOrAClearError) {
 
     const PreviewRun endless = RunWith({"/dev/zero"});
     EXPECT_EQ(endless.status, 1);
-    EXPECT_EQ(endless.err, "qslpreview: /dev/zero: more than 16 MiB, too large for a printer "
-                           "stream of labels\n");
+    EXPECT_EQ(endless.err,
+              "qslpreview: /dev/zero: more than 16 MiB, too large for a printer "
+              "stream of labels\n");
 
     StationDir dir;
     const PreviewRun missing = RunWith({dir.File("LPT1")});

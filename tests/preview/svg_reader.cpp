@@ -12,7 +12,7 @@ namespace {
 
 struct ReadState {
     XML_Parser parser = nullptr;
-    std::string error;   // a callback's failure: exceptions must not cross expat
+    std::string error;  // a callback's failure: exceptions must not cross expat
     SvgDoc doc;
     std::vector<double> fontSizes{0};
     bool inText = false;
@@ -39,15 +39,14 @@ void StartElement(ReadState& state, const XML_Char* name, const XML_Char** rawAt
     state.fontSizes.push_back(fontSize);
     if (element == "svg") {
         double box[4];
-        if (std::sscanf(attrs.at("viewBox").c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2],
-                        &box[3]) != 4)
+        if (std::sscanf(attrs.at("viewBox").c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]) != 4)
             throw std::runtime_error("bad viewBox");
         state.doc.viewBox = {box[0], box[1], box[2], box[3]};
         state.doc.widthInches = std::stod(attrs.at("width"));
         state.doc.heightInches = std::stod(attrs.at("height"));
     } else if (element == "rect" && attrs.count("class") && attrs.at("class") == "label") {
-        state.doc.labels.push_back({Number(attrs, "x"), Number(attrs, "y"), Number(attrs, "width"),
-                                    Number(attrs, "height")});
+        state.doc.labels.push_back(
+            {Number(attrs, "x"), Number(attrs, "y"), Number(attrs, "width"), Number(attrs, "height")});
     } else if (element == "text") {
         SvgText text;
         text.x = Number(attrs, "x");
@@ -95,8 +94,7 @@ std::u32string U32(const std::string& utf8) {
         const auto lead = static_cast<unsigned char>(utf8[i]);
         const int extra = lead < 0x80 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : 3;
         char32_t glyph = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k)
-            glyph = (glyph << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        for (int k = 1; k <= extra; ++k) glyph = (glyph << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         out.push_back(glyph);
         i += 1 + extra;
     }
@@ -129,10 +127,9 @@ SvgDoc ReadSvg(const std::string& svg) {
     XML_SetCharacterDataHandler(parser, Characters);
     std::string error;
     if (XML_Parse(parser, svg.data(), static_cast<int>(svg.size()), 1) == XML_STATUS_ERROR)
-        error = !state.error.empty()
-                    ? state.error
-                    : std::string("XML error: ") + XML_ErrorString(XML_GetErrorCode(parser)) +
-                          " at line " + std::to_string(XML_GetCurrentLineNumber(parser));
+        error = !state.error.empty() ? state.error
+                                     : std::string("XML error: ") + XML_ErrorString(XML_GetErrorCode(parser)) +
+                                           " at line " + std::to_string(XML_GetCurrentLineNumber(parser));
     XML_ParserFree(parser);
     if (!error.empty()) throw std::runtime_error(error);
     return state.doc;

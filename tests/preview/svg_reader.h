@@ -25,15 +25,15 @@ struct SvgBox {
 // One printed line put back together: blanks where no character stands.
 struct SvgLine {
     std::u32string text;
-    double x = 0;          // left edge of the first character, points
-    double advance = 0;    // points per character (all runs of one line alike)
+    double x = 0;        // left edge of the first character, points
+    double advance = 0;  // points per character (all runs of one line alike)
     double fontSize = 0;
 };
 
 struct SvgDoc {
     SvgBox viewBox;
     double widthInches = 0, heightInches = 0;
-    std::vector<SvgBox> labels;   // in document order
+    std::vector<SvgBox> labels;  // in document order
     std::vector<SvgText> texts;
 
     // Lines by printer line number (baseline 9 points below the line's top).

@@ -23,9 +23,8 @@ using test::StationDir;
 using namespace std::string_literals;
 
 std::vector<std::string> Values(const StationProfile& p) {
-    return {p.firstName,    p.ownCall,      p.rigInfo,       p.antennaInfo,
-            p.pleasePhrase, p.thanksPhrase, p.confirmPhrase, p.contactOnPhrase,
-            p.mhzOfPhrase,  p.atPhrase,     p.reportPhrase};
+    return {p.firstName,     p.ownCall,         p.rigInfo,     p.antennaInfo, p.pleasePhrase, p.thanksPhrase,
+            p.confirmPhrase, p.contactOnPhrase, p.mhzOfPhrase, p.atPhrase,    p.reportPhrase};
 }
 
 StationProfile DefaultProfile() {
@@ -70,7 +69,7 @@ TEST(ProfileFile, SavedValuesReadBackExactly) {
     saved.rigInfo = "  IC-7300, 100 W  ";
     saved.antennaInfo = "DIPOLE, 40M";
     saved.atPhrase = " at ";
-    saved.reportPhrase = std::string(3 * 1024 * 1024, 'x') + ", end ";   // a very long line
+    saved.reportPhrase = std::string(3 * 1024 * 1024, 'x') + ", end ";  // a very long line
     SaveProfile(saved);
 
     StationProfile loaded;
@@ -89,7 +88,7 @@ TEST(ProfileFile, SaveReplacesALongerFileWhole) {
 struct HandEdited {
     const char* name;
     std::string bytes;
-    std::optional<std::vector<std::string>> values;   // none: "Input past end of file"
+    std::optional<std::vector<std::string>> values;  // none: "Input past end of file"
 };
 
 // Names the case in test listings.
@@ -115,17 +114,16 @@ TEST_P(HandEditedFile, ReadsByTheFileRules) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandEditedFile,
     testing::Values(
-        HandEdited{"UnquotedWithBlanksAroundCommas",
-                   "  Tom  ,\tQ9ABC , 100 W rig ,ant,e,f,g,h,i,j,k  \r\n",
+        HandEdited{"UnquotedWithBlanksAroundCommas", "  Tom  ,\tQ9ABC , 100 W rig ,ant,e,f,g,h,i,j,k  \r\n",
                    std::vector<std::string>{"Tom", "Q9ABC", "100 W rig", "ant", "e", "f", "g", "h", "i", "j", "k"}},
-        HandEdited{"OneQuotedFieldALine",
-                   "\"a\"\r\n\"b\"\r\n\"c\"\r\n\"d\"\r\n\"e\"\r\n\"f\"\r\n\"g\"\r\n\"h\"\r\n\"i\"\r\n\"j\"\r\n\"k\"\r\n",
-                   kAtoK},
+        HandEdited{
+            "OneQuotedFieldALine",
+            "\"a\"\r\n\"b\"\r\n\"c\"\r\n\"d\"\r\n\"e\"\r\n\"f\"\r\n\"g\"\r\n\"h\"\r\n\"i\"\r\n\"j\"\r\n\"k\"\r\n",
+            kAtoK},
         HandEdited{"EmptyLinesAndDoubleCommasAreEmptyFields", "\r\n,,\"c\"\r\ne,f,g,h,i,j,k",
                    std::vector<std::string>{"", "", "", "c", "e", "f", "g", "h", "i", "j", "k"}},
         HandEdited{"TwelveFieldsUseTheFirstEleven", "a,b,c,d,e,f,g,h,i,j,k,l\r\n", kAtoK},
-        HandEdited{"TenFields", "a,b,c,d,e,f,g,h,i,j\r\n", std::nullopt},
-        HandEdited{"EmptyFile", "", std::nullopt},
+        HandEdited{"TenFields", "a,b,c,d,e,f,g,h,i,j\r\n", std::nullopt}, HandEdited{"EmptyFile", "", std::nullopt},
         HandEdited{"BlanksOnly", "     ", std::nullopt},
         HandEdited{"EndOfFileByteInTheMiddle", "a,b,c,d,e\x1A,f,g,h,i,j,k\r\n", std::nullopt},
         HandEdited{"EndOfFileByteAfterTheEleventh", "a,b,c,d,e,f,g,h,i,j,k\x1A\"ignored", kAtoK},
@@ -135,8 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
                    kAtoK},
         // An LF does not end an unquoted field, so fields one a line with
         // LF alone run together.
-        HandEdited{"FieldsOneALineWithLfAlone", "\"a\"\n\"b\"\n\"c\"\n\"d\"\n\"e\"\n\"f\"\n\"g\"\n\"h\"\n\"i\"\n\"j\"\n\"k\"\n",
-                   std::nullopt},
+        HandEdited{"FieldsOneALineWithLfAlone",
+                   "\"a\"\n\"b\"\n\"c\"\n\"d\"\n\"e\"\n\"f\"\n\"g\"\n\"h\"\n\"i\"\n\"j\"\n\"k\"\n", std::nullopt},
         HandEdited{"UnquotedFieldJoinsAcrossLfCr", "a\n\rz,b,c,d,e,f,g,h,i,j,k",
                    std::vector<std::string>{"az", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}},
         HandEdited{"TextAfterClosingQuoteStartsTheNextField", "\"ab\"cd,b,c,d,e,f,g,h,i,j,k",
@@ -204,7 +202,8 @@ TEST(ProfileFile, SaveKeepsThePermissionsOfTheOldFile) {
     ASSERT_EQ(::chmod("INFO.DTA", 0640), 0);
     SaveProfile(SampleProfile());
 
-    struct stat created {}, replaced {};
+    struct stat created {
+    }, replaced{};
     ASSERT_EQ(::stat("NEW.DTA", &created), 0);
     ASSERT_EQ(::stat("INFO.DTA", &replaced), 0);
     EXPECT_EQ(created.st_mode & 07777, 0644u);

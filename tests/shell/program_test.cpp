@@ -54,16 +54,14 @@ protected:
         Program fresh{console, printer};
         try {
             fresh.Run();
-        } catch (const ScriptEnded&) {
-        }
+        } catch (const ScriptEnded&) {}
     }
     ProgramStop RunToStop() {
         try {
             program.Run();
         } catch (const ProgramStop& stop) {
             return stop;
-        } catch (const ScriptEnded&) {
-        }
+        } catch (const ScriptEnded&) {}
         ADD_FAILURE() << "the program did not stop";
         return {};
     }
@@ -82,9 +80,7 @@ protected:
     Program program{console, printer};
 };
 
-std::string MenuRow() {
-    return std::string(25, ' ') + "PLEASE MAKE YOUR SELECTION " + std::string(27, ' ') + "|";
-}
+std::string MenuRow() { return std::string(25, ' ') + "PLEASE MAKE YOUR SELECTION " + std::string(27, ' ') + "|"; }
 
 TEST_F(ProgramTest, TitleHoldsItsPauseThenTheMenuAsks) {
     EXPECT_FALSE(Run());
@@ -156,8 +152,8 @@ TEST_F(ProgramTest, ExitConfirmedShowsTheFarewellAndEnds) {
 }
 
 TEST_F(ProgramTest, AnyOtherKeyAtTheExitGoesBackToTheMenu) {
-    const Key keys[] = {Key::Char('N'), Key::Char('n'), Key::Char('\r'), Key::Char(27), Key::Char(' '),
-                        Key::Scan(scans::F1), Key::Char(chars::CtrlC)};
+    const Key keys[] = {Key::Char('N'), Key::Char('n'),       Key::Char('\r'),        Key::Char(27),
+                        Key::Char(' '), Key::Scan(scans::F1), Key::Char(chars::CtrlC)};
     for (Key key : keys) {
         RunFresh({Key::Char('9'), Key::Char('9'), Key::Char('\r'), key});
         EXPECT_EQ(Shown(), '2') << int(key.code) << "/" << int(key.scan);
@@ -189,7 +185,7 @@ TEST_F(ProgramTest, FirstRunAsksTheFourValuesAndSavesTheProfile) {
     EXPECT_EQ(asked.RowText(21).substr(22, 24), "PLEASE ENTER YOUR CALL: ");
     EXPECT_EQ(asked.At(21, 23).attr, Attribute(kYellow, kBlack));
     for (int row : {16, 17, 19}) EXPECT_EQ(asked.RowText(row), std::string(79, ' ') + "|");
-    EXPECT_EQ(asked.At(16, 1).attr, Attribute(kWhite, kBlack));   // wiped in the colour current at start-up
+    EXPECT_EQ(asked.At(16, 1).attr, Attribute(kWhite, kBlack));  // wiped in the colour current at start-up
 
     EXPECT_EQ(dir.Read("INFO.DTA"), test::kTomProfileLine);
     EXPECT_EQ(Shown(), '2');
@@ -199,14 +195,13 @@ TEST_F(ProgramTest, FirstRunAsksTheFourValuesAndSavesTheProfile) {
     Program next{console, printer};
     try {
         next.Run();
-    } catch (const ScriptEnded&) {
-    }
+    } catch (const ScriptEnded&) {}
     EXPECT_EQ(Shown(), '2');
     ASSERT_EQ(io.atKeys.size(), 1u);
 }
 
 TEST_F(ProgramTest, EmptyAnswersGiveTheProfileOfDefaultPhrases) {
-    dir.Write("INFO.DTA", "\"only\",\"two\"\r\n");   // damaged: too few fields
+    dir.Write("INFO.DTA", "\"only\",\"two\"\r\n");  // damaged: too few fields
     io.Type("\r\r\r\r");
     EXPECT_FALSE(Run());
     const std::string file = dir.Read("INFO.DTA");
@@ -233,7 +228,8 @@ TEST_F(ProgramTest, FirstRunWithoutItsPictureStopsTheProgram) {
 }
 
 TEST_F(ProgramTest, EditorShadeBlocksLeaveTheTailsTheyCannotCover) {
-    dir.Write("INFO.DTA", "\"Tom\",\"DL1ABCDE\",\"rig\",\"a long antenna\",\"p\",\"t\",\"c\",\"o\",\"m\",\"a\",\"r\"\r\n");
+    dir.Write("INFO.DTA",
+              "\"Tom\",\"DL1ABCDE\",\"rig\",\"a long antenna\",\"p\",\"t\",\"c\",\"o\",\"m\",\"a\",\"r\"\r\n");
     io.Type("2\rC\rQ1\rA\r\r");
     EXPECT_FALSE(Run());
     EXPECT_EQ(Shown(), '7');

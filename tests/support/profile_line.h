@@ -9,9 +9,13 @@
 namespace qsl::test {
 
 // The defaults the first-run setup gives the seven phrases, in file order.
-inline const std::vector<std::string> kDefaultPhrases = {
-    "Please QSL - Thanks and 73! de ", "Thanks for the QSL!  73 de ", "Confirming our two way ", " contact on ",
-    " MHz. of", " at ", " UTC.  Your signals were RST "};
+inline const std::vector<std::string> kDefaultPhrases = {"Please QSL - Thanks and 73! de ",
+                                                         "Thanks for the QSL!  73 de ",
+                                                         "Confirming our two way ",
+                                                         " contact on ",
+                                                         " MHz. of",
+                                                         " at ",
+                                                         " UTC.  Your signals were RST "};
 
 // The line of a profile with these four operator values and the default
 // phrases, ended as the program ends it.

@@ -14,7 +14,7 @@
 namespace qsl::test {
 
 struct CommandResult {
-    int status = -1;   // the exit status; -1 when killed by a signal
+    int status = -1;  // the exit status; -1 when killed by a signal
     std::string out, err;
 };
 

@@ -55,7 +55,7 @@ public:
     int beeps = 0;
     long pausedSteps = 0;
     int keysRead = 0;
-    long discardedAfterSteps = -1;   // the steps paused before the discard
+    long discardedAfterSteps = -1;  // the steps paused before the discard
 };
 
 // A ScriptedIo that keeps a copy of the screen at every wait for a key and

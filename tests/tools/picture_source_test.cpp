@@ -18,7 +18,7 @@ namespace {
 
 using test::StationDir;
 
-const char* const kSources[] = {"title.pic", "menu.pic",       "contact_entry.pic", "exit.pic",
+const char* const kSources[] = {"title.pic",    "menu.pic",       "contact_entry.pic", "exit.pic",
                                 "farewell.pic", "batch_full.pic", "profile.pic"};
 
 std::string ReadText(const std::string& path) {
@@ -94,9 +94,11 @@ TEST(PictureSource, DecompilingThenCompilingGivesTheSameBytes) {
         {"every character and attribute, an odd header",
          Image({0x12, 0x34, 0x12, 0xCD, 0xAB, 0xA0, 0x0F},
                [](int k) { return std::pair<std::uint8_t, std::uint8_t>(k % 256, (k * 37 + 5) % 256); })},
-        {"blanks and zero bytes", Image(kDefaultHeader, [](int k) {
-             return std::pair<std::uint8_t, std::uint8_t>(k % 2 == 0 ? 0x00 : 0x20, k % 3 == 0 ? 0x00 : 0x07);
-         })},
+        {"blanks and zero bytes", Image(kDefaultHeader,
+                                        [](int k) {
+                                            return std::pair<std::uint8_t, std::uint8_t>(k % 2 == 0 ? 0x00 : 0x20,
+                                                                                         k % 3 == 0 ? 0x00 : 0x07);
+                                        })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +107,8 @@ TEST(PictureSource, DecompilingThenCompilingGivesTheSameBytes) {
 }
 
 TEST(PictureSource, ANonWholeScreenFileIsNotDecompiled) {
-    std::vector<std::uint8_t> image = Image(kDefaultHeader, [](int) { return std::pair<std::uint8_t, std::uint8_t>(32, 7); });
+    std::vector<std::uint8_t> image =
+        Image(kDefaultHeader, [](int) { return std::pair<std::uint8_t, std::uint8_t>(32, 7); });
     std::vector<std::uint8_t> shortFile(image.begin(), image.end() - 1);
     std::vector<std::uint8_t> otherLength = image;
     otherLength[5] = 0xA1;
@@ -115,19 +118,18 @@ TEST(PictureSource, ANonWholeScreenFileIsNotDecompiled) {
 
 struct Refusal {
     const char* name;
-    int line;                // line of the fault
+    int line;                 // line of the fault
     std::string replacement;  // that line's new text
-    bool drop;               // the line is removed instead
-    int faultLine;           // where the fault is reported
+    bool drop;                // the line is removed instead
+    int faultLine;            // where the fault is reported
     int column;
     const char* message;
 };
 
 TEST(PictureSource, AFaultySourceIsRefusedWithItsLineAndColumn) {
     // A plain source to spoil: blanks in two colours, keys a and b.
-    const std::string good = DecompilePicture(Image(kDefaultHeader, [](int k) {
-        return std::pair<std::uint8_t, std::uint8_t>(32, k < 80 ? 0x1F : 0x07);
-    }));
+    const std::string good = DecompilePicture(
+        Image(kDefaultHeader, [](int k) { return std::pair<std::uint8_t, std::uint8_t>(32, k < 80 ? 0x1F : 0x07); }));
     const int legend = LineOf(good, "legend");
     const int picture = LineOf(good, "picture");
     const int colours = LineOf(good, "colours");
@@ -136,8 +138,10 @@ TEST(PictureSource, AFaultySourceIsRefusedWithItsLineAndColumn) {
     const std::string keys = LineText(good, colours + 2);
 
     const Refusal cases[] = {
-        {"short row", picture + 3, row.substr(0, 80) + "|", false, picture + 3, 81, "picture row has 79 cells; it needs 80"},
-        {"long row", picture + 3, row.substr(0, 81) + " |", false, picture + 3, 82, "picture row has 81 cells; it needs 80"},
+        {"short row", picture + 3, row.substr(0, 80) + "|", false, picture + 3, 81,
+         "picture row has 79 cells; it needs 80"},
+        {"long row", picture + 3, row.substr(0, 81) + " |", false, picture + 3, 82,
+         "picture row has 81 cells; it needs 80"},
         {"no closing bar", picture + 3, row.substr(0, 81), false, picture + 3, 82, "picture row must end with |"},
         {"too few rows", picture + 25, "", true, picture + 25, 1, "picture has 24 rows; it needs 25"},
         {"too many rows", picture + 25, LineText(good, picture + 25) + "\n" + row, false, picture + 26, 1,

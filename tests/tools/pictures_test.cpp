@@ -24,7 +24,7 @@ struct Span {
 struct Written {
     const char* file;
     std::vector<Span> cells;
-    std::vector<int> promptRows;   // wiped rows: columns 1 to 79 blank
+    std::vector<int> promptRows;  // wiped rows: columns 1 to 79 blank
 };
 
 // The program's writing on each picture, with room for values of a sensible

@@ -25,8 +25,9 @@ std::uint8_t DataByte(std::size_t i) { return static_cast<std::uint8_t>(1 + i % 
 
 // A header announcing `length` followed by `present` data bytes.
 std::string Image(unsigned length, std::size_t present, std::uint8_t kind = 0xFD) {
-    std::string bytes = {static_cast<char>(kind), '\x34', '\x12', '\x78', '\x56', static_cast<char>(length & 0xFF),
-                         static_cast<char>(length >> 8)};
+    std::string bytes = {
+        static_cast<char>(kind),       '\x34', '\x12', '\x78', '\x56', static_cast<char>(length & 0xFF),
+        static_cast<char>(length >> 8)};
     for (std::size_t i = 0; i < present; ++i) bytes.push_back(static_cast<char>(DataByte(i)));
     return bytes;
 }
@@ -67,8 +68,8 @@ std::string FailureText(Screen& screen, const std::string& name) {
 struct LoadCase {
     const char* name;
     std::string file;
-    std::size_t shown;        // data bytes that reach the screen
-    const char* failure;      // nullptr: the load succeeds
+    std::size_t shown;    // data bytes that reach the screen
+    const char* failure;  // nullptr: the load succeeds
 };
 
 TEST(ScreenImageLoad, ShowsTheDataBytesTheLengthGivesAndFailsOnAShortFile) {
@@ -109,7 +110,7 @@ TEST(ScreenImageLoad, AFileThatCannotBeOpenedOrReadLeavesTheScreenAlone) {
         const char* failure;
     } const cases[] = {
         {"scr1.ovr", "File not found"},
-        {"SCR6.OVR", "File not found"},   // names are matched exactly
+        {"SCR6.OVR", "File not found"},  // names are matched exactly
         {"scr2.ovr", "Path/File access error"},
         {"plain/scr1.ovr", "Path/File access error"},
     };

@@ -198,7 +198,8 @@ bool Selected(const adif::Record& record, const Options& options) {
     }
     if (!options.call.empty() && Upper(record.Get("CALL")) != options.call) return false;
     if (!options.band.empty() && Lower(BandOfRecord(record)) != options.band) return false;
-    if (!options.mode.empty() && Upper(record.Get("MODE")) != options.mode && Upper(record.Get("SUBMODE")) != options.mode)
+    if (!options.mode.empty() && Upper(record.Get("MODE")) != options.mode &&
+        Upper(record.Get("SUBMODE")) != options.mode)
         return false;
     return true;
 }
@@ -211,7 +212,8 @@ std::string ListTable(const std::vector<adif::Record>& records) {
         const std::string submode = record.Get("SUBMODE");
         table += Padded(Shown(date), 12) + Padded(Shown(record.Get("TIME_ON").substr(0, 4)), 6) +
                  Padded(Shown(record.Get("CALL")), 12) + Padded(Shown(BandOfRecord(record)), 8) +
-                 Padded(Shown(record.Get("FREQ")), 12) + Padded(Shown(submode.empty() ? record.Get("MODE") : submode), 8) +
+                 Padded(Shown(record.Get("FREQ")), 12) +
+                 Padded(Shown(submode.empty() ? record.Get("MODE") : submode), 8) +
                  Padded(Shown(record.Get("RST_SENT")), 6) + Shown(record.Get("QSL_SENT")) + "\n";
     }
     return table;

@@ -15,12 +15,12 @@ namespace qsl::qsladif {
 struct Options {
     std::vector<std::string> files;
     std::string station = ".";
-    std::optional<std::string> output;   // -o: a file, or "-" for standard output
+    std::optional<std::string> output;  // -o: a file, or "-" for standard output
     std::optional<adif::Date> since, until;
     std::string call, band, mode;
     bool all = false;
     bool list = false;
-    bool mark = false;                   // --mark: record a run written with -o as printed
+    bool mark = false;  // --mark: record a run written with -o as printed
     LabelOptions label;
     bool help = false;
     bool version = false;

@@ -38,17 +38,14 @@ constexpr const char* kHelp =
     "Inches are decimals or fractions (15/16). ESC codes that are not drawn are\n"
     "skipped with their arguments and listed on standard error.\n";
 
-std::string SystemError(const std::string& name, int error) {
-    return name + ": " + std::strerror(error);
-}
+std::string SystemError(const std::string& name, int error) { return name + ": " + std::strerror(error); }
 
 // A length in inches, written as a decimal ("3.5") or a fraction ("15/16").
 double ParseInches(std::string_view text, const std::string& option) {
     auto number = [&](std::string_view part) {
         double value = 0;
         const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || ec != std::errc() || end != part.data() + part.size() ||
-            !std::isfinite(value))
+        if (part.empty() || ec != std::errc() || end != part.data() + part.size() || !std::isfinite(value))
             throw Failure(option + ": not a length in inches: " + std::string(text));
         return value;
     };
@@ -76,7 +73,9 @@ std::string ReadInput(const std::string& path, int stdinFd) {
     struct Closer {
         int fd;
         bool owned;
-        ~Closer() { if (owned) ::close(fd); }
+        ~Closer() {
+            if (owned) ::close(fd);
+        }
     } closer{fd, !path.empty()};
 
     struct stat info {};
@@ -185,21 +184,16 @@ std::string Listed(const std::map<std::string, int>& counts) {
 // Says on standard error what the stream held that the picture leaves out.
 void ReportLeftOut(const PrintedPage& page, std::ostream& err) {
     if (!page.skippedEscapes.empty())
-        err << "qslpreview: not drawn, skipped with their arguments: "
-            << Listed(page.skippedEscapes) << "\n";
+        err << "qslpreview: not drawn, skipped with their arguments: " << Listed(page.skippedEscapes) << "\n";
     if (!page.unknownEscapes.empty())
-        err << "qslpreview: unknown ESC codes, skipped without arguments: "
-            << Listed(page.unknownEscapes) << "\n";
+        err << "qslpreview: unknown ESC codes, skipped without arguments: " << Listed(page.unknownEscapes) << "\n";
     if (!page.ignoredControls.empty())
         err << "qslpreview: control bytes ignored: " << Listed(page.ignoredControls) << "\n";
     if (page.clippedChars > 0)
-        err << "qslpreview: " << page.clippedChars
-            << " characters past the paper's edge (8 inches) not drawn\n";
+        err << "qslpreview: " << page.clippedChars << " characters past the paper's edge (8 inches) not drawn\n";
     if (page.droppedChars > 0)
-        err << "qslpreview: " << page.droppedChars
-            << " characters below the first 1000 inches of strip not drawn\n";
-    if (!page.truncatedEscape.empty())
-        err << "qslpreview: the stream ends inside " << page.truncatedEscape << "\n";
+        err << "qslpreview: " << page.droppedChars << " characters below the first 1000 inches of strip not drawn\n";
+    if (!page.truncatedEscape.empty()) err << "qslpreview: the stream ends inside " << page.truncatedEscape << "\n";
 }
 
 }  // namespace
@@ -251,14 +245,11 @@ PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args) {
     }
     if (options.layout.labelPitch < options.layout.labelHeight)
         throw Failure("--pitch: less than the label height, the labels would overlap");
-    if (!topGiven)
-        options.layout.firstLineDrop =
-            StripLayout::DefaultFirstLineDrop(options.layout.labelHeight);
+    if (!topGiven) options.layout.firstLineDrop = StripLayout::DefaultFirstLineDrop(options.layout.labelHeight);
     return options;
 }
 
-int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& out,
-               std::ostream& err) {
+int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& out, std::ostream& err) {
     PreviewOptions options;
     try {
         options = ParsePreviewArgs(args);

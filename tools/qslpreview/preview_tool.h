@@ -12,8 +12,8 @@
 namespace qsl::preview {
 
 struct PreviewOptions {
-    std::string inputPath;    // empty: standard input
-    std::string outputPath;   // empty: standard output
+    std::string inputPath;   // empty: standard input
+    std::string outputPath;  // empty: standard output
     StripLayout layout;
     bool help = false;
     bool version = false;
@@ -31,7 +31,6 @@ PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args);
 // Runs the whole command; `inputFd` stands for standard input. Returns the
 // exit status: 0 with a picture written, 1 on bad input or output, 2 on a
 // wrong argument.
-int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& out,
-               std::ostream& err);
+int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& out, std::ostream& err);
 
 }  // namespace qsl::preview

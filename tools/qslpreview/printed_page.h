@@ -22,25 +22,25 @@ constexpr int kLineEnd = 8 * kUnitsPerInch;
 enum class PrintQuality { draft, letter };
 
 struct PrintedChar {
-    int line = 0;       // printer line, 0 the first; each line feed is 1/6 inch
-    int x = 0;          // left edge, in 1/120 inch from the first print column
-    int advance = 0;    // width of the character cell, 1/120 inch
+    int line = 0;     // printer line, 0 the first; each line feed is 1/6 inch
+    int x = 0;        // left edge, in 1/120 inch from the first print column
+    int advance = 0;  // width of the character cell, 1/120 inch
     char32_t glyph = 0;
     PrintQuality quality = PrintQuality::draft;
 };
 
 struct PrintedPage {
-    std::vector<PrintedChar> chars;   // in the order the head printed them
-    int lastInkedLine = -1;           // -1: nothing printed at all
+    std::vector<PrintedChar> chars;  // in the order the head printed them
+    int lastInkedLine = -1;          // -1: nothing printed at all
     // ESC sequences skipped without drawing, by name ("ESC E"): those whose
     // length the ESC/P reference gives, and codes it does not have.
     std::map<std::string, int> skippedEscapes;
     std::map<std::string, int> unknownEscapes;
     // Control bytes that move nothing here (NUL, HT, FF, ...), by name.
     std::map<std::string, int> ignoredControls;
-    std::size_t clippedChars = 0;     // past the paper's right edge
-    std::size_t droppedChars = 0;     // below the last line drawn
-    std::string truncatedEscape;      // the sequence the stream ended inside
+    std::size_t clippedChars = 0;  // past the paper's right edge
+    std::size_t droppedChars = 0;  // below the last line drawn
+    std::string truncatedEscape;   // the sequence the stream ended inside
 };
 
 // Interprets the stream as an ESC/P printer would, from power-on state

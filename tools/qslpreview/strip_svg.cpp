@@ -23,18 +23,16 @@ std::string Num(double value) {
 
 void AppendEscaped(std::string& out, char32_t glyph) {
     switch (glyph) {
-    case U'&': out += "&amp;"; break;
-    case U'<': out += "&lt;"; break;
-    case U'>': out += "&gt;"; break;
-    case U'"': out += "&quot;"; break;
-    case U'\'': out += "&apos;"; break;
-    default: cp437::AppendUtf8(out, glyph); break;
+        case U'&': out += "&amp;"; break;
+        case U'<': out += "&lt;"; break;
+        case U'>': out += "&gt;"; break;
+        case U'"': out += "&quot;"; break;
+        case U'\'': out += "&apos;"; break;
+        default: cp437::AppendUtf8(out, glyph); break;
     }
 }
 
-double PointsFromUnits(int units) {
-    return units * kPointsPerInch / kUnitsPerInch;
-}
+double PointsFromUnits(int units) { return units * kPointsPerInch / kUnitsPerInch; }
 
 // One <text> for each run of adjacent characters of one line, width and
 // weight; blanks end a run, so no element depends on how blanks render.
@@ -43,8 +41,7 @@ void AppendPrintedText(std::string& out, const PrintedPage& page) {
     for (std::size_t start = 0; start < chars.size();) {
         std::size_t end = start + 1;
         while (end < chars.size() && chars[end].line == chars[start].line &&
-               chars[end].advance == chars[start].advance &&
-               chars[end].quality == chars[start].quality &&
+               chars[end].advance == chars[start].advance && chars[end].quality == chars[start].quality &&
                chars[end].x == chars[end - 1].x + chars[end - 1].advance)
             ++end;
         const PrintedChar& first = chars[start];
@@ -61,9 +58,7 @@ void AppendPrintedText(std::string& out, const PrintedPage& page) {
 
 }  // namespace
 
-double StripLayout::DefaultFirstLineDrop(double labelHeight) {
-    return std::max(0.0, (labelHeight - 5.0 / 6.0) / 2.0);
-}
+double StripLayout::DefaultFirstLineDrop(double labelHeight) { return std::max(0.0, (labelHeight - 5.0 / 6.0) / 2.0); }
 
 int LabelsShown(const PrintedPage& page, const StripLayout& layout) {
     if (page.lastInkedLine < 0) return 1;
@@ -85,30 +80,31 @@ std::string RenderStripSvg(const PrintedPage& page, const StripLayout& layout) {
     const double minX = std::min(labelX, 0.0) - margin;
     const double maxX = std::max(labelX + labelW, paperEdge) + margin;
     const double minY = std::min(firstTop, 0.0) - margin;
-    const double maxY = std::max(firstTop + (labels - 1) * pitch + labelH,
-                                 (page.lastInkedLine + 1) * kLineSpacing) + margin;
+    const double maxY =
+        std::max(firstTop + (labels - 1) * pitch + labelH, (page.lastInkedLine + 1) * kLineSpacing) + margin;
     const double width = maxX - minX;
     const double height = maxY - minY;
 
     std::string out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(width / kPointsPerInch) +
-           "in\" height=\"" + Num(height / kPointsPerInch) + "in\" viewBox=\"" + Num(minX) + " " +
-           Num(minY) + " " + Num(width) + " " + Num(height) + "\">\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Num(width / kPointsPerInch) + "in\" height=\"" +
+           Num(height / kPointsPerInch) + "in\" viewBox=\"" + Num(minX) + " " + Num(minY) + " " + Num(width) + " " +
+           Num(height) + "\">\n";
     out += "<title>QSL label print preview</title>\n";
-    out += "<rect class=\"platen\" x=\"" + Num(minX) + "\" y=\"" + Num(minY) + "\" width=\"" +
-           Num(width) + "\" height=\"" + Num(height) + "\" fill=\"#d8d8d8\"/>\n";
+    out += "<rect class=\"platen\" x=\"" + Num(minX) + "\" y=\"" + Num(minY) + "\" width=\"" + Num(width) +
+           "\" height=\"" + Num(height) + "\" fill=\"#d8d8d8\"/>\n";
     const double paperLeft = minX + margin / 2;
-    out += "<rect class=\"paper\" x=\"" + Num(paperLeft) + "\" y=\"" + Num(minY) +
-           "\" width=\"" + Num(paperEdge - paperLeft) + "\" height=\"" + Num(height) +
-           "\" fill=\"#ffffff\"/>\n";
+    out += "<rect class=\"paper\" x=\"" + Num(paperLeft) + "\" y=\"" + Num(minY) + "\" width=\"" +
+           Num(paperEdge - paperLeft) + "\" height=\"" + Num(height) + "\" fill=\"#ffffff\"/>\n";
     for (int k = 0; k < labels; ++k) {
-        out += "<rect class=\"label\" x=\"" + Num(labelX) + "\" y=\"" + Num(firstTop + k * pitch) +
-               "\" width=\"" + Num(labelW) + "\" height=\"" + Num(labelH) +
+        out += "<rect class=\"label\" x=\"" + Num(labelX) + "\" y=\"" + Num(firstTop + k * pitch) + "\" width=\"" +
+               Num(labelW) + "\" height=\"" + Num(labelH) +
                "\" rx=\"4.5\" fill=\"#fffbea\" stroke=\"#8a8a8a\" stroke-width=\"0.75\"/>\n";
     }
-    out += "<g class=\"print\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', "
-           "'Courier New', monospace\" font-size=\"" + Num(kFontSize) + "\" fill=\"#111111\">\n";
+    out +=
+        "<g class=\"print\" font-family=\"'DejaVu Sans Mono', 'Liberation Mono', "
+        "'Courier New', monospace\" font-size=\"" +
+        Num(kFontSize) + "\" fill=\"#111111\">\n";
     AppendPrintedText(out, page);
     out += "</g>\n</svg>\n";
     return out;

@@ -12,7 +12,7 @@ namespace qsl::preview {
 struct StripLayout {
     double labelWidth = 3.5;
     double labelHeight = 15.0 / 16.0;
-    double labelPitch = 1.0;     // from one label's top edge to the next one's
+    double labelPitch = 1.0;  // from one label's top edge to the next one's
     // Label's left edge, left of the first print column: at it by default,
     // where the 35 pica columns of the alignment grid cover the label's width.
     double labelLeft = 0;
@@ -24,9 +24,9 @@ struct StripLayout {
 };
 
 constexpr double kPointsPerInch = 72.0;
-constexpr double kLineSpacing = kPointsPerInch / 6.0;   // points
-constexpr double kFontSize = 12.0;      // a pica character's height, points
-constexpr double kBaselineDrop = 9.0;   // baseline below the line's top, points
+constexpr double kLineSpacing = kPointsPerInch / 6.0;  // points
+constexpr double kFontSize = 12.0;                     // a pica character's height, points
+constexpr double kBaselineDrop = 9.0;                  // baseline below the line's top, points
 
 // How many label outlines the picture shows: enough for every printed line.
 int LabelsShown(const PrintedPage& page, const StripLayout& layout);

@@ -83,9 +83,9 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     switch (qsl::FindStandardOption(argc, argv)) {
-    case qsl::StandardOption::Help: std::cout << kUsage << "See qslscreen(1).\n"; return 0;
-    case qsl::StandardOption::Version: std::cout << qsl::VersionLine("qslscreen"); return 0;
-    case qsl::StandardOption::None: break;
+        case qsl::StandardOption::Help: std::cout << kUsage << "See qslscreen(1).\n"; return 0;
+        case qsl::StandardOption::Version: std::cout << qsl::VersionLine("qslscreen"); return 0;
+        case qsl::StandardOption::None: break;
     }
     try {
         return Run(std::vector<std::string>(argv + 1, argv + argc));

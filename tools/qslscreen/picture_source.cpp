@@ -31,8 +31,8 @@ constexpr char32_t kNullGlyph = 0x2400;
 constexpr std::string_view kNullGlyphUtf8 = "\u2400";
 
 constexpr std::array<std::string_view, 16> kColourNames = {
-    "black",     "blue",       "green",       "cyan",       "red",           "magenta", "brown",  "light grey",
-    "dark grey", "light blue", "light green", "light cyan", "light red",     "light magenta", "yellow", "white",
+    "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
+    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
 };
 
 constexpr std::string_view kCanonicalIntro =
@@ -58,7 +58,7 @@ struct SourceLine {
 struct Glyph {
     char32_t codePoint = 0;
     int column = 0;
-    std::string_view bytes;   // its UTF-8 form in the source
+    std::string_view bytes;  // its UTF-8 form in the source
 };
 
 // Decodes a line into characters with their columns; a byte sequence that is
@@ -70,7 +70,11 @@ std::vector<Glyph> Decode(const SourceLine& line) {
     while (i < s.size()) {
         int column = static_cast<int>(glyphs.size()) + 1;
         auto lead = static_cast<unsigned char>(s[i]);
-        int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        int extra = lead < 0x80             ? 0
+                    : (lead & 0xE0) == 0xC0 ? 1
+                    : (lead & 0xF0) == 0xE0 ? 2
+                    : (lead & 0xF8) == 0xF0 ? 3
+                                            : -1;
         if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
             throw SourceError(line.number, column, "not valid UTF-8");
         }
@@ -196,7 +200,8 @@ LegendEntry ParseLegendEntry(const SourceLine& line) {
     LegendEntry entry;
     entry.key = glyphs[at].codePoint;
     if (entry.key == kBar || entry.key == U'=' || entry.key < 0x20 || entry.key == 0x7F) {
-        throw SourceError(line.number, glyphs[at].column, "a colour key must be a visible character other than | and =");
+        throw SourceError(line.number, glyphs[at].column,
+                          "a colour key must be a visible character other than | and =");
     }
     std::size_t equals = at + 1;
     while (equals < glyphs.size() && (glyphs[equals].codePoint == U' ' || glyphs[equals].codePoint == U'\t')) ++equals;
@@ -215,7 +220,8 @@ LegendEntry ParseLegendEntry(const SourceLine& line) {
     int foreground = ColourNumber(line, words, 0, on, words[on].column, "foreground");
     int background = ColourNumber(line, words, on + 1, bgEnd, blink ? words[bgEnd].column : endColumn, "background");
     if (background > 7) {
-        throw SourceError(line.number, words[on + 1].column, "a background must be black, blue, green, cyan, red, magenta, brown or light grey");
+        throw SourceError(line.number, words[on + 1].column,
+                          "a background must be black, blue, green, cyan, red, magenta, brown or light grey");
     }
     entry.attribute = static_cast<std::uint8_t>((blink ? 0x80 : 0) | background << 4 | foreground);
     return entry;
@@ -240,7 +246,8 @@ ImageHeader ParseHeader(const SourceLine& line) {
     std::string rest;
     if (!(in >> std::hex >> header.kind >> header.segment >> header.offset) || (in >> rest) || header.kind > 0xFF ||
         header.segment > 0xFFFF || header.offset > 0xFFFF) {
-        throw SourceError(line.number, 1, "expected \"header KIND SEGMENT OFFSET\" in hexadecimal, such as \"header FD B800 0000\"");
+        throw SourceError(line.number, 1,
+                          "expected \"header KIND SEGMENT OFFSET\" in hexadecimal, such as \"header FD B800 0000\"");
     }
     return header;
 }
@@ -277,7 +284,8 @@ public:
     std::uint8_t AttributeOf(const Glyph& key, int line) const {
         const LegendEntry* entry = Find(key.codePoint);
         if (entry == nullptr) {
-            throw SourceError(line, key.column, "the colour key \"" + std::string(key.bytes) + "\" is not in the legend");
+            throw SourceError(line, key.column,
+                              "the colour key \"" + std::string(key.bytes) + "\" is not in the legend");
         }
         return entry->attribute;
     }
@@ -309,7 +317,8 @@ public:
     // The line "header KIND SEGMENT OFFSET" when the source opens with one.
     ImageHeader Header() {
         SkipBlankLines();
-        if (next_ < lines_.size() && Trimmed(lines_[next_].text).starts_with("header")) return ParseHeader(lines_[next_++]);
+        if (next_ < lines_.size() && Trimmed(lines_[next_].text).starts_with("header"))
+            return ParseHeader(lines_[next_++]);
         return {};
     }
 
@@ -317,8 +326,10 @@ public:
     Legend ReadLegend() {
         ExpectKeyword("legend");
         Legend legend;
-        for (SkipBlankLines(); next_ < lines_.size() && Trimmed(lines_[next_].text) != "picture"; ++next_, SkipBlankLines()) {
-            if (StartsRow()) throw SourceError(lines_[next_].number, 1, "expected the line \"picture\" before the rows");
+        for (SkipBlankLines(); next_ < lines_.size() && Trimmed(lines_[next_].text) != "picture";
+             ++next_, SkipBlankLines()) {
+            if (StartsRow())
+                throw SourceError(lines_[next_].number, 1, "expected the line \"picture\" before the rows");
             legend.Add(lines_[next_]);
         }
         return legend;
@@ -369,11 +380,13 @@ private:
 // of the screen data, then a character and its attribute for every cell.
 std::vector<std::uint8_t> Assemble(const ImageHeader& header, const Layer& glyphs, const Layer& keys,
                                    const Legend& legend) {
-    std::vector<std::uint8_t> image = {
-        static_cast<std::uint8_t>(header.kind),
-        static_cast<std::uint8_t>(header.segment & 0xFF), static_cast<std::uint8_t>(header.segment >> 8),
-        static_cast<std::uint8_t>(header.offset & 0xFF), static_cast<std::uint8_t>(header.offset >> 8),
-        kImageScreenBytes & 0xFF, kImageScreenBytes >> 8};
+    std::vector<std::uint8_t> image = {static_cast<std::uint8_t>(header.kind),
+                                       static_cast<std::uint8_t>(header.segment & 0xFF),
+                                       static_cast<std::uint8_t>(header.segment >> 8),
+                                       static_cast<std::uint8_t>(header.offset & 0xFF),
+                                       static_cast<std::uint8_t>(header.offset >> 8),
+                                       kImageScreenBytes & 0xFF,
+                                       kImageScreenBytes >> 8};
     image.reserve(kImageHeaderSize + kImageScreenBytes);
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
@@ -406,9 +419,10 @@ std::vector<std::uint8_t> CompilePicture(std::string_view source) {
 std::string DecompilePicture(std::span<const std::uint8_t> image) {
     if (image.size() != kImageHeaderSize + kImageScreenBytes || image[5] != (kImageScreenBytes & 0xFF) ||
         image[6] != (kImageScreenBytes >> 8)) {
-        throw std::runtime_error("not a whole-screen picture: one holds a 7-byte header with the length 4000 and "
-                                 "then 4000 bytes, 4007 in all; this file holds " + std::to_string(image.size()) +
-                                 " bytes");
+        throw std::runtime_error(
+            "not a whole-screen picture: one holds a 7-byte header with the length 4000 and "
+            "then 4000 bytes, 4007 in all; this file holds " +
+            std::to_string(image.size()) + " bytes");
     }
     const std::span<const std::uint8_t> data = image.subspan(kImageHeaderSize);
 
