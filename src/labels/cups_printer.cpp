@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/failure.h"
+#include "labels/cups_library.h"
 
 namespace qsl {
 
@@ -22,17 +23,22 @@ constexpr std::size_t kWriteChunk = 4096;
 constexpr milliseconds kPollPause{50};
 
 struct IppFree {
-    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+    decltype(&::ippDelete) free;
+    void operator()(ipp_t* ipp) const { free(ipp); }
 };
 using IppMessage = std::unique_ptr<ipp_t, IppFree>;
+
+IppMessage Ask(const CupsLibrary& cups, http_t* http, ipp_t* request) {
+    return IppMessage(cups.cupsDoRequest(http, request, "/"), IppFree{cups.ippDelete});
+}
 
 // An operation on the server that runs past its timeout is given up.
 int GiveUp(http_t*, void*) { return 0; }
 
-std::string PrinterUri(const std::string& name) {
+std::string PrinterUri(const CupsLibrary& cups, const std::string& name) {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                     name.c_str());
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", cups.ippPort(),
+                          "/printers/%s", name.c_str());
     return uri;
 }
 
@@ -55,7 +61,8 @@ bool ValidQueueName(const std::string& name) {
 
 struct CupsPrinter::Connection {
     struct HttpClose {
-        void operator()(http_t* http) const { httpClose(http); }
+        decltype(&::httpClose) close;
+        void operator()(http_t* http) const { close(http); }
     };
     std::unique_ptr<http_t, HttpClose> http;
 };
@@ -67,15 +74,19 @@ bool CupsQueueFromLink(const std::string& target, std::string& queue) {
     return true;
 }
 
-CupsPrinter::CupsPrinter(std::string queue, milliseconds timeout, std::function<void()> whileWaiting)
-    : queue_(std::move(queue)), timeout_(timeout), whileWaiting_(std::move(whileWaiting)) {}
+CupsPrinter::CupsPrinter(std::string queue, milliseconds timeout, std::function<void()> whileWaiting,
+                         std::string library)
+    : queue_(std::move(queue)),
+      timeout_(timeout),
+      whileWaiting_(std::move(whileWaiting)),
+      library_(std::move(library)) {}
 
 CupsPrinter::~CupsPrinter() {
-    if (connection_ && jobId_ != 0) cupsCancelJob2(connection_->http.get(), destination_.c_str(), jobId_, 0);
+    if (connection_ && jobId_ != 0) cups_->cupsCancelJob2(connection_->http.get(), destination_.c_str(), jobId_, 0);
 }
 
 void CupsPrinter::Abandon(const char* message) {
-    if (connection_ && jobId_ != 0) cupsCancelJob2(connection_->http.get(), destination_.c_str(), jobId_, 0);
+    if (connection_ && jobId_ != 0) cups_->cupsCancelJob2(connection_->http.get(), destination_.c_str(), jobId_, 0);
     jobId_ = 0;
     pending_.clear();
     connection_.reset();
@@ -84,16 +95,19 @@ void CupsPrinter::Abandon(const char* message) {
 
 void CupsPrinter::OpenJob() {
     if (!queue_.empty() && !ValidQueueName(queue_)) Abandon("Device unavailable");
+    if (!cups_) cups_ = std::make_unique<const CupsLibrary>(LoadCupsLibrary(library_.c_str()));
+    const CupsLibrary& cups = *cups_;
     const int timeoutMs = static_cast<int>(std::min<milliseconds::rep>(timeout_.count(), 24 * 3600 * 1000));
     connection_ = std::make_unique<Connection>();
-    connection_->http.reset(
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr));
+    connection_->http = {cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(),
+                                           1, timeoutMs, nullptr),
+                         Connection::HttpClose{cups.httpClose}};
     if (!connection_->http) Abandon("Device unavailable");
     http_t* http = connection_->http.get();
-    httpSetTimeout(http, static_cast<double>(timeout_.count()) / 1000.0, GiveUp, nullptr);
+    cups.httpSetTimeout(http, static_cast<double>(timeout_.count()) / 1000.0, GiveUp, nullptr);
 
     if (queue_.empty()) {
-        const char* name = cupsGetDefault2(http);
+        const char* name = cups.cupsGetDefault2(http);
         if (name == nullptr) Abandon("Device unavailable");
         // A default from lpoptions may name an instance ("labels/raw"): the
         // job goes to its queue.
@@ -104,27 +118,29 @@ void CupsPrinter::OpenJob() {
     }
 
     // The queue must exist, accept jobs and not be stopped.
-    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(destination_).c_str());
+    ipp_t* request = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                      PrinterUri(cups, destination_).c_str());
     static const char* const kWanted[] = {"printer-state", "printer-is-accepting-jobs"};
-    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
-    const IppMessage printer(cupsDoRequest(http, request, "/"));
-    if (!printer || cupsLastError() > IPP_STATUS_OK_CONFLICTING)
-        Abandon(!printer || RefusedAsMissing(cupsLastError()) ? "Device unavailable" : "Device I/O error");
-    ipp_attribute_t* accepting = ippFindAttribute(printer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-    if (accepting != nullptr && !ippGetBoolean(accepting, 0)) Abandon("Device unavailable");
-    ipp_attribute_t* state = ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM);
-    if (state != nullptr && ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) Abandon("Device timeout");
+    cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, kWanted);
+    const IppMessage printer = Ask(cups, http, request);
+    if (!printer || cups.cupsLastError() > IPP_STATUS_OK_CONFLICTING)
+        Abandon(!printer || RefusedAsMissing(cups.cupsLastError()) ? "Device unavailable" : "Device I/O error");
+    ipp_attribute_t* accepting = cups.ippFindAttribute(printer.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (accepting != nullptr && !cups.ippGetBoolean(accepting, 0)) Abandon("Device unavailable");
+    ipp_attribute_t* state = cups.ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM);
+    if (state != nullptr && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) Abandon("Device timeout");
 
-    jobId_ = cupsCreateJob(http, destination_.c_str(), "qslprint", 0, nullptr);
-    if (jobId_ == 0) Abandon(RefusedAsMissing(cupsLastError()) ? "Device unavailable" : "Device I/O error");
-    if (cupsStartDocument(http, destination_.c_str(), jobId_, "labels", CUPS_FORMAT_RAW, 1) != HTTP_STATUS_CONTINUE)
+    jobId_ = cups.cupsCreateJob(http, destination_.c_str(), "qslprint", 0, nullptr);
+    if (jobId_ == 0) Abandon(RefusedAsMissing(cups.cupsLastError()) ? "Device unavailable" : "Device I/O error");
+    if (cups.cupsStartDocument(http, destination_.c_str(), jobId_, "labels", CUPS_FORMAT_RAW, 1) !=
+        HTTP_STATUS_CONTINUE)
         Abandon("Device I/O error");
 }
 
 void CupsPrinter::Flush() {
     if (pending_.empty()) return;
-    if (cupsWriteRequestData(connection_->http.get(), pending_.data(), pending_.size()) != HTTP_STATUS_CONTINUE)
+    if (cups_->cupsWriteRequestData(connection_->http.get(), pending_.data(), pending_.size()) != HTTP_STATUS_CONTINUE)
         Abandon("Device I/O error");
     pending_.clear();
 }
@@ -138,28 +154,29 @@ void CupsPrinter::Send(std::uint8_t byte) {
 void CupsPrinter::EndJob() {
     if (jobId_ == 0) return;
     Flush();
-    if (cupsFinishDocument(connection_->http.get(), destination_.c_str()) > IPP_STATUS_OK_CONFLICTING)
-        Abandon(RefusedAsMissing(cupsLastError()) ? "Device unavailable" : "Device fault");
+    if (cups_->cupsFinishDocument(connection_->http.get(), destination_.c_str()) > IPP_STATUS_OK_CONFLICTING)
+        Abandon(RefusedAsMissing(cups_->cupsLastError()) ? "Device unavailable" : "Device fault");
     WaitUntilTaken();
     jobId_ = 0;
     connection_.reset();
 }
 
 void CupsPrinter::WaitUntilTaken() {
+    const CupsLibrary& cups = *cups_;
     http_t* http = connection_->http.get();
     char jobUri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, jobUri, sizeof jobUri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d",
-                     jobId_);
+    cups.httpAssembleURIf(HTTP_URI_CODING_ALL, jobUri, sizeof jobUri, "ipp", nullptr, "localhost", cups.ippPort(),
+                          "/jobs/%d", jobId_);
     const Clock::time_point deadline = Clock::now() + timeout_;
     for (;;) {
-        ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
-        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri);
+        ipp_t* request = cups.ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+        cups.ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, jobUri);
         static const char* const kWanted[] = {"job-state"};
-        ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, kWanted);
-        const IppMessage job(cupsDoRequest(http, request, "/"));
-        ipp_attribute_t* state = job ? ippFindAttribute(job.get(), "job-state", IPP_TAG_ENUM) : nullptr;
+        cups.ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, kWanted);
+        const IppMessage job = Ask(cups, http, request);
+        ipp_attribute_t* state = job ? cups.ippFindAttribute(job.get(), "job-state", IPP_TAG_ENUM) : nullptr;
         if (state == nullptr) Abandon("Device I/O error");
-        switch (ippGetInteger(state, 0)) {
+        switch (cups.ippGetInteger(state, 0)) {
             case IPP_JSTATE_COMPLETED: return;
             case IPP_JSTATE_STOPPED:
             case IPP_JSTATE_CANCELED:
@@ -168,16 +185,18 @@ void CupsPrinter::WaitUntilTaken() {
         }
         // A job still waiting behind a queue that its failure stopped will
         // not print: that is a failed job too.
-        ipp_t* asked = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-        ippAddString(asked, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, PrinterUri(destination_).c_str());
-        const IppMessage printer(cupsDoRequest(http, asked, "/"));
+        ipp_t* asked = cups.ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+        cups.ippAddString(asked, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                          PrinterUri(cups, destination_).c_str());
+        const IppMessage printer = Ask(cups, http, asked);
         ipp_attribute_t* printerState =
-            printer ? ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM) : nullptr;
-        if (printerState != nullptr && ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED) Abandon("Device fault");
+            printer ? cups.ippFindAttribute(printer.get(), "printer-state", IPP_TAG_ENUM) : nullptr;
+        if (printerState != nullptr && cups.ippGetInteger(printerState, 0) == IPP_PSTATE_STOPPED)
+            Abandon("Device fault");
 
         if (Clock::now() >= deadline) {
             // Printing has started: the printer takes the rest at its pace.
-            if (ippGetInteger(state, 0) == IPP_JSTATE_PROCESSING) return;
+            if (cups.ippGetInteger(state, 0) == IPP_JSTATE_PROCESSING) return;
             Abandon("Device timeout");
         }
         std::this_thread::sleep_for(kPollPause);

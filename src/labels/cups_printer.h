@@ -2,6 +2,7 @@
 // A printer queue of CUPS, reached through libcups. The bytes of one label
 // run or alignment grid go to the queue as one raw job, opened at the run's
 // first byte and closed when the run ends, so that the job prints at once.
+// libcups is loaded at the first job, not at the program's start.
 
 #include <chrono>
 #include <cstdint>
@@ -13,21 +14,27 @@
 
 namespace qsl {
 
+struct CupsLibrary;
+
+// The library that a CUPS queue is reached through.
+inline constexpr const char* kLibcups = "libcups.so.2";
+
 class CupsPrinter : public PrinterDevice {
 public:
     // `queue` names the destination; empty is the default destination.
     // `timeout` bounds every wait for the server and for the job to be
     // taken; `whileWaiting` is called between looks at the job (it may
-    // throw to end the run).
-    CupsPrinter(std::string queue, std::chrono::milliseconds timeout, std::function<void()> whileWaiting = {});
+    // throw to end the run). `library` is the libcups to load.
+    CupsPrinter(std::string queue, std::chrono::milliseconds timeout, std::function<void()> whileWaiting = {},
+                std::string library = kLibcups);
     // A job still open (a run cut short) is cancelled.
     ~CupsPrinter() override;
     CupsPrinter(const CupsPrinter&) = delete;
     CupsPrinter& operator=(const CupsPrinter&) = delete;
 
     // Adds the byte to the job, opening one first when none is open.
-    // Throws Failure: "Device unavailable" (no server, no such queue, a
-    // queue that refuses jobs), "Device timeout" (a stopped queue), "Device
+    // Throws Failure: "Device unavailable" (no libcups, no server, no such
+    // queue, a queue that refuses jobs), "Device timeout" (a stopped queue), "Device
     // I/O error" (any other refusal); the job is cancelled then.
     void Send(std::uint8_t byte) override;
 
@@ -52,6 +59,8 @@ private:
     std::string queue_;
     std::chrono::milliseconds timeout_;
     std::function<void()> whileWaiting_;
+    std::string library_;
+    std::unique_ptr<const CupsLibrary> cups_;  // loaded at the first job, kept
     std::unique_ptr<Connection> connection_;
     std::string destination_;  // the queue's own name, the default resolved
     int jobId_ = 0;

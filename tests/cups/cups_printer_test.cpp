@@ -152,5 +152,14 @@ TEST_F(CupsPrinterTest, NoServerIsDeviceUnavailableAtTheFirstByte) {
     cupsSetServer(server_->socket().c_str());
 }
 
+// Without libcups there is no CUPS to print through: the same message as no
+// server, and no crash. Needs no server.
+TEST(CupsLibraryMissing, IsDeviceUnavailableAtTheFirstByte) {
+    CupsPrinter printer("runs", 5s, {}, "libcups-not-installed.so.2");
+    EXPECT_EQ(test::FailureOf([&] { printer.Send('X'); }), "Device unavailable");
+    EXPECT_FALSE(printer.jobOpen());
+    EXPECT_EQ(test::FailureOf([&] { printer.Send('X'); }), "Device unavailable");
+}
+
 }  // namespace
 }  // namespace qsl
