@@ -235,7 +235,8 @@ std::string FormatRecord(const Record& record) {
 }
 
 std::size_t WholeLength(std::string_view bytes) {
-    std::size_t end = Read(bytes).endOfLastRecord;
+    // Only where the records end matters: none of them is kept.
+    std::size_t end = ReadEach(bytes, [](Record&&) {}).endOfLastRecord;
     std::size_t rest = end;
     while (rest < bytes.size() && IsBlank(bytes[rest])) ++rest;
     if (rest == bytes.size()) return bytes.size();
