@@ -330,6 +330,7 @@ public:
             if (got <= 0) return false;
             if (!firstOutput_) firstOutput_ = Clock::now();
             output_.append(buffer, static_cast<std::size_t>(got));
+            NoteHighWater();
             if (left.count() <= 0) return true;
         }
     }
@@ -366,6 +367,10 @@ public:
         return std::nullopt;
     }
 
+    // The most memory qslprint has had resident, as last read while it ran;
+    // 0 before the first reading.
+    long highWaterKiB() const { return highWaterKiB_; }
+
     std::optional<double> firstOutputMs() const {
         if (!firstOutput_) return std::nullopt;
         return std::chrono::duration<double, std::milli>(*firstOutput_ - started_).count();
@@ -373,8 +378,20 @@ public:
     std::size_t outputBytes() const { return output_.size(); }
 
 private:
+    // Reads VmHWM of the running program. Its ru_maxrss is no use here: it
+    // counts the time between fork and exec, when the child still shares
+    // this benchmark's memory.
+    void NoteHighWater() {
+        if (pid_ <= 0) return;
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmHWM:", 0) == 0) highWaterKiB_ = std::max(highWaterKiB_, std::atol(line.c_str() + 6));
+        }
+    }
+
     int master_ = -1;
     pid_t pid_ = -1;
+    long highWaterKiB_ = 0;
     Clock::time_point started_;
     std::optional<Clock::time_point> firstOutput_;
     std::string output_;
@@ -421,7 +438,7 @@ BinaryFigures RunBinary(const std::string& keys, int idleSeconds) {
         while (!run.firstOutputMs() && run.ReadFor(std::chrono::milliseconds(5))) {}
         f.firstOutputMs = run.firstOutputMs();
         run.Type(keys);
-        if (const std::optional<rusage> usage = run.Finish(std::chrono::seconds(60))) f.peakKiB = usage->ru_maxrss;
+        if (run.Finish(std::chrono::seconds(60)) && run.highWaterKiB() > 0) f.peakKiB = run.highWaterKiB();
         f.terminalBytes = run.outputBytes();
     }
     if (idleSeconds > 0) {
@@ -574,11 +591,10 @@ int main(int argc, char** argv) {
         std::printf("| first output of qslprint in a pty | none | <= 10 ms | MISSED |\n");
     }
     if (binary.peakKiB) {
-        std::printf("| peak memory of qslprint (ru_maxrss) | %ld KiB | < 4096 KiB | %s |\n", *binary.peakKiB,
+        std::printf("| peak memory of qslprint (VmHWM) | %ld KiB | < 4096 KiB | %s |\n", *binary.peakKiB,
                     Verdict(*binary.peakKiB < 4096));
     } else {
-        std::printf(
-            "| peak memory of qslprint (ru_maxrss) | the session did not end cleanly | < 4096 KiB | MISSED |\n");
+        std::printf("| peak memory of qslprint (VmHWM) | the session did not end cleanly | < 4096 KiB | MISSED |\n");
     }
     std::printf("| peak memory of this benchmark (ru_maxrss) | %ld KiB | | |\n", self.ru_maxrss);
     std::printf("| terminal bytes of qslprint in the pty | %zu | | |\n", binary.terminalBytes);
