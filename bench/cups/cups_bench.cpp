@@ -16,6 +16,7 @@
 
 #include "cups/cups_server.h"
 #include "labels/cups_printer.h"
+#include "support/label_bytes.h"
 
 namespace {
 
@@ -23,15 +24,9 @@ using Clock = std::chrono::steady_clock;
 
 // 50 labels of the worked example's size: six lines, 209 bytes each.
 std::string LabelRun() {
-    std::string bytes = "\x1bx1\x1b~1";
+    std::string bytes(qsl::test::kPrinterSetUp);
     const std::string label =
-        "\x0e* *  Q1XYZ  * *\r\n"
-        "\x0f"
-        "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
-        "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n"
-        "Rig - 100 W transceiver 3-element beam\r\n"
-        "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n"
-        "\x12\r\n";
+        qsl::test::LabelBytes({"Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", qsl::test::kDefaultPhrases[0]});
     for (int i = 0; i < 50; ++i) bytes += label;
     return bytes;
 }

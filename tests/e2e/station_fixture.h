@@ -1,8 +1,8 @@
 #pragma once
 // What the tests of the whole program share: the station directory as a test
 // fixture (every program started there is checked at the end for control
-// bytes that would reach the terminal raw), the worked example's printer
-// bytes and the bytes of a label, and the steps to the menu and a batch.
+// bytes that would reach the terminal raw), and the steps to the menu and a
+// batch.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "e2e/harness.h"
+#include "support/label_bytes.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
 
@@ -24,40 +25,17 @@ namespace qsl::e2e {
 inline constexpr std::string_view kMenuPrompt = "PLEASE MAKE YOUR SELECTION ";
 
 using test::kDefaultPhrases;
+using test::kPrinterSetUp;
 using test::kTomProfileLine;
+using test::kWorkedExampleBytes;
+using test::LabelBytes;
+using test::LabelContact;
 using test::ProfileLine;
 
 // The keys of one contact at the callsign prompt, up to its confirmation.
 inline std::string ContactKeys(std::string_view callsign, std::string_view time, std::string_view report,
                                char card = 'P', char confirm = 'Y') {
     return std::string(callsign) + "\r" + std::string(time) + "\r" + std::string(report) + "\r" + card + confirm;
-}
-
-// The printer set-up bytes that open every label run.
-inline constexpr std::string_view kPrinterSetUp = "\x1bx1\x1b~1";
-
-// The worked example: Q1XYZ on 14.205 MHz SSB, 03-III-89 at 1423, RST 59,
-// please QSL, printed alone with the profile kTomProfileLine.
-inline const std::string kWorkedExampleBytes =
-    "\x1bx1\x1b~1\x0e* *  Q1XYZ  * *\r\n"
-    "\x0f"
-    "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
-    "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n"
-    "Rig - 100 W transceiver 3-element beam\r\n"
-    "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n"
-    "\x12\r\n";
-
-struct LabelContact {
-    std::string callsign, date, frequency, mode, time, report, closingText;
-};
-
-// The six lines of one label for the profile kTomProfileLine, none of them long
-// enough to be broken by the printer's width rule.
-inline std::string LabelBytes(const LabelContact& c) {
-    return "\x0e* *  " + c.callsign + "  * *\r\n" + "\x0f" + kDefaultPhrases[2] + c.mode + kDefaultPhrases[3] +
-           c.frequency + kDefaultPhrases[4] + "\r\n" + c.date + kDefaultPhrases[5] + c.time + kDefaultPhrases[6] +
-           c.report + "\r\n" + "Rig - 100 W transceiver 3-element beam\r\n" + c.closingText + "Tom, Q9ABC\r\n" +
-           "\x12\r\n";
 }
 
 // The station of a test of the whole program; every program started there
