@@ -2,6 +2,8 @@
 // qslprint, the records it selects, its output piped into qslpreview, and
 // one clear line for what it cannot do.
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -107,6 +109,7 @@ TEST_F(QsladifTest, ABadFileOrOptionIsOneLineAndPrintsNothing) {
     dir.Write("INFO.DTA", kTomProfileLine);
     dir.Write("good.adi", kDigitalLog);
     dir.Write("broken.adi", "<CALL:5>Q1AAA <EOR>\n<CALL:50>Q1BBB <EOR>\n");
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe").c_str(), 0600), 0);
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"good.adi broken.adi", "qsladif: broken.adi: record 2 at byte 20: a length runs past the end of the file\n"},
         {"missing.adi", "qsladif: missing.adi: File not found\n"},
@@ -115,6 +118,7 @@ TEST_F(QsladifTest, ABadFileOrOptionIsOneLineAndPrintsNothing) {
         {"", "qsladif: no ADIF file named (qsladif --help)\n"},
         {"good.adi --station nowhere", "qsladif: nowhere/INFO.DTA: File not found\n"},
         {"good.adi -o", "qsladif: -o needs a value\n"},
+        {"good.adi -o pipe", "qsladif: pipe: nothing reads from it\n"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(arguments);

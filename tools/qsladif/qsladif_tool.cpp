@@ -92,8 +92,12 @@ void WriteOutput(const std::string& name, std::string_view bytes, std::ostream& 
         if (!out) throw Failure("standard output: Device I/O error");
         return;
     }
-    FileHandle file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644));
+    // Not blocking at the open: a named pipe that nothing reads is refused
+    // instead of waited for.
+    FileHandle file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
+    if (file.get() < 0 && errno == ENXIO) throw Failure(name + ": nothing reads from it");
     if (file.get() < 0) throw Failure(name + ": " + FileErrorText(errno));
+    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
     while (!bytes.empty()) {
         const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
