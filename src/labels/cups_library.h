@@ -7,7 +7,7 @@
 
 namespace qsl {
 
-// Every libcups function the printer calls, once; each gives the table a
+// Every libcups function the printer and the job questions call, once; each gives the table a
 // member of the function's own type and name.
 #define QSL_CUPS_FUNCTIONS(X) \
     X(cupsCancelJob2)         \
@@ -17,12 +17,14 @@ namespace qsl {
     X(cupsFinishDocument)     \
     X(cupsGetDefault2)        \
     X(cupsLastError)          \
+    X(cupsLastErrorString)    \
     X(cupsServer)             \
     X(cupsStartDocument)      \
     X(cupsWriteRequestData)   \
     X(httpAssembleURIf)       \
     X(httpClose)              \
     X(httpConnect2)           \
+    X(httpSeparateURI)        \
     X(httpSetTimeout)         \
     X(ippAddString)           \
     X(ippAddStrings)          \
@@ -30,6 +32,7 @@ namespace qsl {
     X(ippFindAttribute)       \
     X(ippGetBoolean)          \
     X(ippGetInteger)          \
+    X(ippGetString)           \
     X(ippNewRequest)          \
     X(ippPort)
 

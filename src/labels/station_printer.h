@@ -35,14 +35,20 @@ public:
     // The choice is made again at the first byte of every run, unless the
     // line printer device is open already (it stays open).
     void Send(std::uint8_t byte) override;
-    void EndJob() override;
+    JobEnd EndJob() override;
+    // The CUPS job of the current or last run; empty when that run went to
+    // the line printer device.
+    std::string jobTag() const override;
+    void SetJobStarted(JobStarted started) override;
 
 private:
     std::string linkEntry_;
     std::chrono::milliseconds timeout_;
     std::function<void()> whileWaiting_;
+    JobStarted jobStarted_;
     LinePrinterDevice line_;
     std::unique_ptr<CupsPrinter> cups_;
+    bool cupsRun_ = false;  // the current or last run went to cups_
 };
 
 }  // namespace qsl
