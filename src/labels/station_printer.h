@@ -40,6 +40,9 @@ public:
     // the line printer device.
     std::string jobTag() const override;
     void SetJobStarted(JobStarted started) override;
+    // CUPS's own words for the last failure of a CUPS run (CupsPrinter::
+    // failureReason); empty for the line printer device.
+    std::string failureReason() const { return cupsRun_ ? cups_->failureReason() : std::string(); }
 
 private:
     std::string linkEntry_;
