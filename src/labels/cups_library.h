@@ -7,8 +7,9 @@
 
 namespace qsl {
 
-// Every libcups function the printer and the job questions call, once; each gives the table a
-// member of the function's own type and name.
+// Every libcups function that the printer and the questions about its jobs
+// call, once; each gives the table a member of the function's own type and
+// name.
 #define QSL_CUPS_FUNCTIONS(X) \
     X(cupsCancelJob2)         \
     X(cupsCreateJob)          \
