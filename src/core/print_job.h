@@ -22,4 +22,10 @@ enum class JobState {
 // Asks what became of the job with this tag. Never throws.
 using AskJob = std::function<JobState(const std::string& tag)>;
 
+// How a run ended at the printer, once it took the run's last byte.
+enum class JobEnd {
+    Delivered,  // a device took every byte, or the job printed within the wait
+    Queued,     // the job is whole on the server and printing, not yet done
+};
+
 }  // namespace qsl

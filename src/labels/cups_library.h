@@ -7,8 +7,9 @@
 
 namespace qsl {
 
-// Every libcups function the printer calls, once; each gives the table a
-// member of the function's own type and name.
+// Every libcups function that the printer and the questions about its jobs
+// call, once; each gives the table a member of the function's own type and
+// name.
 #define QSL_CUPS_FUNCTIONS(X) \
     X(cupsCancelJob2)         \
     X(cupsCreateJob)          \
@@ -17,12 +18,14 @@ namespace qsl {
     X(cupsFinishDocument)     \
     X(cupsGetDefault2)        \
     X(cupsLastError)          \
+    X(cupsLastErrorString)    \
     X(cupsServer)             \
     X(cupsStartDocument)      \
     X(cupsWriteRequestData)   \
     X(httpAssembleURIf)       \
     X(httpClose)              \
     X(httpConnect2)           \
+    X(httpSeparateURI)        \
     X(httpSetTimeout)         \
     X(ippAddString)           \
     X(ippAddStrings)          \
@@ -30,6 +33,7 @@ namespace qsl {
     X(ippFindAttribute)       \
     X(ippGetBoolean)          \
     X(ippGetInteger)          \
+    X(ippGetString)           \
     X(ippNewRequest)          \
     X(ippPort)
 

@@ -53,11 +53,11 @@ void PrintLabel(PrinterPort& printer, const ContactRecord& contact, const Statio
 
 }  // namespace
 
-void PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile) {
+JobEnd PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile) {
     SendSetUp(printer);
     for (int slot = 1; slot < batch.currentSlot && slot <= ContactBatch::kSlots; ++slot)
         PrintLabel(printer, batch.slot(slot), profile);
-    printer.EndJob();
+    return printer.EndJob();
 }
 
 void PrintLabelRun(PrinterPort& printer, std::span<const ContactRecord> contacts, const StationProfile& profile) {

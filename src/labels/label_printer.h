@@ -10,10 +10,11 @@
 
 namespace qsl {
 
-// Prints slots 1 to currentSlot - 1 of `batch`. Reads nothing from the
-// keyboard and writes nothing to the screen; a printer failure leaves at once
-// with the bytes sent so far on the paper.
-void PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile);
+// Prints slots 1 to currentSlot - 1 of `batch` and ends the run's job, with
+// what the printer says of it. Reads nothing from the keyboard and writes
+// nothing to the screen; a printer failure leaves at once with the bytes
+// sent so far on the paper.
+JobEnd PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile);
 
 // The same run for contacts from elsewhere (a log file): the set-up bytes,
 // then one label each, in order.

@@ -3,7 +3,9 @@
 // column count, the 80-column width rule and CR LF line ends.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "labels/printer_device.h"
 
@@ -20,7 +22,11 @@ public:
     // PrintText, then CR LF.
     void PrintLine(std::string_view text);
     // The run is over: whatever the device holds for it is printed now.
-    void EndJob() { device_.EndJob(); }
+    // Delivered, or Queued: its job is still printing when the wait ran out.
+    JobEnd EndJob() { return device_.EndJob(); }
+    // The device's job of the current or last run (PrinterDevice::jobTag).
+    std::string jobTag() const { return device_.jobTag(); }
+    void SetJobStarted(JobStarted started) { device_.SetJobStarted(std::move(started)); }
 
     std::uint8_t printColumn() const { return printColumn_; }
 

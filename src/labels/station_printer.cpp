@@ -31,16 +31,25 @@ void StationPrinter::Send(std::uint8_t byte) {
     if (!line_.isOpen()) {
         std::string queue;
         if (!linkEntry_.empty() && LinkedQueue(linkEntry_, queue)) {
-            if (!cups_ || cups_->queue() != queue)
+            if (!cups_ || cups_->queue() != queue) {
                 cups_ = std::make_unique<CupsPrinter>(queue, timeout_, whileWaiting_);
+                cups_->SetJobStarted(jobStarted_);
+            }
+            cupsRun_ = true;
             return cups_->Send(byte);
         }
     }
+    cupsRun_ = false;
     line_.Send(byte);
 }
 
-void StationPrinter::EndJob() {
-    if (cups_) cups_->EndJob();
+JobEnd StationPrinter::EndJob() { return cupsRun_ ? cups_->EndJob() : JobEnd::Delivered; }
+
+std::string StationPrinter::jobTag() const { return cupsRun_ ? cups_->jobTag() : std::string(); }
+
+void StationPrinter::SetJobStarted(JobStarted started) {
+    jobStarted_ = std::move(started);
+    if (cups_) cups_->SetJobStarted(jobStarted_);
 }
 
 }  // namespace qsl

@@ -35,14 +35,23 @@ public:
     // The choice is made again at the first byte of every run, unless the
     // line printer device is open already (it stays open).
     void Send(std::uint8_t byte) override;
-    void EndJob() override;
+    JobEnd EndJob() override;
+    // The CUPS job of the current or last run; empty when that run went to
+    // the line printer device.
+    std::string jobTag() const override;
+    void SetJobStarted(JobStarted started) override;
+    // CUPS's own words for the last failure of a CUPS run (CupsPrinter::
+    // failureReason); empty for the line printer device.
+    std::string failureReason() const { return cupsRun_ ? cups_->failureReason() : std::string(); }
 
 private:
     std::string linkEntry_;
     std::chrono::milliseconds timeout_;
     std::function<void()> whileWaiting_;
+    JobStarted jobStarted_;
     LinePrinterDevice line_;
     std::unique_ptr<CupsPrinter> cups_;
+    bool cupsRun_ = false;  // the current or last run went to cups_
 };
 
 }  // namespace qsl

@@ -53,6 +53,17 @@ out="${DEVICE_URI#*:}"
 if [ -n "$6" ]; then cat "$6" >> "$out"; else cat >> "$out"; fi
 )";
 
+// Appends the job as the one above, then keeps printing until OUT.release
+// appears or the server's directory is gone (two minutes at most).
+constexpr const char* kHangingBackend = R"(#!/bin/sh
+[ $# -eq 0 ] && exit 0
+out="${DEVICE_URI#*:}"
+if [ -n "$6" ]; then cat "$6" >> "$out"; else cat >> "$out"; fi
+n=0
+while [ ! -e "$out.release" ] && [ -d "${out%/*}" ] && [ $n -lt 1200 ]; do sleep 0.1; n=$((n + 1)); done
+exit 0
+)";
+
 // Takes the job and fails it (CUPS_BACKEND_FAILED).
 constexpr const char* kFailingBackend = R"(#!/bin/sh
 [ $# -eq 0 ] && exit 0
@@ -75,6 +86,10 @@ CupsServer::CupsServer() {
 }
 
 void CupsServer::Start() {
+    if (const char* previous = std::getenv("CUPS_SERVER")) {
+        previousServer_ = previous;
+        hadPreviousServer_ = true;
+    }
     // A short path: the socket's name must fit a sockaddr_un.
     std::string pattern = "/tmp/qslcups-XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -89,6 +104,7 @@ void CupsServer::Start() {
     fs::create_directory_symlink("/usr/lib/cups/daemon", dir / "lib/daemon");
     const fs::perms executable = fs::perms::owner_all;
     WriteFile(dir / "lib/backend/qsltest", kAppendBackend, executable);
+    WriteFile(dir / "lib/backend/qslhang", kHangingBackend, executable);
     WriteFile(dir / "lib/backend/qslfail", kFailingBackend, executable);
 
     WriteFile(dir / "cupsd.conf", "Listen " + socket_ +
@@ -169,7 +185,8 @@ void CupsServer::Stop() {
         }
     }
     pid_ = -1;
-    ::unsetenv("CUPS_SERVER");
+    if (hadPreviousServer_) ::setenv("CUPS_SERVER", previousServer_.c_str(), 1);
+    else ::unsetenv("CUPS_SERVER");
     std::error_code ignored;
     if (!dir_.empty()) fs::remove_all(dir_, ignored);
 }
@@ -188,6 +205,14 @@ std::string CupsServer::AddRawQueue(const std::string& name, bool failing, const
     return out;
 }
 
+std::string CupsServer::AddHangingQueue(const std::string& name) {
+    const std::string out = dir_ + "/out/" + name;
+    Run("lpadmin", {"-p", name, "-E", "-v", "qslhang:" + out, "-m", "raw"});
+    return out;
+}
+
+void CupsServer::Release(const std::string& name) { WriteFile(fs::path(dir_) / "out" / (name + ".release"), ""); }
+
 std::string CupsServer::AddDriverQueue(const std::string& name, const std::string& model) {
     const std::string out = dir_ + "/out/" + name;
     Run("lpadmin", {"-p", name, "-E", "-v", "qsltest:" + out, "-m", model});
@@ -204,6 +229,14 @@ bool CupsServer::WaitIdle(int seconds) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+void CupsServer::Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
 }
 
 }  // namespace qsl::test

@@ -1,9 +1,11 @@
 #pragma once
 // A CUPS server of a test's own: cupsd in a fresh directory, listening on a
 // unix socket there, with a backend "qsltest" that appends each job's bytes
-// to the file its device URI names ("qsltest:/path/to/file") and a backend
-// "qslfail" whose every job fails. Clients reach it through CUPS_SERVER.
-// The server is stopped and its directory removed with the object.
+// to the file its device URI names ("qsltest:/path/to/file"), a backend
+// "qslhang" that does the same and then keeps the job printing until the
+// test lets it go, and a backend "qslfail" whose every job fails. Clients
+// reach it through CUPS_SERVER. The server is stopped, its directory removed
+// and CUPS_SERVER set back with the object.
 
 #include <string>
 #include <vector>
@@ -30,6 +32,12 @@ public:
     // with the error policy `errorPolicy` ("abort-job", "stop-printer").
     std::string AddRawQueue(const std::string& name, bool failing = false,
                             const std::string& errorPolicy = "abort-job");
+    // A raw queue `name` on the backend "qslhang": each job's bytes are
+    // appended to the file returned, then the job stays printing until
+    // Release(name) (or the server's directory is removed).
+    std::string AddHangingQueue(const std::string& name);
+    // Lets the jobs of the hanging queue `name` end, now and from now on.
+    void Release(const std::string& name);
     // A queue `name` with a printer driver (`model`, as lpadmin -m takes it)
     // on the backend "qsltest"; returns the file its jobs are appended to.
     std::string AddDriverQueue(const std::string& name, const std::string& model);
@@ -40,6 +48,9 @@ public:
     std::string Printed(const std::string& name) const;
     // Waits until the server has no job left in progress.
     bool WaitIdle(int seconds = 30);
+    // Ends cupsd at once, as a crash would; the backends of the jobs it was
+    // printing go on by themselves.
+    void Kill();
 
 private:
     void Start();
@@ -48,6 +59,8 @@ private:
     std::string dir_;
     std::string socket_;
     int pid_ = -1;
+    std::string previousServer_;  // CUPS_SERVER before this server
+    bool hadPreviousServer_ = false;
 };
 
 // The one server of a test program that links shared_server.cpp, started
