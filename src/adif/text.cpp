@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "console/typed_bytes.h"
 
 namespace qsl::adif {
 
@@ -48,30 +49,42 @@ std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view value) {
     return out;
 }
 
-char ByteFor(char32_t code, bool pictures) {
+// A character of another program's log: its code page 437 byte, '?' where
+// it has none, a blank for a control character; the pictures of the control
+// bytes are not taken for those bytes.
+char LogByteFor(char32_t code) {
     if (code < 0x20) return ' ';
-    if (code < 0x7F) return static_cast<char>(code);
     const std::optional<std::uint8_t> byte = cp437::FromCodePoint(code);
-    if (!byte || (!pictures && (*byte < 0x20 || *byte == 0x7F))) return '?';
+    if (!byte || *byte < 0x20 || *byte == 0x7F) return '?';
     return static_cast<char>(*byte);
 }
 
-std::string Convert(std::string_view value, bool pictures) {
+// A character of a text that stands for what was typed: the byte whose
+// picture it is, where a typed line can hold that byte. Any other control
+// byte, raw or as its picture, is a blank: whoever wrote the file, no byte
+// reaches a label that the keyboard could not have put there.
+char TypedByteFor(char32_t code) {
+    const std::optional<std::uint8_t> byte = cp437::FromCodePoint(code);
+    if (!byte) return code < 0x20 || code == 0x7F ? ' ' : '?';
+    return chars::CanBeTyped(*byte) ? static_cast<char>(*byte) : ' ';
+}
+
+std::string Convert(std::string_view value, char (*byteFor)(char32_t)) {
     std::string out;
     out.reserve(value.size());
     if (const auto codes = DecodeUtf8(value)) {
-        for (char32_t code : *codes) out.push_back(ByteFor(code, pictures));
+        for (char32_t code : *codes) out.push_back(byteFor(code));
     } else {
-        for (char byte : value) out.push_back(ByteFor(static_cast<std::uint8_t>(byte), pictures));
+        for (char byte : value) out.push_back(byteFor(static_cast<std::uint8_t>(byte)));
     }
     return out;
 }
 
 }  // namespace
 
-std::string ToCp437(std::string_view value) { return Convert(value, false); }
+std::string ToCp437(std::string_view value) { return Convert(value, LogByteFor); }
 
-std::string TypedFromUtf8(std::string_view value) { return Convert(value, true); }
+std::string TypedFromUtf8(std::string_view value) { return Convert(value, TypedByteFor); }
 
 std::string Cp437ToUtf8(std::string_view text) {
     std::string out;

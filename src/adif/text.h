@@ -19,7 +19,9 @@ std::string ToCp437(std::string_view value);
 // files: the bytes below 32 as their pictures.
 std::string Cp437ToUtf8(std::string_view text);
 // The way back: exactly the typed bytes again (but for NUL, which comes
-// back as a blank). For the texts this program wrote itself.
+// back as a blank). For the texts this program wrote itself; since anyone
+// can write such a file, a byte that a typed line cannot hold (ESC, LF, FF,
+// SO, DC2, DEL, ...), raw or as its picture, comes back as a blank.
 std::string TypedFromUtf8(std::string_view value);
 
 }  // namespace qsl::adif

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "console/typed_bytes.h"  // IsTakenAsCharacter, CanBeTyped
+
 namespace qsl {
 
 struct Key {
@@ -26,12 +28,6 @@ inline constexpr std::uint8_t Tab = 9;
 inline constexpr std::uint8_t CtrlJ = 10;
 inline constexpr std::uint8_t Enter = 13;
 inline constexpr std::uint8_t Esc = 27;
-
-// The control codes that a typed line takes as characters, shown as their
-// pictures: 1, 4, 15, 16, 17, 19 and 22 to 26.
-constexpr bool IsTakenAsCharacter(std::uint8_t code) {
-    return code == 1 || code == 4 || code == 15 || code == 16 || code == 17 || code == 19 || (code >= 22 && code <= 26);
-}
 }  // namespace chars
 
 // PC scan codes of keys without a character.

@@ -304,9 +304,9 @@ Step ParseUtf8(std::string_view s) {
     if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Complete(length, Key::Scan(0));
     // The pictures of the control bytes come back as those bytes only where
     // the line editor takes them as characters: a pasted heart must not be
-    // Ctrl+C, nor a note Enter.
+    // Ctrl+C, nor a note Enter, nor the house DEL.
     const std::optional<std::uint8_t> byte = cp437::FromCodePoint(cp);
-    if (!byte || (*byte < 0x20 && !chars::IsTakenAsCharacter(*byte))) return Complete(length, Key::Scan(0));
+    if (!byte || !chars::CanBeTyped(*byte)) return Complete(length, Key::Scan(0));
     return Complete(length, Key::Char(*byte));
 }
 

@@ -25,10 +25,10 @@ LineEditor::Outcome LineEditor::Feed(Key key) {
         outcome = Outcome::Break;
     } else if (key.code == 0) {
         outcome = FeedScan(key.scan);
-    } else if (key.code < 32) {
-        outcome = FeedControl(key.code);
-    } else {
+    } else if (chars::CanBeTyped(key.code)) {
         TypeChar(static_cast<char>(key.code));
+    } else {
+        outcome = FeedControl(key.code);
     }
     if (outcome == Outcome::Break) position_ = line_.size();
     if (outcome == Outcome::Done) insertMode_ = false;
@@ -37,10 +37,6 @@ LineEditor::Outcome LineEditor::Feed(Key key) {
 }
 
 LineEditor::Outcome LineEditor::FeedControl(std::uint8_t code) {
-    if (chars::IsTakenAsCharacter(code)) {
-        TypeChar(static_cast<char>(code));
-        return Outcome::Editing;
-    }
     switch (code) {
         case 2: MoveTo(PreviousWordStart()); break;  // Ctrl+B
         case chars::CtrlC: return Outcome::Break;

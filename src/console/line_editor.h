@@ -33,6 +33,8 @@ public:
     bool insertMode() const { return insertMode_; }
 
 private:
+    // A control code that is no character of the line (or DEL): an editing
+    // key, or a beep.
     Outcome FeedControl(std::uint8_t code);
     Outcome FeedScan(std::uint8_t scan);
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -62,19 +63,32 @@ struct SignalEdge {
     int pipeRead = -1;
     int pipeWrite = -1;
     int input = -1;
-    int output = -1;
-    int outputFlags = 0;  // the output's file status flags as found
+    int output = -1;            // where the program writes
+    bool sharedOutput = false;  // output is the open file of whoever started the program
+    int outputFlags = 0;        // its file status flags as found (when shared)
     termios saved{};
     std::array<struct sigaction, NSIG> old{};  // by signal number
 };
 
 SignalEdge edge;
 
+// The shared open file's writes block; while a stop from outside ends the
+// program, they do not, so that a write the terminal does not take comes
+// back. Giving the terminal back puts the flags back as they were found.
+void StopBlockingSharedOutput() {
+    if (edge.sharedOutput) ::fcntl(edge.output, F_SETFL, edge.outputFlags | O_NONBLOCK);
+}
+
+void RestoreSharedOutputFlags() {
+    if (edge.sharedOutput) ::fcntl(edge.output, F_SETFL, edge.outputFlags);
+}
+
 // Hands the signal to the wait loop through the self-pipe.
 extern "C" void OnSignal(int signal) {
     const int savedErrno = errno;
     if (signal == SIGTSTP) lastStop = ++signalCount;
     if (signal == SIGCONT) lastContinue = ++signalCount;
+    if (signal == SIGTERM || signal == SIGHUP || signal == SIGQUIT) StopBlockingSharedOutput();
     const auto byte = static_cast<unsigned char>(signal);
     (void)!::write(edge.pipeWrite, &byte, 1);
     errno = savedErrno;
@@ -85,8 +99,9 @@ extern "C" void OnSignal(int signal) {
 // signal take its default course.
 extern "C" void OnFatal(int signal) {
     ::tcsetattr(edge.input, TCSANOW, &edge.saved);
+    StopBlockingSharedOutput();
     (void)!::write(edge.output, kRestoreSequence, sizeof kRestoreSequence - 1);
-    ::fcntl(edge.output, F_SETFL, edge.outputFlags);
+    RestoreSharedOutputFlags();
     ::signal(signal, SIG_DFL);
     ::raise(signal);
 }
@@ -99,6 +114,27 @@ void Install(int signal, void (*handler)(int), int flags, struct sigaction* old)
     ::sigaction(signal, &action, old);
 }
 
+// An open file of its own for the terminal on `fd`, not blocking: the file
+// status flags of the one on `fd` belong to whoever started the program
+// (the shell), and a flag set there would outlive a program killed before
+// it could put it back. The terminal is opened again by the name of `fd`,
+// else as the controlling terminal; -1 when neither is the same terminal or
+// opens (a terminal of another user, reached through su).
+int OpenOwnOutput(int fd) {
+    unsigned int device = 0;
+    if (::ioctl(fd, TIOCGDEV, &device) != 0) return -1;
+    char byName[32];
+    std::snprintf(byName, sizeof byName, "/proc/self/fd/%d", fd);
+    for (const char* path : {static_cast<const char*>(byName), "/dev/tty"}) {
+        const int own = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (own < 0) continue;
+        unsigned int ownDevice = 0;
+        if (::ioctl(own, TIOCGDEV, &ownDevice) == 0 && ownDevice == device) return own;
+        ::close(own);
+    }
+    return -1;
+}
+
 }  // namespace
 
 Terminal::Terminal(std::chrono::microseconds pauseStep, int inputFd, int outputFd)
@@ -107,14 +143,20 @@ Terminal::Terminal(std::chrono::microseconds pauseStep, int inputFd, int outputF
     if (::tcgetattr(input_, &saved_) != 0) throw Failure("Device unavailable");
     int fds[2];
     if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0) throw Failure("Too many files");
+    // Output that never blocks: a terminal that takes nothing (a stalled
+    // link) must not keep a stop from outside waiting. Without an open file
+    // of its own, the program writes through the shared one, blocking.
+    const int own = OpenOwnOutput(outputFd);
+    if (own >= 0) output_ = own;
     edge.active = true;
     edge.pipeRead = fds[0];
     edge.pipeWrite = fds[1];
     edge.input = input_;
     edge.output = output_;
+    edge.sharedOutput = own < 0;
+    edge.outputFlags = own < 0 ? std::max(::fcntl(output_, F_GETFL), 0) : 0;
     edge.saved = saved_;
     shown_.traits = TraitsOfTerminal(std::getenv("TERM"));
-    edge.outputFlags = std::max(::fcntl(output_, F_GETFL), 0);
     for (int signal : kHandledSignals) Install(signal, OnSignal, SA_RESTART, &edge.old[signal]);
     for (int signal = 1; signal < NSIG; ++signal)
         if (IsFatal(signal)) Install(signal, OnFatal, SA_RESETHAND, &edge.old[signal]);
@@ -141,6 +183,7 @@ void Terminal::Release() {
     ::sigaction(SIGXFSZ, &edge.old[SIGXFSZ], nullptr);
     ::close(edge.pipeRead);
     ::close(edge.pipeWrite);
+    if (!edge.sharedOutput) ::close(output_);
     edge = SignalEdge{};
 }
 
@@ -157,9 +200,6 @@ void Terminal::EnterRawMode() {
     raw.c_cc[VTIME] = 0;
     // TCSANOW, not TCSAFLUSH: keys typed before the start are kept.
     ::tcsetattr(input_, TCSANOW, &raw);
-    // Output that never blocks: a terminal that takes nothing (a stalled
-    // link) must not keep a stop from outside waiting.
-    ::fcntl(output_, F_SETFL, edge.outputFlags | O_NONBLOCK);
     WriteAll(onAlternateScreen_ ? kModesSequence : kEnterSequence);
     onAlternateScreen_ = true;
     shown_.Forget();
@@ -170,8 +210,9 @@ void Terminal::RestoreTerminal() {
     // The modes first: whoever sees the normal screen back may type at once.
     // The terminal may be gone already; nothing more can be done then.
     ::tcsetattr(input_, TCSANOW, &saved_);
-    // The terminal may be slow to take it (output is not blocking): wait a
-    // little for it, but not for a terminal that has stalled for good.
+    // The terminal may be slow to take it: wait a little for it, but not for
+    // a terminal that has stalled for good.
+    StopBlockingSharedOutput();
     std::string_view rest(kRestoreSequence, sizeof kRestoreSequence - 1);
     const Clock::time_point giveUp = Clock::now() + kRestoreWait;
     while (!rest.empty()) {
@@ -186,7 +227,7 @@ void Terminal::RestoreTerminal() {
         pollfd out{output_, POLLOUT, 0};
         ::poll(&out, 1, static_cast<int>(left));
     }
-    ::fcntl(output_, F_SETFL, edge.outputFlags);
+    RestoreSharedOutputFlags();
     onAlternateScreen_ = false;
 }
 

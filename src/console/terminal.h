@@ -23,8 +23,11 @@ class Terminal : public ConsoleIo {
 public:
     // Takes the terminal into raw mode and onto the alternate screen (with
     // autowrap off and the cursor hidden) and installs the signal handlers.
-    // `pauseStep` is the length of one step of a counted pause. Only one
-    // Terminal may exist at a time: the signal handlers are process-wide.
+    // Draws through an open file of its own on the terminal of `outputFd`,
+    // which does not block; the file behind `outputFd`, which the shell
+    // shares, keeps its flags. `pauseStep` is the length of one step of a
+    // counted pause. Only one Terminal may exist at a time: the signal
+    // handlers are process-wide.
     explicit Terminal(std::chrono::microseconds pauseStep, int inputFd = STDIN_FILENO, int outputFd = STDOUT_FILENO);
     // Gives the terminal back as it was found and the signals their old handling.
     ~Terminal() override;
@@ -75,7 +78,7 @@ private:
     [[noreturn]] static void StopBySignal(int signal);
 
     int input_;
-    int output_;
+    int output_;  // the terminal's open file of its own, or the one handed in when none opens
     std::chrono::microseconds pauseStep_;
     termios saved_{};
     KeyDecoder decoder_;

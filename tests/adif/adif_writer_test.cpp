@@ -8,6 +8,7 @@
 
 #include "adif/adif.h"
 #include "adif/text.h"
+#include "console/typed_bytes.h"
 
 namespace qsl::adif {
 namespace {
@@ -80,10 +81,20 @@ TEST(AdifText, ValuesInUtf8OrLatin1BecomeCodePage437) {
 
 TEST(AdifText, EveryTypedByteComesBackFromItsUtf8Form) {
     std::string typed;
-    for (int byte = 1; byte < 256; ++byte) typed.push_back(static_cast<char>(byte));
-    const std::string utf8 = Cp437ToUtf8(typed);
+    for (int byte = 1; byte < 256; ++byte)
+        if (chars::CanBeTyped(static_cast<std::uint8_t>(byte))) typed.push_back(static_cast<char>(byte));
+    EXPECT_EQ(TypedFromUtf8(Cp437ToUtf8(typed)), typed);
+    // Any other byte, written as its picture, comes back as a blank.
+    std::string every;
+    for (int byte = 1; byte < 256; ++byte) every.push_back(static_cast<char>(byte));
+    const std::string utf8 = Cp437ToUtf8(every);
     for (unsigned char c : utf8) EXPECT_FALSE(c < 0x20 || c == 0x7F);
-    EXPECT_EQ(TypedFromUtf8(utf8), typed);
+    const std::string back = TypedFromUtf8(utf8);
+    ASSERT_EQ(back.size(), every.size());
+    for (std::size_t i = 0; i < every.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(every[i]);
+        EXPECT_EQ(back[i], chars::CanBeTyped(byte) ? every[i] : ' ') << "byte " << int{byte};
+    }
     // From another log, the pictures of the control bytes stay off the
     // label: the printer would take them as commands.
     for (unsigned char c : ToCp437(utf8)) EXPECT_FALSE(c < 0x20 || c == 0x7F);

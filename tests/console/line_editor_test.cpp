@@ -114,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"TabOverwritesWithBlanks", Keys({"ABCDEFGHIJ", kHome, kRight, kTab}), "A       IJ", 8, false, 0},
         KeyCase{"TabInsertsInInsertMode", Keys({"AB", kHome, kIns, kTab}), "        AB", 8, true, 0},
         KeyCase{"ControlCodesAreCharacters", Keys({kTakenControls}), kTakenControls, 11, false, 0},
+        KeyCase{"TheDelCodeBeeps", Keys({"AB", Key::Char(127)}), "AB", 2, false, 1},
         KeyCase{"CtrlJIsSilent", Keys({"A", Key::Char(chars::CtrlJ)}), "A", 1, false, 0},
         KeyCase{"FunctionKeysAreIgnored", Keys({"A", Key::Scan(scans::F1), Key::Scan(scans::F10)}), "A", 1, false, 0},
         KeyCase{"OtherKeysBeep",
@@ -122,6 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Key::Scan(scans::CtrlHome), Key::Scan(0), Ctrl('T'), Ctrl('G'), Key::Char(31)}),
                 "AB", 1, true, 11}),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Texts from files are held to the same bytes before they reach a label;
+// the editor and that rule must not drift apart.
+TEST(LineEditor, TakesAsCharactersExactlyTheBytesATypedLineCanHold) {
+    for (int byte = 1; byte < 256; ++byte) {
+        const auto code = static_cast<std::uint8_t>(byte);
+        Editing editing(5, 10);
+        editing.Feed({Key::Char(code)});
+        EXPECT_EQ(editing.editor->line() == std::string(1, static_cast<char>(code)), chars::CanBeTyped(code))
+            << "byte " << byte;
+    }
+}
 
 TEST(LineEditor, WordMovesStopAtWordStarts) {
     struct Case {

@@ -102,6 +102,7 @@ TEST(KeyDecoder, KeyboardTable) {
         {"pictures of editing keys",
          "\xe2\x99\xa5\xe2\x99\xaa\xe2\x86\x90\xe2\x97\x98",
          {Unknown, Unknown, Unknown, Unknown}},
+        {"the picture of DEL", "\xe2\x8c\x82", {Unknown}},
         {"UTF-8 without a byte", "\xe2\x82\xac\xf0\x9f\x98\x80", {Unknown, Unknown}},
         {"broken UTF-8",
          "\x80\xc3"

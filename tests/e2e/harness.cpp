@@ -1,13 +1,16 @@
 #include "e2e/harness.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -195,11 +198,21 @@ PtyProgram::PtyProgram(const ProgramOptions& options) : screen_(options.rows, op
     if (options.pauseStep) env.emplace_back("QSLPRINT_PAUSE_STEP_US", std::to_string(options.pauseStep->count()));
     env.emplace_back("TERM", "xterm-256color");
 
+    std::optional<gid_t> otherGroup;
+    if (options.otherUser) {
+        const passwd* user = ::getpwuid(*options.otherUser);
+        otherGroup = user != nullptr ? user->pw_gid : static_cast<gid_t>(*options.otherUser);
+    }
+
     pid_ = ::fork();
     if (pid_ < 0) Fail("fork");
     if (pid_ == 0) {
         ::setsid();
-        ::ioctl(slave_, TIOCSCTTY, 0);
+        if (!options.otherUser) {
+            ::ioctl(slave_, TIOCSCTTY, 0);
+        } else if (::setgroups(0, nullptr) != 0 || ::setgid(*otherGroup) != 0 || ::setuid(*options.otherUser) != 0) {
+            ::_exit(126);
+        }
         ::dup2(slave_, 0);
         ::dup2(slave_, 1);
         ::dup2(slave_, 2);
@@ -328,6 +341,32 @@ termios PtyProgram::Modes() const {
     termios modes{};
     if (::tcgetattr(slave_, &modes) != 0) Fail("tcgetattr");
     return modes;
+}
+
+int PtyProgram::StatusFlags() const {
+    const int flags = ::fcntl(slave_, F_GETFL);
+    if (flags < 0) Fail("fcntl");
+    return flags;
+}
+
+ssize_t PtyProgram::WriteAsNextProgram(std::string_view bytes) {
+    std::atomic<bool> done{false};
+    ssize_t result = 0;
+    int error = 0;
+    std::thread writer([&] {
+        result = ::write(slave_, bytes.data(), bytes.size());
+        error = errno;
+        done = true;
+    });
+    while (!done) {
+        Pump();
+        pollfd in{master_, POLLIN, 0};
+        ::poll(&in, 1, 10);
+    }
+    writer.join();
+    Pump();
+    errno = error;
+    return result;
 }
 
 std::string FindStrayControl(std::string_view output) {

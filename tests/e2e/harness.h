@@ -126,6 +126,11 @@ struct ProgramOptions {
     // The program's pause step (QSLPRINT_PAUSE_STEP_US); short, so that the
     // title pause does not hold every test up. nullopt: the program's own.
     std::optional<std::chrono::microseconds> pauseStep = std::chrono::microseconds(100);
+    // Runs the program as this user, the way `su USER -c` does (root only):
+    // in a session of its own, without the terminal as its controlling one,
+    // and the terminal still root's. The program can open the terminal again
+    // neither by name nor as /dev/tty.
+    std::optional<uid_t> otherUser;
 };
 
 struct ExitStatus {
@@ -172,6 +177,14 @@ public:
     // The terminal modes as they stand now (after the end: as the program
     // left them).
     termios Modes() const;
+    // The file status flags (O_NONBLOCK, ...) of the terminal's open file
+    // that the program's standard streams share with whoever started it,
+    // as a shell holds it.
+    int StatusFlags() const;
+    // Writes `bytes` to the terminal through that same open file in one
+    // call, as the next program started there would, and pumps the output
+    // meanwhile. The call's result: the count written, or -1 with errno.
+    ssize_t WriteAsNextProgram(std::string_view bytes);
     pid_t pid() const { return pid_; }
 
 private:

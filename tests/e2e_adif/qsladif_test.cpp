@@ -105,6 +105,35 @@ TEST_F(QsladifTest, ItsOutputPipesIntoThePreview) {
     for (const char* call : {"Q1XYZ", "Q2AB", "Q3CD"}) EXPECT_NE(svg.find(call), std::string::npos) << call;
 }
 
+// qslprint's own fields hold the pictures of typed control bytes. A record
+// written to look like one must not send the printer an erase (ESC [ 2 J), a
+// reset (ESC @), double width (SO), a cancel (DC2), a form feed, a line feed
+// that adds a line to the label, or DEL: each comes out as a blank.
+TEST_F(QsladifTest, PicturesOfControlBytesInItsOwnFieldsPrintAsBlanks) {
+    dir.Write("INFO.DTA", kTomProfileLine);
+    adif::Record record;
+    record.Set("CALL", "Q1XYZ");
+    record.Set("APP_QSLPRINT_CALL", "\u2190[2J\u2190@W1");
+    record.Set("APP_QSLPRINT_DATE", "03-III-89");
+    record.Set("APP_QSLPRINT_TIME", "14\u25d923");
+    record.Set("APP_QSLPRINT_FREQ", "14.205");
+    record.Set("APP_QSLPRINT_MODE", "\u266bSSB\u2195");
+    record.Set("APP_QSLPRINT_REPORT", "5\u2640\u23029");
+    dir.Write("forged.adi", adif::FormatRecord(record));
+
+    const CommandResult run = Qsladif("forged.adi --all -o labels.prn");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string printed = dir.Read("labels.prn");
+    EXPECT_EQ(printed, std::string(kPrinterSetUp) + LabelBytes({" [2J @W1", "03-III-89", "14.205", " SSB ", "14 23",
+                                                                "5  9", kDefaultPhrases[0]}));
+    // Past the set-up, the only control bytes are the label's own: SO, SI,
+    // DC2 at the start of their lines and CR LF at their ends.
+    std::string controls;
+    for (char c : printed.substr(kPrinterSetUp.size()))
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) controls += c;
+    EXPECT_EQ(controls, "\x0e\r\n\x0f\r\n\r\n\r\n\r\n\x12\r\n");
+}
+
 TEST_F(QsladifTest, ABadFileOrOptionIsOneLineAndPrintsNothing) {
     dir.Write("INFO.DTA", kTomProfileLine);
     dir.Write("good.adi", kDigitalLog);

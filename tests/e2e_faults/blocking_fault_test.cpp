@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -69,29 +70,49 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PipedPictureTest,
                                            PipedPicture{"scr7.ovr", "2\r", "Bad file mode - press any key"}),
                          [](const auto& info) { return std::string(info.param.file).substr(0, 4); });
 
-class StalledTerminal : public ::testing::TestWithParam<int> {};
-
 // Nobody reads the terminal (a stalled link, a frozen window) while redraws
 // pile up; a stop from outside must end the program all the same.
-TEST_P(StalledTerminal, AStopFromOutsideEndsTheProgram) {
-    ProgramStation station{kProfile};
-    PtyProgram run(station.Options());
+void ExpectAStopFromOutsideToEndAStalledProgram(const ProgramStation& station, const e2e::ProgramOptions& options,
+                                                int signal) {
+    PtyProgram run(options);
     ASSERT_TRUE(WaitForMenu(run));
     // Every resize is a whole new frame, far more than the terminal holds.
     for (int i = 0; i < 300; ++i) {
         run.Signal(SIGWINCH);
         std::this_thread::sleep_for(2ms);
     }
-    run.Signal(GetParam());
+    run.Signal(signal);
     ASSERT_TRUE(EndsUnread(run, 5s)) << "state " << ProcessState(run.pid());
-    ExpectStoppedBy(run, GetParam());
+    ExpectStoppedBy(run, signal);
     const termios modes = run.Modes();
     EXPECT_NE(modes.c_lflag & ECHO, 0u);
     EXPECT_NE(modes.c_lflag & ICANON, 0u);
+    EXPECT_EQ(run.StatusFlags() & O_NONBLOCK, 0);
     EXPECT_EQ(station.Profile(), kProfile);
 }
 
+class StalledTerminal : public ::testing::TestWithParam<int> {};
+
+TEST_P(StalledTerminal, AStopFromOutsideEndsTheProgram) {
+    ProgramStation station{kProfile};
+    ExpectAStopFromOutsideToEndAStalledProgram(station, station.Options(), GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminal, ::testing::Values(SIGTERM, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// Written through the shared open file, whose writes block, a frame the
+// terminal does not take holds the program in its write: the stop from
+// outside must still get it out.
+class StalledTerminalOfAnotherUser : public ::testing::TestWithParam<int> {};
+
+TEST_P(StalledTerminalOfAnotherUser, AStopFromOutsideEndsTheProgram) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to start the program as another user";
+    ProgramStation station{kProfile};
+    ExpectAStopFromOutsideToEndAStalledProgram(station, AsAnotherUser(station), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StalledTerminalOfAnotherUser, ::testing::Values(SIGTERM, SIGHUP),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 class StopAndContinue : public ::testing::TestWithParam<std::chrono::microseconds> {};

@@ -3,6 +3,7 @@
 // the program's prompts, and the checks that a run left the terminal as it
 // found it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <termios.h>
 
@@ -63,6 +64,18 @@ inline char ProcessState(pid_t pid) {
     return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
 }
 
+// qslprint started in `station` as `su nobody -c qslprint` would start it,
+// on a terminal that it cannot open again for itself (root only).
+inline e2e::ProgramOptions AsAnotherUser(const ProgramStation& station) {
+    std::filesystem::permissions(station.dir.path(),
+                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                     std::filesystem::perms::others_exec);
+    e2e::ProgramOptions options = station.Options();
+    options.otherUser = 65534;
+    return options;
+}
+
 inline void ExpectTerminalRestored(const e2e::PtyProgram& run) {
     EXPECT_FALSE(run.screen().altScreen());
     EXPECT_TRUE(run.screen().cursor().visible);
@@ -70,6 +83,7 @@ inline void ExpectTerminalRestored(const e2e::PtyProgram& run) {
     EXPECT_NE(modes.c_lflag & ECHO, 0u);
     EXPECT_NE(modes.c_lflag & ICANON, 0u);
     EXPECT_NE(modes.c_lflag & ISIG, 0u);
+    EXPECT_EQ(run.StatusFlags() & O_NONBLOCK, 0);
 }
 
 }  // namespace qsl::faults

@@ -1,5 +1,6 @@
 // The terminal changing under the program: closed at a wait, or made too
-// small for the 80 x 25 screen and then large enough again.
+// small for the 80 x 25 screen and then large enough again; and the
+// terminal as the program leaves it when it is killed.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -130,6 +133,38 @@ TEST(StuckPrinter, AStopFromOutsideEndsTheRunAtOnce) {
     ::close(filler);
     ::close(reader);
 }
+
+// The program's output does not block, but the terminal's open file that it
+// shares with the shell must: a flag set there would outlive a program that
+// is killed before it can put it back, and the next program's writes would
+// come out short. On a terminal that the program cannot open again for
+// itself, it writes through the shared file, blocking.
+class KilledProgram : public ::testing::TestWithParam<bool> {};
+
+TEST_P(KilledProgram, LeavesTheShellsTerminalFileBlocking) {
+    const bool otherUser = GetParam();
+    if (otherUser && ::geteuid() != 0) GTEST_SKIP() << "needs root, to start the program as another user";
+    ProgramStation station{kProfile};
+    PtyProgram run(otherUser ? AsAnotherUser(station) : station.Options());
+    ASSERT_TRUE(WaitForMenu(run));
+    EXPECT_EQ(run.StatusFlags() & O_NONBLOCK, 0);
+    // Whole redraws pile up unread: the kill comes with output waiting.
+    for (int i = 0; i < 100; ++i) {
+        run.Signal(SIGWINCH);
+        std::this_thread::sleep_for(1ms);
+    }
+    run.Signal(SIGKILL);
+    const std::optional<e2e::ExitStatus> status = run.WaitExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(status->signal, SIGKILL);
+    EXPECT_EQ(run.StatusFlags() & O_NONBLOCK, 0);
+    const std::string large(200'000, 'x');
+    EXPECT_EQ(run.WriteAsNextProgram(large), static_cast<ssize_t>(large.size())) << std::strerror(errno);
+    EXPECT_TRUE(run.output().ends_with(large));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, KilledProgram, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "OfAnotherUser" : "OwnFile"); });
 
 // A counted pause counts only while its screen is seen: made too small in
 // the middle of one, the terminal gets the rest of it once it is large

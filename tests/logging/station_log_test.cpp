@@ -85,6 +85,33 @@ TEST(ContactAdif, TheLabelFromTheRecordIsTheLabelOfTheTypedContact) {
     }
 }
 
+// qslprint's own fields hold the typed text with the pictures of its
+// control bytes; a file that anyone may have written must not put into a
+// label a byte that the keyboard could not: a printer takes it as a command.
+TEST(ContactAdif, TypedFieldsGiveOnlyBytesATypedLineCanHold) {
+    const StationProfile profile = TomProfile();
+    const std::pair<const char*, const char*> cases[] = {
+        {"\u2190[2JW1", " [2JW1"},                         // ESC [ 2 J: erase the display
+        {"\u2190@", " @"},                                 // ESC @: printer reset
+        {"\u266b\u263c\u2195", " \x0f "},                  // SO, SI, DC2: SI can be typed (Ctrl+O)
+        {"W\u25d9W", "W W"},                               // a line feed: a line more on the label
+        {"\u2640\u25d8\u266a\u2302", "    "},              // FF, BS, CR and DEL
+        {"\x1b@\x7f\r\n", " @   "},                        // the same bytes written raw
+        {"\u263a\u2666\u2191\u2192", "\x01\x04\x18\x1a"},  // control codes taken as characters
+        {"F\u00e9lix \u2593", "F\x82lix \xb2"},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value);
+        adif::Record record;
+        for (std::string_view name : {kTypedCall, kTypedDate, kTypedTime, kTypedFrequency, kTypedMode, kTypedReport})
+            record.Set(name, value);
+        const ContactRecord contact = RecordToContact(record, profile, {});
+        for (const std::string* field :
+             {&contact.callsign, &contact.date, &contact.time, &contact.frequency, &contact.mode, &contact.report})
+            EXPECT_EQ(*field, expected);
+    }
+}
+
 // A record of another log: the ADIF fields written as a ham reads them.
 TEST(ContactAdif, ALabelFromAnotherLogsRecord) {
     const StationProfile profile = TomProfile();
