@@ -291,17 +291,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         }
 
         if (!options.output || options.mark) {
-            stage = StationPath(options.station, kPrintedFile);
-            FileOutput disk;
-            AppendPrinted(stage, selected, today, disk);
-            stage = StationPath(options.station, kPendingFile);
-            std::string bytes;
-            adif::File pending = ReadStationFile(stage, &bytes);
-            if (!bytes.empty() && pending.problems.empty()) {
-                const std::size_t before = pending.records.size();
-                std::vector<adif::Record> left = WithoutPrinted(std::move(pending.records), selected);
-                if (left.size() != before) WritePending(stage, left, disk);
-            }
+            stage.clear();
+            JournalOptions journalOptions;
+            journalOptions.directory = options.station;
+            Journal journal(journalOptions);
+            journal.Lock().RecordPrinted(selected, {});
         }
         err << "qsladif: " << contacts.size() << (contacts.size() == 1 ? " label" : " labels")
             << (options.output ? " written" : " printed") << "\n";
