@@ -10,7 +10,6 @@
 #include <stdexcept>
 
 #include "adif/text.h"
-#include "build_info.h"
 #include "console/cp437.h"
 #include "core/failure.h"
 #include "core/file_error.h"
@@ -20,6 +19,7 @@
 #include "labels/station_printer.h"
 #include "logging/station_log.h"
 #include "profile/profile_file.h"
+#include "shell/standard_options.h"
 
 namespace qsl::qsladif {
 
@@ -86,12 +86,7 @@ public:
 };
 
 void WriteOutput(const std::string& name, std::string_view bytes, std::ostream& out) {
-    if (name == "-") {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) throw Failure("standard output: Device I/O error");
-        return;
-    }
+    if (name == "-") return WriteStandardOutput(out, bytes);
     // Not blocking at the open: a named pipe that nothing reads is refused
     // instead of waited for.
     FileHandle file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
@@ -232,13 +227,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         err << "qsladif: " << bad.what() << "\n";
         return 2;
     }
-    if (options.help) {
-        out << kUsage;
-        return 0;
-    }
-    if (options.version) {
-        out << "qsladif " << build::kVersion << "\n";
-        return 0;
+    if (options.help || options.version) {
+        out << (options.help ? std::string(kUsage) : VersionLine("qsladif"));
+        return EndStandardOutput(out, err, "qsladif");
     }
 
     std::string stage;
@@ -264,7 +255,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         stage.clear();
         if (options.list) {
             out << ListTable(selected);
-            return 0;
+            return EndStandardOutput(out, err, "qsladif");
         }
         if (selected.empty()) {
             err << "qsladif: no contact selected, nothing printed\n";

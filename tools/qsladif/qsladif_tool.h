@@ -37,8 +37,8 @@ bool Selected(const adif::Record& record, const Options& options);
 std::string ListTable(const std::vector<adif::Record>& records);
 
 // Runs qsladif with `args` (without the program name). Returns the exit
-// status: 0 done, 1 a file, the printer or the disk failed, 2 a bad
-// command line. Errors are one line on `err`.
+// status: 0 done, 1 a file, the printer, the disk or standard output failed,
+// 2 a bad command line. Errors are one line on `err`.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace qsl::qsladif

@@ -257,13 +257,9 @@ int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& 
         err << "qslpreview: " << failure.what() << "\n";
         return 2;
     }
-    if (options.help) {
-        out << kHelp;
-        return out.flush() ? 0 : 1;
-    }
-    if (options.version) {
-        out << VersionLine("qslpreview");
-        return out.flush() ? 0 : 1;
+    if (options.help || options.version) {
+        out << (options.help ? std::string(kHelp) : VersionLine("qslpreview"));
+        return EndStandardOutput(out, err, "qslpreview");
     }
     try {
         const PrintedPage page = ReadPrinterStream(ReadInput(options.inputPath, inputFd), kMaxLines);
@@ -271,8 +267,8 @@ int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& 
         const std::string svg = RenderStripSvg(page, options.layout);
         if (!options.outputPath.empty()) {
             WriteOutput(options.outputPath, svg);
-        } else if (!out.write(svg.data(), static_cast<std::streamsize>(svg.size())).flush()) {
-            throw Failure("standard output: write error");
+        } else {
+            WriteStandardOutput(out, svg);
         }
     } catch (const Failure& failure) {
         err << "qslpreview: " << failure.what() << "\n";

@@ -83,8 +83,12 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     switch (qsl::FindStandardOption(argc, argv)) {
-        case qsl::StandardOption::Help: std::cout << kUsage << "See qslscreen(1).\n"; return 0;
-        case qsl::StandardOption::Version: std::cout << qsl::VersionLine("qslscreen"); return 0;
+        case qsl::StandardOption::Help:
+            std::cout << kUsage << "See qslscreen(1).\n";
+            return qsl::EndStandardOutput(std::cout, std::cerr, "qslscreen");
+        case qsl::StandardOption::Version:
+            std::cout << qsl::VersionLine("qslscreen");
+            return qsl::EndStandardOutput(std::cout, std::cerr, "qslscreen");
         case qsl::StandardOption::None: break;
     }
     try {
