@@ -265,11 +265,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         stage = StationPath(options.station, "INFO.DTA");
         StationProfile profile;
         LoadProfile(profile, stage);
-        std::vector<ContactRecord> contacts;
-        for (const adif::Record& record : selected) contacts.push_back(RecordToContact(record, profile, options.label));
+        std::vector<StationContact> contacts;
+        for (const adif::Record& record : selected)
+            contacts.push_back({RecordToContact(record, profile, options.label), StationOfRecord(record, profile)});
         ByteCollector collector;
         PrinterPort port(collector);
-        PrintLabelRun(port, contacts, profile);
+        PrintLabelRun(port, contacts);
 
         if (options.output) {
             stage.clear();
