@@ -14,6 +14,60 @@ namespace {
 
 using QsladifChoiceTest = AdifStation;
 
+// One record for each QSL_SENT a log may hold, the call telling which.
+const std::string kSentLog =
+    "<CALL:6>Q1NONE <EOR>\n<CALL:5>Q1REQ <QSL_SENT:1>R <EOR>\n<CALL:5>Q1QUE <QSL_SENT:1>q <EOR>\n"
+    "<CALL:5>Q1NOT <QSL_SENT:1>N <EOR>\n<CALL:5>Q2NOT <QSL_SENT:1>n <EOR>\n<CALL:5>Q1IGN <QSL_SENT:1>I <EOR>\n"
+    "<CALL:5>Q1YES <QSL_SENT:1>Y <EOR>\n";
+
+// The calls of a --list table: its lines after the heading, from column 19.
+std::vector<std::string> ListedCalls(const std::string& table) {
+    std::vector<std::string> calls;
+    for (std::size_t line = table.find('\n'); line != std::string::npos && line + 1 < table.size();
+         line = table.find('\n', line + 1))
+        calls.push_back(table.substr(line + 19, table.find(' ', line + 19) - (line + 19)));
+    return calls;
+}
+
+TEST_F(QsladifChoiceTest, TakesRecordsByQslSentAndSaysWhatItLeftOutForN) {
+    dir.Write("INFO.DTA", kTomProfileLine);
+    dir.Write("log.adi", kSentLog);
+    const std::string leftOut = "qsladif: 2 contacts with QSL_SENT N left out (--sent N takes them)\n";
+    struct Case {
+        std::string options;
+        std::vector<std::string> calls;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"", {"Q1NONE", "Q1REQ", "Q1QUE"}, leftOut},
+        {"--sent N", {"Q1NOT", "Q2NOT"}, ""},
+        {"--sent none,n,R", {"Q1NONE", "Q1REQ", "Q1NOT", "Q2NOT"}, ""},
+        {"--sent I,Y", {"Q1IGN", "Q1YES"}, ""},
+        {"--all", {"Q1NONE", "Q1REQ", "Q1QUE", "Q1NOT", "Q2NOT", "Q1IGN", "Q1YES"}, ""},
+        {"--call Q1NOT", {}, "qsladif: 1 contact with QSL_SENT N left out (--sent N takes them)\n"},
+        {"--call Q1REQ", {"Q1REQ"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const CommandResult list = Qsladif("log.adi --list " + c.options);
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_EQ(ListedCalls(list.out), c.calls) << list.out;
+        EXPECT_EQ(list.err, c.err);
+    }
+
+    // Printing says it too, and prints only what it took.
+    const CommandResult print = Qsladif("log.adi");
+    EXPECT_EQ(print.status, 0) << print.err;
+    EXPECT_EQ(print.err, leftOut + "qsladif: 3 labels printed\n");
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1NONE", "Q1REQ", "Q1QUE"}));
+
+    const CommandResult both = Qsladif("log.adi --all --sent N");
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err, "qsladif: --all and --sent: give one of them\n");
+    const CommandResult help = Qsladif("--help");
+    EXPECT_NE(help.out.find("--sent N takes those"), std::string::npos) << help.out;
+}
+
 // The card printed again is the card that was sent: the record's own rig,
 // antenna, name and call. A record without them gets today's profile.
 TEST_F(QsladifChoiceTest, ALabelShowsTheStationOfTheRecordsOwnDay) {

@@ -43,8 +43,11 @@ constexpr const char* kUsage =
     "  --call CALL         contacts with CALL\n"
     "  --band BAND         contacts on BAND (20m, 70cm, ...)\n"
     "  --mode MODE         contacts in MODE or SUBMODE (SSB, FT8, FT4, ...)\n"
-    "  --all               also contacts whose QSL_SENT is Y (by default only\n"
-    "                      those not sent yet)\n"
+    "  --sent LIST         contacts whose QSL_SENT is one of LIST, by commas:\n"
+    "                      Y, N, R, Q, I, and none for a record without it\n"
+    "                      (default none,R,Q). N is \"do not send\", but many\n"
+    "                      logs write it for \"not sent yet\": --sent N takes those\n"
+    "  --all               every contact, whatever its QSL_SENT\n"
     "  --list              show the selected contacts as a table, print nothing\n"
     "  --date-format FMT   the date on the label from QSO_DATE: DD, MM, MON,\n"
     "                      ROMAN, YYYY and YY stand for its parts (default\n"
@@ -115,6 +118,20 @@ std::string Padded(const std::string& text, std::size_t width) {
     return text + std::string(shown < width ? width - shown : 1, ' ');
 }
 
+// The values of --sent: "N" or "none,R,Q", in any case.
+std::vector<std::string> ParseSent(const std::string& list) {
+    std::vector<std::string> values;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string item = Upper(list.substr(start, comma - start));
+        if (item == "NONE") values.emplace_back();
+        else if (item == "Y" || item == "N" || item == "R" || item == "Q" || item == "I") values.push_back(item);
+        else throw std::invalid_argument("--sent: not a QSL_SENT value: \"" + item + "\" (Y, N, R, Q, I or none)");
+        if (comma == list.size()) return values;
+        start = comma + 1;
+    }
+}
+
 std::string BandOfRecord(const adif::Record& record) {
     const std::string band = record.Get("BAND");
     if (!band.empty()) return band;
@@ -170,6 +187,7 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--call") options.call = Upper(value());
         else if (arg == "--band") options.band = Lower(value());
         else if (arg == "--mode") options.mode = Upper(value());
+        else if (arg == "--sent") options.sent = ParseSent(value());
         else if (arg == "--date-format") {
             options.label.dateFormat = value();
             options.label.reformatDate = true;
@@ -184,11 +202,14 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
     if (options.output && options.output->empty()) throw std::invalid_argument("-o needs a file");
     if (options.since && options.until && *options.until < *options.since)
         throw std::invalid_argument("--until is before --since");
+    if (options.all && options.sent) throw std::invalid_argument("--all and --sent: give one of them");
     return options;
 }
 
-bool Selected(const adif::Record& record, const Options& options) {
-    if (!options.all && Upper(record.Get("QSL_SENT")) == "Y") return false;
+namespace {
+
+// True when `record` passes --since, --until, --call, --band and --mode.
+bool MatchesFilters(const adif::Record& record, const Options& options) {
     if (options.since || options.until) {
         const std::optional<adif::Date> date = adif::ParseAdifDate(record.Get("QSO_DATE"));
         if (!date) return false;
@@ -201,6 +222,21 @@ bool Selected(const adif::Record& record, const Options& options) {
         Upper(record.Get("SUBMODE")) != options.mode)
         return false;
     return true;
+}
+
+bool SentTaken(const std::string& sent, const Options& options) {
+    if (options.all) return true;
+    if (options.sent) return std::ranges::find(*options.sent, sent) != options.sent->end();
+    return std::ranges::find(kDefaultSent, sent) != kDefaultSent.end();
+}
+
+}  // namespace
+
+Choice Choose(const adif::Record& record, const Options& options) {
+    if (!MatchesFilters(record, options)) return Choice::LeftOut;
+    const std::string sent = Upper(record.Get("QSL_SENT"));
+    if (SentTaken(sent, options)) return Choice::Taken;
+    return sent == "N" && !options.sent ? Choice::LeftOutForN : Choice::LeftOut;
 }
 
 std::string ListTable(const std::vector<adif::Record>& records) {
@@ -236,10 +272,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     try {
         // Every file whole first: a bad one stops the run before a byte.
         std::vector<adif::Record> selected;
+        std::size_t leftOutForN = 0;
         for (const std::string& name : options.files) {
             stage = name == "-" ? "standard input" : name;
             const adif::File file = adif::ReadEach(ReadInput(name), [&](adif::Record&& record) {
-                if (Selected(record, options)) selected.push_back(std::move(record));
+                const Choice choice = Choose(record, options);
+                if (choice == Choice::Taken) selected.push_back(std::move(record));
+                if (choice == Choice::LeftOutForN) ++leftOutForN;
             });
             // Half a record after the last whole one is an append that a
             // crash cut short: skipped, with a word. Anything else is a
@@ -253,6 +292,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             }
         }
         stage.clear();
+        if (leftOutForN > 0)
+            err << "qsladif: " << leftOutForN << (leftOutForN == 1 ? " contact" : " contacts")
+                << " with QSL_SENT N left out (--sent N takes them)\n";
         if (options.list) {
             out << ListTable(selected);
             return EndStandardOutput(out, err, "qsladif");
