@@ -89,5 +89,26 @@ TEST_F(QsladifChoiceTest, ALabelShowsTheStationOfTheRecordsOwnDay) {
     EXPECT_EQ(run.out, std::string(kPrinterSetUp) + ofThatDay + portable + today);
 }
 
+TEST_F(QsladifChoiceTest, ADateFormatWithControlCharactersIsRefused) {
+    dir.Write("INFO.DTA", kTomProfileLine);
+    dir.Write("log.adi", "<CALL:5>Q1XYZ <QSO_DATE:8>20261220 <EOR>\n");
+    // ESC @ and a form feed, SO, DEL, through printf for the shell.
+    for (const char* format : {"'DD\\033@\\014MON'", "'DD\\016MON'", "'\\177DD'"}) {
+        SCOPED_TRACE(format);
+        const CommandResult run = Qsladif(std::string("log.adi --date-format \"$(printf ") + format + ")\"");
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "qsladif: --date-format: holds a control character, which the printer would obey\n");
+    }
+    EXPECT_EQ(Printed(), "");
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+    // Its letters are the printer's own, like a log's.
+    const CommandResult dotted = Qsladif("log.adi --date-format 'DD\xc2\xb7MON' -o -");
+    EXPECT_EQ(dotted.status, 0) << dotted.err;
+    EXPECT_NE(dotted.out.find("20\xfa"
+                              "DEC at "),
+              std::string::npos)
+        << dotted.out;
+}
+
 }  // namespace
 }  // namespace qsl::e2e

@@ -58,6 +58,10 @@ TEST(QsladifOptions, WrongValuesAreRefusedWithTheirReason) {
         {{"--sent", "X"}, "--sent: not a QSL_SENT value: \"X\" (Y, N, R, Q, I or none)"},
         {{"--sent", "N,"}, "--sent: not a QSL_SENT value: \"\" (Y, N, R, Q, I or none)"},
         {{"--sent", "N", "--all"}, "--all and --sent: give one of them"},
+        {{"--date-format", "DD\x1b@\fMON"}, "--date-format: holds a control character, which the printer would obey"},
+        {{"--date-format", "DD\x7fMON"}, "--date-format: holds a control character, which the printer would obey"},
+        {{"--date-format", "DD\nMON"}, "--date-format: holds a control character, which the printer would obey"},
+        {{"--date-format", ""}, "--date-format needs a value"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
@@ -67,6 +71,23 @@ TEST(QsladifOptions, WrongValuesAreRefusedWithTheirReason) {
         } catch (const std::invalid_argument& bad) {
             EXPECT_EQ(std::string(bad.what()), message);
         }
+    }
+}
+
+// The date format reaches the label in the printer's code page, as a value
+// of a log would: UTF-8 and ISO 8859-1 letters become code page 437, and a
+// character that stands for a control byte there becomes '?'.
+TEST(QsladifOptions, TheDateFormatIsTakenInThePrintersCodePage) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"DD-MON-YYYY", "DD-MON-YYYY"},
+        {"DD\xc2\xb7MON", "DD\xfaMON"},   // a middle dot in UTF-8
+        {"DD\xb7MON", "DD\xfaMON"},       // and in ISO 8859-1
+        {"DD\xe2\x86\x90MON", "DD?MON"},  // the arrow that stands for ESC
+    };
+    for (const auto& [given, taken] : cases) {
+        const Options options = Parsed({"--date-format", given});
+        EXPECT_EQ(options.label.dateFormat, taken) << given;
+        EXPECT_TRUE(options.label.reformatDate);
     }
 }
 

@@ -132,6 +132,17 @@ std::vector<std::string> ParseSent(const std::string& list) {
     }
 }
 
+// The text of --date-format as the label takes it: in the printer's code
+// page, like the values of a log. A control character is refused rather
+// than made a blank: ESC or a form feed on a command line is a slip, and the
+// printer would obey it.
+std::string ParseDateFormat(const std::string& format) {
+    if (format.empty()) throw std::invalid_argument("--date-format needs a value");
+    if (std::ranges::any_of(format, [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        throw std::invalid_argument("--date-format: holds a control character, which the printer would obey");
+    return adif::ToCp437(format);
+}
+
 std::string BandOfRecord(const adif::Record& record) {
     const std::string band = record.Get("BAND");
     if (!band.empty()) return band;
@@ -189,9 +200,8 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--mode") options.mode = Upper(value());
         else if (arg == "--sent") options.sent = ParseSent(value());
         else if (arg == "--date-format") {
-            options.label.dateFormat = value();
+            options.label.dateFormat = ParseDateFormat(value());
             options.label.reformatDate = true;
-            if (options.label.dateFormat.empty()) throw std::invalid_argument("--date-format needs a value");
         } else {
             throw std::invalid_argument("unknown option " + arg + " (qsladif --help lists them)");
         }
