@@ -68,6 +68,26 @@ TEST_F(QsladifChoiceTest, TakesRecordsByQslSentAndSaysWhatItLeftOutForN) {
     EXPECT_NE(help.out.find("--sent N takes those"), std::string::npos) << help.out;
 }
 
+TEST_F(QsladifChoiceTest, AFileNamedTwiceIsReadOnce) {
+    dir.Write("INFO.DTA", kTomProfileLine);
+    dir.Write("P.ADI", "<CALL:5>Q1XYZ <EOR>\n<CALL:4>Q2AB <EOR>\n");
+    ASSERT_EQ(::symlink("P.ADI", (dir.path() / "link.adi").c_str()), 0);
+    ASSERT_EQ(::link((dir.path() / "P.ADI").c_str(), (dir.path() / "hard.adi").c_str()), 0);
+    const std::string twoLabels = std::string(kPrinterSetUp) +
+                                  LabelBytes({"Q1XYZ", "", "", "", "", "", kDefaultPhrases[0]}) +
+                                  LabelBytes({"Q2AB", "", "", "", "", "", kDefaultPhrases[0]});
+    for (const char* arguments : {"P.ADI P.ADI", "P.ADI ./P.ADI link.adi hard.adi", "- - < P.ADI", "- P.ADI < P.ADI"}) {
+        SCOPED_TRACE(arguments);
+        const CommandResult run = Qsladif(std::string(arguments) + " -o -");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, twoLabels);
+        EXPECT_EQ(run.err, "qsladif: 2 labels written\n");
+    }
+    // From a pipe as well: standard input named twice is read once.
+    const CommandResult piped = Shell("cat P.ADI | \"$QSLADIF\" - - -o -");
+    EXPECT_EQ(piped.out, twoLabels) << piped.err;
+}
+
 // The card printed again is the card that was sent: the record's own rig,
 // antenna, name and call. A record without them gets today's profile.
 TEST_F(QsladifChoiceTest, ALabelShowsTheStationOfTheRecordsOwnDay) {

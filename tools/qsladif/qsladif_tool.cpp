@@ -1,6 +1,8 @@
 #include "qsladif_tool.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "core/failure.h"
 #include "core/file_error.h"
 #include "core/file_handle.h"
+#include "core/file_identity.h"
 #include "labels/label_printer.h"
 #include "labels/printer_device.h"
 #include "labels/station_printer.h"
@@ -66,18 +69,53 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// The bytes of a file, or of standard input for "-".
-std::string ReadInput(const std::string& name) {
-    if (name != "-") return ReadWholeFile(name);
+// The bytes of `fd` to its end. A stream that runs on without a tag for
+// longer than any ADIF file can (/dev/zero behind a pipe) is not read on.
+std::string ReadToEnd(int fd, const struct stat& status) {
     std::string bytes;
+    if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
+    std::size_t sinceTag = 0;
     char block[65536];
     for (;;) {
-        const ssize_t count = ::read(STDIN_FILENO, block, sizeof block);
+        const ssize_t count = ::read(fd, block, sizeof block);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) ThrowFileError(errno);
         if (count == 0) return bytes;
-        bytes.append(block, static_cast<std::size_t>(count));
+        const std::string_view got(block, static_cast<std::size_t>(count));
+        const std::size_t lastTag = got.rfind('<');
+        sinceTag = lastTag == std::string_view::npos ? sinceTag + got.size() : got.size() - lastTag - 1;
+        if (sinceTag > adif::kMaxRunWithoutTag)
+            throw Failure("more than " + std::to_string(adif::kMaxRunWithoutTag >> 20) +
+                          " MiB without a tag, not an ADIF file");
+        bytes.append(got);
     }
+}
+
+// The bytes of the input `name` ("-": standard input), or nothing when that
+// file was read already under another name (its identity is in `read`). A
+// device is refused: it has no end to read to. A named pipe is read from its
+// first writer until the last one closes it.
+std::optional<std::string> ReadInputOnce(const std::string& name, std::vector<FileIdentity>& read) {
+    const bool standardInput = name == "-";
+    // Opened without waiting, so that a device is refused before it is waited for.
+    FileHandle file(standardInput ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!standardInput && file.get() < 0) ThrowFileError(errno);
+    const int fd = standardInput ? STDIN_FILENO : file.get();
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        if (!standardInput && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
+            throw Failure("a device, not an ADIF file");
+        if (std::ranges::find(read, IdentityOf(status)) != read.end()) return std::nullopt;
+        read.push_back(IdentityOf(status));
+    }
+    if (!standardInput && S_ISFIFO(status.st_mode)) {
+        // Until a writer comes, a named pipe reads as empty: wait for its
+        // first bytes, or for a writer that leaves without any.
+        pollfd first{fd, POLLIN, 0};
+        while (::poll(&first, 1, -1) < 0 && errno == EINTR) {}
+    }
+    if (!standardInput) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return ReadToEnd(fd, status);
 }
 
 // A printer of bytes in memory: the whole run is made before anything is
@@ -283,9 +321,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         // Every file whole first: a bad one stops the run before a byte.
         std::vector<adif::Record> selected;
         std::size_t leftOutForN = 0;
+        std::vector<FileIdentity> read;
         for (const std::string& name : options.files) {
             stage = name == "-" ? "standard input" : name;
-            const adif::File file = adif::ReadEach(ReadInput(name), [&](adif::Record&& record) {
+            const std::optional<std::string> bytes = ReadInputOnce(name, read);
+            if (!bytes) continue;
+            const adif::File file = adif::ReadEach(*bytes, [&](adif::Record&& record) {
                 const Choice choice = Choose(record, options);
                 if (choice == Choice::Taken) selected.push_back(std::move(record));
                 if (choice == Choice::LeftOutForN) ++leftOutForN;
