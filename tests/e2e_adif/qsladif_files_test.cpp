@@ -17,6 +17,50 @@ namespace {
 using QsladifFilesTest = AdifStation;
 
 const std::string kLog = "<CALL:5>Q1XYZ <QSO_DATE:8>20261220 <EOR>\n";
+const std::string kPending = "qslprint\n<EOH>\n<CALL:4>Q2AB <QSL_SENT:1>Q <EOR>\n";
+
+TEST_F(QsladifFilesTest, AnOutputThatIsAnInputOrAStationFileIsRefused) {
+    dir.Write("INFO.DTA", kTomProfileLine);
+    dir.Write("log.adi", kLog);
+    dir.Write("PENDING.ADI", kPending);
+    dir.Write("PRINTED.ADI", kPending);
+    dir.Write("JOURNAL.LCK", "");
+    ASSERT_EQ(::symlink("log.adi", (dir.path() / "log.lnk").c_str()), 0);
+    ASSERT_EQ(::symlink("PRINTED.ADI", (dir.path() / "printed.lnk").c_str()), 0);
+    ASSERT_EQ(::link((dir.path() / "INFO.DTA").c_str(), (dir.path() / "info.hard").c_str()), 0);
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"log.adi -o log.adi", "-o log.adi: is an input file, not overwritten"},
+        {"log.adi -o ./log.adi", "-o ./log.adi: is an input file, not overwritten"},
+        {"log.adi -o log.lnk", "-o log.lnk: is an input file, not overwritten"},
+        {"- -o log.adi < log.adi", "-o log.adi: is an input file, not overwritten"},
+        {"PENDING.ADI -o PENDING.ADI", "-o PENDING.ADI: is an input file, not overwritten"},
+        {"log.adi -o PENDING.ADI", "-o PENDING.ADI: is the station's PENDING.ADI, not overwritten"},
+        {"log.adi -o printed.lnk --mark", "-o printed.lnk: is the station's PRINTED.ADI, not overwritten"},
+        {"log.adi -o info.hard", "-o info.hard: is the station's INFO.DTA, not overwritten"},
+        {"log.adi -o JOURNAL.LCK", "-o JOURNAL.LCK: is the station's JOURNAL.LCK, not overwritten"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        SCOPED_TRACE(arguments);
+        const CommandResult run = Qsladif(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "qsladif: " + message + "\n");
+    }
+    EXPECT_EQ(dir.Read("log.adi"), kLog);
+    EXPECT_EQ(dir.Read("PENDING.ADI"), kPending);
+    EXPECT_EQ(dir.Read("PRINTED.ADI"), kPending);
+    EXPECT_EQ(dir.Read("JOURNAL.LCK"), "");
+    EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfileLine);
+
+    // Through another station directory, its files are the station's too;
+    // a file that is not there yet is a fine output.
+    std::filesystem::create_directory(dir.path() / "other");
+    dir.Write("other/PRINTED.ADI", kPending);
+    const CommandResult other = Qsladif("log.adi --station other -o other/PRINTED.ADI");
+    EXPECT_EQ(other.err, "qsladif: -o other/PRINTED.ADI: is the station's PRINTED.ADI, not overwritten\n");
+    const CommandResult fresh = Qsladif("log.adi -o new.prn");
+    EXPECT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_EQ(dir.Read("new.prn").substr(0, kPrinterSetUp.size()), kPrinterSetUp);
+}
 
 TEST_F(QsladifFilesTest, ADeviceIsRefusedAndAPipeOrStandardInputIsRead) {
     dir.Write("INFO.DTA", kTomProfileLine);

@@ -69,6 +69,9 @@ std::string Upper(std::string text) {
     return text;
 }
 
+// The station's own files, which no -o may overwrite.
+constexpr std::array<std::string_view, 4> kStationFiles = {"INFO.DTA", kPendingFile, kPrintedFile, kJournalLockFile};
+
 // The bytes of `fd` to its end. A stream that runs on without a tag for
 // longer than any ADIF file can (/dev/zero behind a pipe) is not read on.
 std::string ReadToEnd(int fd, const struct stat& status) {
@@ -287,6 +290,21 @@ Choice Choose(const adif::Record& record, const Options& options) {
     return sent == "N" && !options.sent ? Choice::LeftOutForN : Choice::LeftOut;
 }
 
+void RefuseOverwrite(const Options& options) {
+    if (!options.output || *options.output == "-") return;
+    const std::optional<FileIdentity> output = IdentityOfPath(*options.output);
+    if (!output) return;
+    const std::string refused = "-o " + *options.output + ": ";
+    for (const std::string& name : options.files) {
+        if ((name == "-" ? IdentityOfDescriptor(STDIN_FILENO) : IdentityOfPath(name)) == output)
+            throw std::invalid_argument(refused + "is an input file, not overwritten");
+    }
+    for (std::string_view name : kStationFiles) {
+        if (IdentityOfPath(StationPath(options.station, name)) == output)
+            throw std::invalid_argument(refused + "is the station's " + std::string(name) + ", not overwritten");
+    }
+}
+
 std::string ListTable(const std::vector<adif::Record>& records) {
     std::string table = "DATE        TIME  CALL        BAND    FREQ        MODE    RST   QSL_SENT\n";
     for (const adif::Record& record : records) {
@@ -307,6 +325,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     Options options;
     try {
         options = ParseOptions(args, today.year);
+        RefuseOverwrite(options);
     } catch (const std::invalid_argument& bad) {
         err << "qsladif: " << bad.what() << "\n";
         return 2;

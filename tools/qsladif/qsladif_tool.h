@@ -48,6 +48,12 @@ enum class Choice {
 };
 Choice Choose(const adif::Record& record, const Options& options);
 
+// Refuses an -o that names one of the input files or one of the station's
+// own files (compared as files, so a link or another name of one is caught):
+// throws std::invalid_argument with the message. An output that is not
+// there yet is fine.
+void RefuseOverwrite(const Options& options);
+
 // The selected records as a table, one line each, for --list.
 std::string ListTable(const std::vector<adif::Record>& records);
 

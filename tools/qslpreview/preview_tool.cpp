@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/failure.h"
+#include "core/file_identity.h"
 #include "printed_page.h"
 #include "shell/standard_options.h"
 
@@ -172,6 +173,16 @@ void WriteOutput(const std::string& path, const std::string& text) {
     WriteFileWhole(real, text);
 }
 
+// Refuses an output that is the input under any name: the picture would
+// replace the printer bytes it is drawn from.
+void RefuseOverwrite(const PreviewOptions& options, int inputFd) {
+    if (options.outputPath.empty()) return;
+    const std::optional<FileIdentity> output = IdentityOfPath(options.outputPath);
+    if (!output) return;
+    if ((options.inputPath.empty() ? IdentityOfDescriptor(inputFd) : IdentityOfPath(options.inputPath)) == output)
+        throw Failure("-o " + options.outputPath + ": is the input file, not overwritten");
+}
+
 std::string Listed(const std::map<std::string, int>& counts) {
     std::string out;
     for (const auto& [name, count] : counts) {
@@ -253,6 +264,7 @@ int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& 
     PreviewOptions options;
     try {
         options = ParsePreviewArgs(args);
+        if (!options.help && !options.version) RefuseOverwrite(options, inputFd);
     } catch (const Failure& failure) {
         err << "qslpreview: " << failure.what() << "\n";
         return 2;
