@@ -20,6 +20,8 @@ namespace qsl {
 
 inline constexpr std::string_view kPendingFile = "PENDING.ADI";
 inline constexpr std::string_view kPrintedFile = "PRINTED.ADI";
+// The file whose lock a program holds while it changes the two above.
+inline constexpr std::string_view kJournalLockFile = "JOURNAL.LCK";
 
 // Today's date in UTC.
 adif::Date TodayUtc();
