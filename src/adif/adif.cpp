@@ -22,6 +22,11 @@ std::string UpperCase(std::string_view text) {
     return out;
 }
 
+// The texts of the problems past kMaxTextBytes, which they name as "16 MiB".
+std::string Bound() { return std::to_string(kMaxTextBytes >> 20) + " MiB"; }
+std::string FieldTooLong() { return "a field longer than " + Bound(); }
+std::string TooMuchBetween() { return "more than " + Bound() + " of text between fields"; }
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 // Where `word` ("<eor>") starts at or after `from`, whatever its case, or npos.
@@ -46,8 +51,13 @@ struct Tag {
 Tag ReadTag(std::string_view bytes, std::size_t start) {
     Tag tag;
     tag.start = start;
+    const std::size_t limit = std::min(bytes.size(), start + 1 + kMaxTextBytes);
     std::size_t end = start + 1;
-    while (end < bytes.size() && bytes[end] != '>' && bytes[end] != '<') ++end;
+    while (end < limit && bytes[end] != '>' && bytes[end] != '<') ++end;
+    if (end == limit && limit < bytes.size()) {
+        tag.fault = "a tag longer than " + Bound();
+        return tag;
+    }
     if (end == bytes.size() || bytes[end] != '>') {
         tag.fault = "a tag that never closes";
         return tag;
@@ -74,21 +84,30 @@ Tag ReadTag(std::string_view bytes, std::size_t start) {
 }
 
 // Reads fields from `bytes` between `from` and `to`. Used for the header,
-// which is read as well as it goes: a broken header field is only skipped.
-std::vector<Field> ReadHeaderFields(std::string_view bytes, std::size_t from, std::size_t to) {
+// which is read as well as it goes: a broken header field is only skipped,
+// and only text past kMaxTextBytes is a problem.
+std::vector<Field> ReadHeaderFields(std::string_view bytes, std::size_t from, std::size_t to,
+                                    std::vector<Problem>& problems) {
     std::vector<Field> fields;
     const std::string_view region = bytes.substr(0, to);
-    std::size_t at = region.find('<', from);
-    while (at != std::string_view::npos) {
+    std::size_t position = from;  // where the text since the last field starts
+    for (std::size_t at = region.find('<', from); at != std::string_view::npos;) {
+        if (at - position > kMaxTextBytes) problems.push_back({0, position, TooMuchBetween()});
         const Tag tag = ReadTag(region, at);
         if (!tag.fault.empty() || !tag.hasLength || tag.dataStart + tag.length > region.size()) {
+            position = at;
             at = region.find('<', at + 1);
             continue;
         }
-        if (IsFieldName(tag.name))
+        if (tag.length > kMaxTextBytes) {
+            problems.push_back({0, at, FieldTooLong()});
+        } else if (IsFieldName(tag.name)) {
             fields.push_back({tag.name, std::string(region.substr(tag.dataStart, tag.length)), tag.type});
-        at = region.find('<', tag.dataStart + tag.length);
+        }
+        position = tag.dataStart + tag.length;
+        at = region.find('<', position);
     }
+    if (to - position > kMaxTextBytes) problems.push_back({0, position, TooMuchBetween()});
     return fields;
 }
 
@@ -122,7 +141,8 @@ void Record::Erase(std::string_view name) {
 }
 
 std::string Problem::Text() const {
-    return "record " + std::to_string(record) + " at byte " + std::to_string(offset) + ": " + message;
+    return (record == 0 ? "the header" : "record " + std::to_string(record)) + " at byte " + std::to_string(offset) +
+           ": " + message;
 }
 
 bool IsFieldName(std::string_view name) {
@@ -165,8 +185,12 @@ File ReadPart(std::string_view bytes, bool header, bool final, std::size_t first
     if (endOfHeader != std::string_view::npos) {
         const std::size_t firstTag = std::min(bytes.find('<'), endOfHeader);
         file.hasHeader = true;
-        file.headerText = std::string(bytes.substr(0, firstTag));
-        file.headerFields = ReadHeaderFields(bytes, firstTag, endOfHeader);
+        if (firstTag > kMaxTextBytes) {
+            file.problems.push_back({0, 0, TooMuchBetween()});
+        } else {
+            file.headerText = std::string(bytes.substr(0, firstTag));
+        }
+        file.headerFields = ReadHeaderFields(bytes, firstTag, endOfHeader, file.problems);
         position = endOfHeader + 5;
         file.endOfLastRecord = position;
     }
@@ -211,6 +235,15 @@ File ReadPart(std::string_view bytes, bool header, bool final, std::size_t first
     for (;;) {
         const std::size_t at = bytes.find('<', position);
         if (at == std::string_view::npos) break;
+        // Text between fields is skipped unread; past the bound it is a
+        // problem, of the record it stands in or else of the next one.
+        if (at - position > kMaxTextBytes) {
+            if (!fields.empty()) {
+                skipBroken(position, TooMuchBetween(), at);
+                continue;
+            }
+            file.problems.push_back({number, position, TooMuchBetween()});
+        }
         const Tag tag = ReadTag(bytes, at);
         if (fields.empty()) recordStart = at;
         if (!tag.fault.empty()) {
@@ -233,6 +266,10 @@ File ReadPart(std::string_view bytes, bool header, bool final, std::size_t first
             file.valueShortBy = std::max(file.valueShortBy, tag.dataStart + tag.length - bytes.size());
             if (endsOpen()) return file;
             skipBroken(at, "a length runs past the end of the file", tag.dataStart);
+            continue;
+        }
+        if (tag.length > kMaxTextBytes) {
+            skipBroken(at, FieldTooLong(), tag.dataStart + tag.length);
             continue;
         }
         if (!IsFieldName(tag.name)) {

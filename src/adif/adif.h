@@ -50,12 +50,24 @@ private:
     std::vector<Field> fields_;
 };
 
+// The most that one tag, one value or the text between two fields (the
+// header's free text too) may hold. Past it the reader reports a problem and
+// keeps none of the text, so that no file costs more memory than its own
+// bytes and a few times this. A log's longest value, a comment, holds some
+// kilobytes.
+inline constexpr std::size_t kMaxTextBytes = std::size_t{16} << 20;
+// No readable file runs on for longer than this without a '<' (a tag, its
+// value and the text after it, each at most kMaxTextBytes): a stream that
+// does is no ADIF file, and need not be read to its end.
+inline constexpr std::size_t kMaxRunWithoutTag = 3 * kMaxTextBytes;
+
 // A record the reader could not take whole, or a header it could not read.
 struct Problem {
-    std::size_t record = 0;  // 1-based number of the record among those of the file
+    std::size_t record = 0;  // 1-based number of the record among those of the file; 0: the header
     std::size_t offset = 0;  // byte offset in the file where the fault was seen
     std::string message;     // "a length runs past the end of the file", ...
-    // "record 3 at byte 120: a length runs past the end of the file"
+    // "record 3 at byte 120: a length runs past the end of the file", or
+    // "the header at byte 0: ..."
     std::string Text() const;
 };
 

@@ -60,9 +60,9 @@ JobEnd PrintLabels(PrinterPort& printer, const ContactBatch& batch, const Statio
     return printer.EndJob();
 }
 
-void PrintLabelRun(PrinterPort& printer, std::span<const ContactRecord> contacts, const StationProfile& profile) {
+void PrintLabelRun(PrinterPort& printer, std::span<const StationContact> contacts) {
     SendSetUp(printer);
-    for (const ContactRecord& contact : contacts) PrintLabel(printer, contact, profile);
+    for (const StationContact& each : contacts) PrintLabel(printer, each.contact, each.station);
 }
 
 }  // namespace qsl

@@ -16,8 +16,15 @@ namespace qsl {
 // sent so far on the paper.
 JobEnd PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile);
 
-// The same run for contacts from elsewhere (a log file): the set-up bytes,
-// then one label each, in order.
-void PrintLabelRun(PrinterPort& printer, std::span<const ContactRecord> contacts, const StationProfile& profile);
+// A contact from elsewhere (a log file) with the station that made it: the
+// profile with the name, call, rig and antenna of that day.
+struct StationContact {
+    ContactRecord contact;
+    StationProfile station;
+};
+
+// The same run for contacts from elsewhere: the set-up bytes, then one label
+// each, in order, each with its own station.
+void PrintLabelRun(PrinterPort& printer, std::span<const StationContact> contacts);
 
 }  // namespace qsl

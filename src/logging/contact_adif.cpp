@@ -130,6 +130,19 @@ ContactRecord RecordToContact(const adif::Record& record, const StationProfile& 
     return contact;
 }
 
+StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile) {
+    StationProfile station = profile;
+    auto own = [&record](std::string_view name, std::string& value) {
+        const std::string* held = record.Find(name);
+        if (held != nullptr && !held->empty()) value = adif::ToCp437(*held);
+    };
+    own("MY_NAME", station.firstName);
+    own("STATION_CALLSIGN", station.ownCall);
+    own("MY_RIG", station.rigInfo);
+    own("MY_ANTENNA", station.antennaInfo);
+    return station;
+}
+
 std::string ContactIdentity(const adif::Record& record) {
     adif::Record same = record;
     same.Erase("QSL_SENT");

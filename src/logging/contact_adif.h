@@ -49,6 +49,12 @@ struct LabelOptions {
 // A "thanks" label for QSL_RCVD Y, else a "please" one.
 ContactRecord RecordToContact(const adif::Record& record, const StationProfile& profile, const LabelOptions& options);
 
+// The station as it stood when the contact of `record` was made: the
+// record's own MY_NAME, STATION_CALLSIGN, MY_RIG and MY_ANTENNA, and
+// `profile` for those it lacks or holds empty and for the phrases. A label
+// printed again is then the card that was sent.
+StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile);
+
 // The same contact, whatever QSL_SENT and QSLSDATE say: how a printed
 // record is found again among the pending ones.
 std::string ContactIdentity(const adif::Record& record);

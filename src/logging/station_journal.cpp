@@ -387,7 +387,7 @@ Journal::Journal(JournalOptions options) : options_(std::move(options)) {}
 std::string Journal::PathOf(std::string_view name) const { return StationPath(options_.directory, name); }
 
 Journal::Session Journal::Lock() {
-    const std::string path = PathOf(kLockFile);
+    const std::string path = PathOf(kJournalLockFile);
     for (int attempt = 0;; ++attempt) {
         OwnFile lock = OnFile(path, [&] { return OpenOwnFile(path, O_RDWR, true); });
         if (lock.created) SyncDirectoryOf(path);
@@ -433,10 +433,10 @@ void Journal::Session::WriteState(bool durable) {
     const std::string text = state_->Text();
     if (::pwrite(lock_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
         const int error = errno == 0 ? ENOSPC : errno;
-        throw JournalFailure(FileErrorText(error), journal_->PathOf(kLockFile));
+        throw JournalFailure(FileErrorText(error), journal_->PathOf(kJournalLockFile));
     }
     if (durable && ::fdatasync(lock_.get()) != 0)
-        throw JournalFailure(FileErrorText(errno), journal_->PathOf(kLockFile));
+        throw JournalFailure(FileErrorText(errno), journal_->PathOf(kJournalLockFile));
 }
 
 void Journal::Session::Recover() {

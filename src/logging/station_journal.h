@@ -37,7 +37,8 @@ namespace qsl {
 
 inline constexpr std::string_view kPendingFile = "PENDING.ADI";
 inline constexpr std::string_view kPrintedFile = "PRINTED.ADI";
-inline constexpr std::string_view kLockFile = "JOURNAL.LCK";
+// The file whose lock a program holds while it changes the two above.
+inline constexpr std::string_view kJournalLockFile = "JOURNAL.LCK";
 
 // Fields the journal keeps in the records of PENDING.ADI. Every contact
 // confirmed in qslprint gets an id of its own; a record in a print job that

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 #include <string>
 
 #include "console/terminal.h"
@@ -27,7 +28,7 @@ namespace {
 
 constexpr const char* kUsage = "usage: qslprint [--help | --version]\n";
 
-void PrintHelp() {
+std::string Help() {
     std::string help = std::string(kUsage) +
                        "Prints QSL labels on an ESC/P dot-matrix printer from a full-screen\n"
                        "80 x 25 terminal program. Start it with no arguments in your station\n"
@@ -41,7 +42,7 @@ void PrintHelp() {
                        "  --help     show this help and exit\n"
                        "  --version  show the version and exit\n"
                        "See qslprint(1).\n";
-    std::fputs(help.c_str(), stdout);
+    return help;
 }
 
 // One pause step lasts 1 ms. The end-to-end tests set another length (0 to
@@ -62,8 +63,12 @@ std::chrono::microseconds PauseStep() {
 int main(int argc, char** argv) {
     if (argc > 1) {
         switch (qsl::FindStandardOption(argc, argv)) {
-            case qsl::StandardOption::Help: PrintHelp(); return 0;
-            case qsl::StandardOption::Version: std::fputs(qsl::VersionLine("qslprint").c_str(), stdout); return 0;
+            case qsl::StandardOption::Help:
+                std::cout << Help();
+                return qsl::EndStandardOutput(std::cout, std::cerr, "qslprint");
+            case qsl::StandardOption::Version:
+                std::cout << qsl::VersionLine("qslprint");
+                return qsl::EndStandardOutput(std::cout, std::cerr, "qslprint");
             case qsl::StandardOption::None: std::fputs(kUsage, stderr); return 2;
         }
     }

@@ -1,11 +1,16 @@
 #pragma once
 // The two options every qslprint tool knows, given as its only argument:
-// --help (usage on standard output) and --version (name and version).
+// --help (usage on standard output) and --version (name and version); and
+// how a tool makes sure that what it wrote on standard output went out.
 
+#include <cerrno>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <string_view>
 
 #include "build_info.h"
+#include "core/failure.h"
 
 namespace qsl {
 
@@ -20,5 +25,34 @@ inline StandardOption FindStandardOption(int argc, const char* const* argv) {
 }
 
 inline std::string VersionLine(std::string_view tool) { return std::string(tool) + " " + build::kVersion + "\n"; }
+
+// Flushes `out` and says what went wrong with it: empty when everything
+// written went out, else the reason ("No space left on device" for
+// /dev/full, "Bad file descriptor" for a closed one; "write error" when an
+// earlier write failed and its reason is gone).
+inline std::string StandardOutputFault(std::ostream& out) {
+    if (!out.good()) return "write error";
+    errno = 0;
+    if (out.flush()) return {};
+    const int error = errno;
+    return error != 0 ? std::strerror(error) : "write error";
+}
+
+// Writes `bytes` on standard output, all of them, or throws Failure
+// ("standard output: No space left on device").
+inline void WriteStandardOutput(std::ostream& out, std::string_view bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string fault = StandardOutputFault(out);
+    if (!fault.empty()) throw Failure("standard output: " + fault);
+}
+
+// Ends what a tool wrote on standard output: 0 when it all went out, else
+// exit status 1 and one line on `err`, "qsladif: standard output: ...".
+inline int EndStandardOutput(std::ostream& out, std::ostream& err, std::string_view tool) {
+    const std::string fault = StandardOutputFault(out);
+    if (fault.empty()) return 0;
+    err << tool << ": standard output: " << fault << "\n";
+    return 1;
+}
 
 }  // namespace qsl

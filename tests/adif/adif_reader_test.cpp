@@ -160,6 +160,52 @@ TEST(AdifReader, AHalfWrittenLastRecordIsReportedAndTheRestKept) {
     }
 }
 
+// Past kMaxTextBytes a value, a tag or the text between fields is a problem
+// of its own and none of it is kept; the records around it are read, and a
+// value of the bound itself is still one.
+TEST(AdifReader, TextPastTheBoundIsAProblemAndIsNotKept) {
+    const std::string past(kMaxTextBytes + 1, 'x');
+    const std::string first = "<CALL:5>Q1AAA <EOR>\n";
+    const std::string last = "<CALL:5>Q1CCC <EOR>\n";
+    const std::string longTag = "<COMMENT:" + std::to_string(past.size()) + ">";
+    struct Case {
+        const char* what;
+        std::string before, after;  // the file is before + past + after
+        std::size_t record;
+        std::size_t offset;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"a value", first + longTag, " <EOR>\n" + last, 2, first.size(), "a field longer than 16 MiB"},
+        {"a tag", first + "<", ">x <EOR>\n" + last, 2, first.size(), "a tag longer than 16 MiB"},
+        {"text between two records", first, last, 2, first.size() - 1, "more than 16 MiB of text between fields"},
+        {"text inside a record", first + "<CALL:5>Q1BBB", "<EOR>\n" + last, 2, first.size() + 13,
+         "more than 16 MiB of text between fields"},
+        {"the header's free text", "", "<EOH>\n" + first + last, 0, 0, "more than 16 MiB of text between fields"},
+        {"a header field", "<PROGRAMID:4>test " + longTag, "<EOH>\n" + first + last, 0, 18,
+         "a field longer than 16 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const File file = Read(c.before + past + c.after);
+        EXPECT_EQ(Calls(file), (std::vector<std::string>{"Q1AAA", "Q1CCC"}));
+        ASSERT_EQ(file.problems.size(), 1u);
+        EXPECT_EQ(file.problems[0].record, c.record);
+        EXPECT_EQ(file.problems[0].offset, c.offset);
+        EXPECT_EQ(file.problems[0].message, c.message);
+        EXPECT_LT(file.headerText.size(), kMaxTextBytes);
+        for (const Field& field : file.headerFields) EXPECT_LT(field.value.size(), kMaxTextBytes);
+    }
+    EXPECT_EQ(Read(past + "<EOH>\n").problems.at(0).Text(),
+              "the header at byte 0: more than 16 MiB of text between fields");
+
+    const std::string atBound(kMaxTextBytes, 'x');
+    const File whole = Read(first + "<COMMENT:" + std::to_string(atBound.size()) + ">" + atBound + " <EOR>\n");
+    EXPECT_TRUE(whole.problems.empty());
+    ASSERT_EQ(whole.records.size(), 2u);
+    EXPECT_EQ(whole.records[1].Get("COMMENT").size(), kMaxTextBytes);
+}
+
 // A file cut anywhere, as a crash in the middle of an append leaves it:
 // WholeLength keeps exactly the records that were complete, and what it
 // keeps reads without a problem.

@@ -131,6 +131,31 @@ TEST(ContactAdif, ALabelFromAnotherLogsRecord) {
     for (const auto& [format, date] : formats) EXPECT_EQ(FormatDate({2026, 12, 21}, format), date) << format;
 }
 
+// A label printed from a record shows the station of that day: the
+// record's own name, call, rig and antenna, and the profile's for those it
+// lacks or holds empty. The phrases are always the profile's.
+TEST(ContactAdif, TheStationOfARecordIsItsOwnWhereItSays) {
+    const StationProfile profile = TomProfile();
+    const adif::Record ownAll(std::vector<adif::Field>{{"MY_NAME", "Thomas", ""},
+                                                       {"STATION_CALLSIGN", "Q9ABC/P", ""},
+                                                       {"MY_RIG", "K\xc3\xa4stchen 5 W", ""},
+                                                       {"MY_ANTENNA", "Dipole", ""}});
+    const StationProfile own = StationOfRecord(ownAll, profile);
+    EXPECT_EQ(own.firstName, "Thomas");
+    EXPECT_EQ(own.ownCall, "Q9ABC/P");
+    EXPECT_EQ(own.rigInfo, "K\x84stchen 5 W");  // in code page 437
+    EXPECT_EQ(own.antennaInfo, "Dipole");
+    EXPECT_EQ(own.pleasePhrase, profile.pleasePhrase);
+    EXPECT_EQ(own.reportPhrase, profile.reportPhrase);
+
+    const adif::Record some(
+        std::vector<adif::Field>{{"CALL", "Q1XYZ", ""}, {"MY_RIG", "", ""}, {"my_antenna", "GP", ""}});
+    StationProfile expected = profile;
+    expected.antennaInfo = "GP";
+    EXPECT_EQ(StationOfRecord(some, profile), expected);
+    EXPECT_EQ(StationOfRecord(adif::Record(), profile), profile);
+}
+
 // A disk that can be made full, for the writes of the station log.
 class SwitchableDisk : public FileOutput {
 public:

@@ -1,6 +1,8 @@
 #include "qsladif_tool.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,16 +12,17 @@
 #include <stdexcept>
 
 #include "adif/text.h"
-#include "build_info.h"
 #include "console/cp437.h"
 #include "core/failure.h"
 #include "core/file_error.h"
 #include "core/file_handle.h"
+#include "core/file_identity.h"
 #include "labels/label_printer.h"
 #include "labels/printer_device.h"
 #include "labels/station_printer.h"
 #include "logging/station_log.h"
 #include "profile/profile_file.h"
+#include "shell/standard_options.h"
 
 namespace qsl::qsladif {
 
@@ -43,8 +46,11 @@ constexpr const char* kUsage =
     "  --call CALL         contacts with CALL\n"
     "  --band BAND         contacts on BAND (20m, 70cm, ...)\n"
     "  --mode MODE         contacts in MODE or SUBMODE (SSB, FT8, FT4, ...)\n"
-    "  --all               also contacts whose QSL_SENT is Y (by default only\n"
-    "                      those not sent yet)\n"
+    "  --sent LIST         contacts whose QSL_SENT is one of LIST, by commas:\n"
+    "                      Y, N, R, Q, I, and none for a record without it\n"
+    "                      (default none,R,Q). N is \"do not send\", but many\n"
+    "                      logs write it for \"not sent yet\": --sent N takes those\n"
+    "  --all               every contact, whatever its QSL_SENT\n"
     "  --list              show the selected contacts as a table, print nothing\n"
     "  --date-format FMT   the date on the label from QSO_DATE: DD, MM, MON,\n"
     "                      ROMAN, YYYY and YY stand for its parts (default\n"
@@ -63,18 +69,56 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// The bytes of a file, or of standard input for "-".
-std::string ReadInput(const std::string& name) {
-    if (name != "-") return ReadWholeFile(name);
+// The station's own files, which no -o may overwrite.
+constexpr std::array<std::string_view, 4> kStationFiles = {"INFO.DTA", kPendingFile, kPrintedFile, kJournalLockFile};
+
+// The bytes of `fd` to its end. A stream that runs on without a tag for
+// longer than any ADIF file can (/dev/zero behind a pipe) is not read on.
+std::string ReadToEnd(int fd, const struct stat& status) {
     std::string bytes;
+    if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
+    std::size_t sinceTag = 0;
     char block[65536];
     for (;;) {
-        const ssize_t count = ::read(STDIN_FILENO, block, sizeof block);
+        const ssize_t count = ::read(fd, block, sizeof block);
         if (count < 0 && errno == EINTR) continue;
         if (count < 0) ThrowFileError(errno);
         if (count == 0) return bytes;
-        bytes.append(block, static_cast<std::size_t>(count));
+        const std::string_view got(block, static_cast<std::size_t>(count));
+        const std::size_t lastTag = got.rfind('<');
+        sinceTag = lastTag == std::string_view::npos ? sinceTag + got.size() : got.size() - lastTag - 1;
+        if (sinceTag > adif::kMaxRunWithoutTag)
+            throw Failure("more than " + std::to_string(adif::kMaxRunWithoutTag >> 20) +
+                          " MiB without a tag, not an ADIF file");
+        bytes.append(got);
     }
+}
+
+// The bytes of the input `name` ("-": standard input), or nothing when that
+// file was read already under another name (its identity is in `read`). A
+// device is refused: it has no end to read to. A named pipe is read from its
+// first writer until the last one closes it.
+std::optional<std::string> ReadInputOnce(const std::string& name, std::vector<FileIdentity>& read) {
+    const bool standardInput = name == "-";
+    // Opened without waiting, so that a device is refused before it is waited for.
+    FileHandle file(standardInput ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!standardInput && file.get() < 0) ThrowFileError(errno);
+    const int fd = standardInput ? STDIN_FILENO : file.get();
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        if (!standardInput && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
+            throw Failure("a device, not an ADIF file");
+        if (std::ranges::find(read, IdentityOf(status)) != read.end()) return std::nullopt;
+        read.push_back(IdentityOf(status));
+    }
+    if (!standardInput && S_ISFIFO(status.st_mode)) {
+        // Until a writer comes, a named pipe reads as empty: wait for its
+        // first bytes, or for a writer that leaves without any.
+        pollfd first{fd, POLLIN, 0};
+        while (::poll(&first, 1, -1) < 0 && errno == EINTR) {}
+    }
+    if (!standardInput) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return ReadToEnd(fd, status);
 }
 
 // A printer of bytes in memory: the whole run is made before anything is
@@ -86,12 +130,7 @@ public:
 };
 
 void WriteOutput(const std::string& name, std::string_view bytes, std::ostream& out) {
-    if (name == "-") {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) throw Failure("standard output: Device I/O error");
-        return;
-    }
+    if (name == "-") return WriteStandardOutput(out, bytes);
     // Not blocking at the open: a named pipe that nothing reads is refused
     // instead of waited for.
     FileHandle file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
@@ -118,6 +157,31 @@ std::string Padded(const std::string& text, std::size_t width) {
     std::size_t shown = 0;
     for (unsigned char c : text) shown += (c & 0xC0) != 0x80;
     return text + std::string(shown < width ? width - shown : 1, ' ');
+}
+
+// The values of --sent: "N" or "none,R,Q", in any case.
+std::vector<std::string> ParseSent(const std::string& list) {
+    std::vector<std::string> values;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string item = Upper(list.substr(start, comma - start));
+        if (item == "NONE") values.emplace_back();
+        else if (item == "Y" || item == "N" || item == "R" || item == "Q" || item == "I") values.push_back(item);
+        else throw std::invalid_argument("--sent: not a QSL_SENT value: \"" + item + "\" (Y, N, R, Q, I or none)");
+        if (comma == list.size()) return values;
+        start = comma + 1;
+    }
+}
+
+// The text of --date-format as the label takes it: in the printer's code
+// page, like the values of a log. A control character is refused rather
+// than made a blank: ESC or a form feed on a command line is a slip, and the
+// printer would obey it.
+std::string ParseDateFormat(const std::string& format) {
+    if (format.empty()) throw std::invalid_argument("--date-format needs a value");
+    if (std::ranges::any_of(format, [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        throw std::invalid_argument("--date-format: holds a control character, which the printer would obey");
+    return adif::ToCp437(format);
 }
 
 std::string BandOfRecord(const adif::Record& record) {
@@ -175,10 +239,10 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--call") options.call = Upper(value());
         else if (arg == "--band") options.band = Lower(value());
         else if (arg == "--mode") options.mode = Upper(value());
+        else if (arg == "--sent") options.sent = ParseSent(value());
         else if (arg == "--date-format") {
-            options.label.dateFormat = value();
+            options.label.dateFormat = ParseDateFormat(value());
             options.label.reformatDate = true;
-            if (options.label.dateFormat.empty()) throw std::invalid_argument("--date-format needs a value");
         } else {
             throw std::invalid_argument("unknown option " + arg + " (qsladif --help lists them)");
         }
@@ -189,11 +253,14 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
     if (options.output && options.output->empty()) throw std::invalid_argument("-o needs a file");
     if (options.since && options.until && *options.until < *options.since)
         throw std::invalid_argument("--until is before --since");
+    if (options.all && options.sent) throw std::invalid_argument("--all and --sent: give one of them");
     return options;
 }
 
-bool Selected(const adif::Record& record, const Options& options) {
-    if (!options.all && Upper(record.Get("QSL_SENT")) == "Y") return false;
+namespace {
+
+// True when `record` passes --since, --until, --call, --band and --mode.
+bool MatchesFilters(const adif::Record& record, const Options& options) {
     if (options.since || options.until) {
         const std::optional<adif::Date> date = adif::ParseAdifDate(record.Get("QSO_DATE"));
         if (!date) return false;
@@ -206,6 +273,36 @@ bool Selected(const adif::Record& record, const Options& options) {
         Upper(record.Get("SUBMODE")) != options.mode)
         return false;
     return true;
+}
+
+bool SentTaken(const std::string& sent, const Options& options) {
+    if (options.all) return true;
+    if (options.sent) return std::ranges::find(*options.sent, sent) != options.sent->end();
+    return std::ranges::find(kDefaultSent, sent) != kDefaultSent.end();
+}
+
+}  // namespace
+
+Choice Choose(const adif::Record& record, const Options& options) {
+    if (!MatchesFilters(record, options)) return Choice::LeftOut;
+    const std::string sent = Upper(record.Get("QSL_SENT"));
+    if (SentTaken(sent, options)) return Choice::Taken;
+    return sent == "N" && !options.sent ? Choice::LeftOutForN : Choice::LeftOut;
+}
+
+void RefuseOverwrite(const Options& options) {
+    if (!options.output || *options.output == "-") return;
+    const std::optional<FileIdentity> output = IdentityOfPath(*options.output);
+    if (!output) return;
+    const std::string refused = "-o " + *options.output + ": ";
+    for (const std::string& name : options.files) {
+        if ((name == "-" ? IdentityOfDescriptor(STDIN_FILENO) : IdentityOfPath(name)) == output)
+            throw std::invalid_argument(refused + "is an input file, not overwritten");
+    }
+    for (std::string_view name : kStationFiles) {
+        if (IdentityOfPath(StationPath(options.station, name)) == output)
+            throw std::invalid_argument(refused + "is the station's " + std::string(name) + ", not overwritten");
+    }
 }
 
 std::string ListTable(const std::vector<adif::Record>& records) {
@@ -228,27 +325,30 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     Options options;
     try {
         options = ParseOptions(args, today.year);
+        RefuseOverwrite(options);
     } catch (const std::invalid_argument& bad) {
         err << "qsladif: " << bad.what() << "\n";
         return 2;
     }
-    if (options.help) {
-        out << kUsage;
-        return 0;
-    }
-    if (options.version) {
-        out << "qsladif " << build::kVersion << "\n";
-        return 0;
+    if (options.help || options.version) {
+        out << (options.help ? std::string(kUsage) : VersionLine("qsladif"));
+        return EndStandardOutput(out, err, "qsladif");
     }
 
     std::string stage;
     try {
         // Every file whole first: a bad one stops the run before a byte.
         std::vector<adif::Record> selected;
+        std::size_t leftOutForN = 0;
+        std::vector<FileIdentity> read;
         for (const std::string& name : options.files) {
             stage = name == "-" ? "standard input" : name;
-            const adif::File file = adif::ReadEach(ReadInput(name), [&](adif::Record&& record) {
-                if (Selected(record, options)) selected.push_back(std::move(record));
+            const std::optional<std::string> bytes = ReadInputOnce(name, read);
+            if (!bytes) continue;
+            const adif::File file = adif::ReadEach(*bytes, [&](adif::Record&& record) {
+                const Choice choice = Choose(record, options);
+                if (choice == Choice::Taken) selected.push_back(std::move(record));
+                if (choice == Choice::LeftOutForN) ++leftOutForN;
             });
             // Half a record after the last whole one is an append that a
             // crash cut short: skipped, with a word. Anything else is a
@@ -262,9 +362,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             }
         }
         stage.clear();
+        if (leftOutForN > 0)
+            err << "qsladif: " << leftOutForN << (leftOutForN == 1 ? " contact" : " contacts")
+                << " with QSL_SENT N left out (--sent N takes them)\n";
         if (options.list) {
             out << ListTable(selected);
-            return 0;
+            return EndStandardOutput(out, err, "qsladif");
         }
         if (selected.empty()) {
             err << "qsladif: no contact selected, nothing printed\n";
@@ -274,11 +377,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         stage = StationPath(options.station, "INFO.DTA");
         StationProfile profile;
         LoadProfile(profile, stage);
-        std::vector<ContactRecord> contacts;
-        for (const adif::Record& record : selected) contacts.push_back(RecordToContact(record, profile, options.label));
+        std::vector<StationContact> contacts;
+        for (const adif::Record& record : selected)
+            contacts.push_back({RecordToContact(record, profile, options.label), StationOfRecord(record, profile)});
         ByteCollector collector;
         PrinterPort port(collector);
-        PrintLabelRun(port, contacts, profile);
+        PrintLabelRun(port, contacts);
 
         if (options.output) {
             stage.clear();

@@ -1,9 +1,11 @@
 #pragma once
 // The whole of qsladif behind one call, so the tests can drive it.
 
+#include <array>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "adif/adif.h"
@@ -19,6 +21,9 @@ struct Options {
     std::optional<adif::Date> since, until;
     std::string call, band, mode;
     bool all = false;
+    // --sent: the QSL_SENT values taken, upper case, "" for a record without
+    // one; unset, kDefaultSent.
+    std::optional<std::vector<std::string>> sent;
     bool list = false;
     bool mark = false;  // --mark: record a run written with -o as printed
     LabelOptions label;
@@ -30,15 +35,31 @@ struct Options {
 // a bad one. `currentYear` places a two-digit year of --since and --until.
 Options ParseOptions(const std::vector<std::string>& args, int currentYear);
 
-// True when `record` is one that `options` selects.
-bool Selected(const adif::Record& record, const Options& options);
+// The QSL_SENT values a run takes without --sent or --all: none, R
+// (requested) and Q (queued). N (not to be sent, or in many logs not sent
+// yet), I (ignore) and Y (sent) are left out.
+inline constexpr std::array<std::string_view, 3> kDefaultSent = {"", "R", "Q"};
+
+// What the selection does with a record.
+enum class Choice {
+    Taken,
+    LeftOut,
+    LeftOutForN,  // left out by the default selection for its QSL_SENT N alone
+};
+Choice Choose(const adif::Record& record, const Options& options);
+
+// Refuses an -o that names one of the input files or one of the station's
+// own files (compared as files, so a link or another name of one is caught):
+// throws std::invalid_argument with the message. An output that is not
+// there yet is fine.
+void RefuseOverwrite(const Options& options);
 
 // The selected records as a table, one line each, for --list.
 std::string ListTable(const std::vector<adif::Record>& records);
 
 // Runs qsladif with `args` (without the program name). Returns the exit
-// status: 0 done, 1 a file, the printer or the disk failed, 2 a bad
-// command line. Errors are one line on `err`.
+// status: 0 done, 1 a file, the printer, the disk or standard output failed,
+// 2 a bad command line. Errors are one line on `err`.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace qsl::qsladif

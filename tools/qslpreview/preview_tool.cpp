@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/failure.h"
+#include "core/file_identity.h"
 #include "printed_page.h"
 #include "shell/standard_options.h"
 
@@ -172,6 +173,16 @@ void WriteOutput(const std::string& path, const std::string& text) {
     WriteFileWhole(real, text);
 }
 
+// Refuses an output that is the input under any name: the picture would
+// replace the printer bytes it is drawn from.
+void RefuseOverwrite(const PreviewOptions& options, int inputFd) {
+    if (options.outputPath.empty()) return;
+    const std::optional<FileIdentity> output = IdentityOfPath(options.outputPath);
+    if (!output) return;
+    if ((options.inputPath.empty() ? IdentityOfDescriptor(inputFd) : IdentityOfPath(options.inputPath)) == output)
+        throw Failure("-o " + options.outputPath + ": is the input file, not overwritten");
+}
+
 std::string Listed(const std::map<std::string, int>& counts) {
     std::string out;
     for (const auto& [name, count] : counts) {
@@ -253,17 +264,14 @@ int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& 
     PreviewOptions options;
     try {
         options = ParsePreviewArgs(args);
+        if (!options.help && !options.version) RefuseOverwrite(options, inputFd);
     } catch (const Failure& failure) {
         err << "qslpreview: " << failure.what() << "\n";
         return 2;
     }
-    if (options.help) {
-        out << kHelp;
-        return out.flush() ? 0 : 1;
-    }
-    if (options.version) {
-        out << VersionLine("qslpreview");
-        return out.flush() ? 0 : 1;
+    if (options.help || options.version) {
+        out << (options.help ? std::string(kHelp) : VersionLine("qslpreview"));
+        return EndStandardOutput(out, err, "qslpreview");
     }
     try {
         const PrintedPage page = ReadPrinterStream(ReadInput(options.inputPath, inputFd), kMaxLines);
@@ -271,8 +279,8 @@ int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& 
         const std::string svg = RenderStripSvg(page, options.layout);
         if (!options.outputPath.empty()) {
             WriteOutput(options.outputPath, svg);
-        } else if (!out.write(svg.data(), static_cast<std::streamsize>(svg.size())).flush()) {
-            throw Failure("standard output: write error");
+        } else {
+            WriteStandardOutput(out, svg);
         }
     } catch (const Failure& failure) {
         err << "qslpreview: " << failure.what() << "\n";

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/file_identity.h"
 #include "picture_source.h"
 #include "shell/standard_options.h"
 
@@ -54,6 +55,10 @@ int Run(const std::vector<std::string>& args) {
     }
     const std::string& input = args[1];
     const std::string& output = args[2];
+    if (const auto target = qsl::IdentityOfPath(output); target && target == qsl::IdentityOfPath(input)) {
+        std::cerr << "qslscreen: " << output << ": is the input file, not overwritten\n";
+        return 2;
+    }
     if (args[0] == "compile") {
         std::string source = ReadFile(input, kSourceLimit);
         if (source.size() > kSourceLimit) throw ToolError{input + ": too large for a picture source"};
@@ -83,8 +88,12 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     switch (qsl::FindStandardOption(argc, argv)) {
-        case qsl::StandardOption::Help: std::cout << kUsage << "See qslscreen(1).\n"; return 0;
-        case qsl::StandardOption::Version: std::cout << qsl::VersionLine("qslscreen"); return 0;
+        case qsl::StandardOption::Help:
+            std::cout << kUsage << "See qslscreen(1).\n";
+            return qsl::EndStandardOutput(std::cout, std::cerr, "qslscreen");
+        case qsl::StandardOption::Version:
+            std::cout << qsl::VersionLine("qslscreen");
+            return qsl::EndStandardOutput(std::cout, std::cerr, "qslscreen");
         case qsl::StandardOption::None: break;
     }
     try {
