@@ -143,13 +143,6 @@ StationProfile StationOfRecord(const adif::Record& record, const StationProfile&
     return station;
 }
 
-std::string ContactIdentity(const adif::Record& record) {
-    adif::Record same = record;
-    same.Erase("QSL_SENT");
-    same.Erase("QSLSDATE");
-    return adif::FormatRecord(same);
-}
-
 namespace {
 
 std::uint64_t Mix(std::uint64_t hash, std::string_view text) {

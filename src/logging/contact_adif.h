@@ -55,10 +55,6 @@ ContactRecord RecordToContact(const adif::Record& record, const StationProfile& 
 // printed again is then the card that was sent.
 StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile);
 
-// The same contact, whatever QSL_SENT and QSLSDATE say: how a printed
-// record is found again among the pending ones.
-std::string ContactIdentity(const adif::Record& record);
-
 // What tells one contact from another, whatever log its record comes from:
 // the call, the date, the band and the mode alike, and the times within a
 // minute of each other. A part a record lacks matches only its lack.

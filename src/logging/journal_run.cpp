@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 namespace qsl {
 
@@ -27,6 +28,16 @@ const std::string* IdOf(const adif::Record& record) {
 }
 
 }  // namespace
+
+LogChoice::Verdict LogChoice::Look(const adif::Record& record) {
+    const ContactKey key = KeyOf(record);
+    const bool again =
+        std::any_of(seen_.begin(), seen_.end(), [&](const ContactKey& k) { return SameContact(k, key); });
+    seen_.push_back(key);
+    if (again) return Verdict::Twice;
+    if (printed_ == nullptr || !printed_->Printed(record)) return Verdict::Take;
+    return reprint_ ? Verdict::Reprint : Verdict::PrintedAlready;
+}
 
 JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules rules,
                        const std::function<void(Journal::Session&)>& first)
@@ -83,39 +94,35 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
 void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& contacts, const Rules& rules) {
     PrintedIndex printed;
     if (rules.checkPrinted) printed = session.IndexPrinted();
+    LogChoice choice(rules.checkPrinted ? &printed : nullptr, rules.reprint);
     std::vector<adif::Record>& pending = session.pending();
     std::vector<ContactKey> pendingKeys;
-    for (const adif::Record& record : pending) pendingKeys.push_back(KeyOf(record));
-    std::vector<ContactKey> runKeys;
+    std::unordered_map<std::string, std::size_t> pendingIds;
+    for (std::size_t j = 0; j < pending.size(); ++j) {
+        pendingKeys.push_back(KeyOf(pending[j]));
+        if (const std::string* id = IdOf(pending[j])) pendingIds.emplace(*id, j);
+    }
 
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const Contact& contact = contacts[i];
         const std::string* id = IdOf(contact.record);
-        ContactKey key;
         bool reprinted = false;  // printed again: it has its record in PRINTED.ADI
         if (contact.from == From::Log) {
-            key = KeyOf(contact.record);
-            const bool again =
-                std::any_of(runKeys.begin(), runKeys.end(), [&](const ContactKey& k) { return SameContact(k, key); });
-            runKeys.push_back(key);
-            if (again) {
+            const LogChoice::Verdict verdict = choice.Look(contact.record);
+            if (verdict == LogChoice::Verdict::Twice) {
                 ++leftOut_.twice;
                 continue;
             }
-            if (rules.checkPrinted && printed.Printed(contact.record)) {
-                if (!rules.reprint) {
-                    ++leftOut_.printedAlready;
-                    continue;
-                }
-                reprinted = true;
+            if (verdict == LogChoice::Verdict::PrintedAlready) {
+                ++leftOut_.printedAlready;
+                continue;
             }
+            reprinted = verdict == LogChoice::Verdict::Reprint;
         }
+        const ContactKey key = contact.from == From::Log ? KeyOf(contact.record) : ContactKey{};
         std::size_t found = pending.size();
         if (id != nullptr) {
-            for (std::size_t j = 0; j < pending.size() && found == pending.size(); ++j) {
-                const std::string* other = IdOf(pending[j]);
-                if (other != nullptr && *other == *id) found = j;
-            }
+            if (const auto at = pendingIds.find(*id); at != pendingIds.end()) found = at->second;
         }
         if (found == pending.size() && contact.from == From::Log) {
             for (std::size_t j = 0; j < pendingKeys.size() && found == pending.size(); ++j) {
@@ -124,8 +131,9 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
         }
         if (found < pending.size()) {
             adif::Record& record = pending[found];
-            if (!record.Get(kJobField).empty()) {
-                ++leftOut_.inAnotherJob;
+            const std::string job = record.Get(kJobField);
+            if (!job.empty()) {
+                ++(job == runTag_ ? leftOut_.twice : leftOut_.inAnotherJob);
                 continue;
             }
             if (IdOf(record) == nullptr) record.Set(kContactIdField, NewContactId());
@@ -143,6 +151,7 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
             record.Erase(kJobOnlyField);
             record.Set(kJobField, runTag_);
             if (contact.from == From::Log) record.Set(kJobOnlyField, "Y");
+            pendingIds.emplace(*IdOf(record), pending.size());
             pending.push_back(record);
             pendingKeys.push_back(KeyOf(record));
             records_.push_back(std::move(record));

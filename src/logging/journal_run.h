@@ -21,6 +21,22 @@
 
 namespace qsl {
 
+// The first look at each record of a log that a run is to print: a
+// contact that stands in PRINTED.ADI already is left out unless printed
+// again on purpose, and one that stood before in the same run is left out.
+class LogChoice {
+public:
+    enum class Verdict { Take, Reprint, PrintedAlready, Twice };
+    // `printed`: PRINTED.ADI's contacts, or null to look at nothing there.
+    LogChoice(const PrintedIndex* printed, bool reprint) : printed_(printed), reprint_(reprint) {}
+    Verdict Look(const adif::Record& record);
+
+private:
+    const PrintedIndex* printed_;
+    bool reprint_;
+    std::vector<ContactKey> seen_;
+};
+
 class JournalRun {
 public:
     // Where a contact of the run comes from.

@@ -104,7 +104,8 @@ void ExpectMended(const test::StationDir& dir, const std::set<std::string>& kept
     }
     for (const adif::Record& record : pending.records) {
         calls.insert(record.Get("CALL"));
-        EXPECT_FALSE(printedIds.contains(record.Get("APP_QSLPRINT_ID"))) << "printed and pending: " << record.Get("CALL");
+        EXPECT_FALSE(printedIds.contains(record.Get("APP_QSLPRINT_ID")))
+            << "printed and pending: " << record.Get("CALL");
     }
     for (const std::string& call : kept) EXPECT_TRUE(calls.contains(call)) << "lost: " << call;
 }
@@ -231,8 +232,9 @@ TEST(StationJournal, RescueCopiesAreNeverOverwritten) {
     EXPECT_EQ(dir.Read("PENDING.ADI.broken-2"), second);
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{"Q0TWO"});
     ASSERT_EQ(notices.size(), 2u);
-    EXPECT_EQ(notices[0], "PENDING.ADI: record 2 at byte 28: the record ends before its <EOR>; kept as it was in "
-                          "PENDING.ADI.broken");
+    EXPECT_EQ(notices[0],
+              "PENDING.ADI: record 2 at byte 28: the record ends before its <EOR>; kept as it was in "
+              "PENDING.ADI.broken");
     EXPECT_EQ(notices[1].substr(notices[1].size() - 20), "PENDING.ADI.broken-2");
 }
 
@@ -356,8 +358,9 @@ TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
     JournalOptions options = Options();
     options.askJob = [&jobs](const std::string& tag) { return jobs.at(tag); };
     const auto tagged = [](const std::string& call, const std::string& job, bool only) {
-        return "<CALL:5>" + call + " <APP_QSLPRINT_ID:2>" + call.substr(0, 2) + " <APP_QSLPRINT_JOB:" +
-               std::to_string(job.size()) + ">" + job + (only ? " <APP_QSLPRINT_JOB_ONLY:1>Y" : "") + " <EOR>\r\n";
+        return "<CALL:5>" + call + " <APP_QSLPRINT_ID:2>" + call.substr(0, 2) +
+               " <APP_QSLPRINT_JOB:" + std::to_string(job.size()) + ">" + job +
+               (only ? " <APP_QSLPRINT_JOB_ONLY:1>Y" : "") + " <EOR>\r\n";
     };
     dir.Write("PENDING.ADI", "<EOH>\r\n" + tagged("Q1AAA", "cups:labels:1", false) +
                                  tagged("Q2BBB", "cups:labels:2", false) + tagged("Q3CCC", "cups:labels:2", true) +
