@@ -185,7 +185,7 @@ TEST(StationJournal, TheTailOfAnotherProgramIsKept) {
     } cases[] = {
         {"a trailing note", "<CALL:5>Q0OLD <EOR>\r\nend of log", {"Q0OLD", "Q1XYZ"}},
         {"no line end", "<CALL:5>Q0OLD <EOR>", {"Q0OLD", "Q1XYZ"}},
-        {"a shortened value", "<CALL:5>Q0OLD <EOR>\r\n<CALL:6>Q0CUT <EOR>\r\n", {"Q0OLD", "Q0CUT ", "Q1XYZ"}},
+        {"a shortened value", "<CALL:5>Q0OLD <EOR>\r\n<CALL:7>Q0CUT <EOR>\r\n", {"Q0OLD", "Q0CUT <", "Q1XYZ"}},
         {"a record without <EOR>", "<CALL:5>Q0OLD <EOR>\r\n<CALL:5>Q0ENO <MODE:2>CW", {"Q0OLD", "Q0ENO", "Q1XYZ"}},
         {"a value cut short", "<CALL:5>Q0OLD <EOR>\r\n<CALL:5>Q0SHO <NAME:20>Tom", {"Q0OLD", "Q0SHO", "Q1XYZ"}},
         {"a tag never closed", "<CALL:5>Q0OLD <EOR>\r\n<CALL:5>Q0TAG <NAME:3", {"Q0OLD", "Q1XYZ"}},
