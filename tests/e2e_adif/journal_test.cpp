@@ -115,8 +115,7 @@ TEST_F(JournalTest, TwoQslprintConfirmingByTurnsKeepEachOthersContacts) {
             const std::string call = std::string(run == &first ? "Q1A" : "Q2B") + std::to_string(turn);
             expected.push_back(call);
             run->Send(ContactKeys(call, "1400", "59"));
-            ASSERT_TRUE(run->WaitUntil([&] { return Calls("PENDING.ADI") == expected; }))
-                << dir.Read("PENDING.ADI");
+            ASSERT_TRUE(run->WaitUntil([&] { return Calls("PENDING.ADI") == expected; })) << dir.Read("PENDING.ADI");
             ASSERT_TRUE(run->WaitForTextAt(17, 15, "Please Enter The Callsign")) << Dump(*run);
         }
     }
@@ -313,8 +312,9 @@ TEST_F(JournalTest, FilesThatAreNotTheJournalsAreRefusedAndNoneIsCut) {
 // leave the file all the same.
 TEST_F(JournalTest, ADamagedPendingFileIsKeptAsItWasAndQsladifSaysSo) {
     dir.Write("INFO.DTA", kTomProfileLine);
-    const std::string first = "<EOH>\r\n<CALL:5>Q0OLD <QSO_DATE:8>20261220 <TIME_ON:4>1200 <BAND:3>20m <MODE:3>FT8 "
-                              "<EOR>\r\n<CALL:9>Q0BAD <EOR>\r\n";
+    const std::string first =
+        "<EOH>\r\n<CALL:5>Q0OLD <QSO_DATE:8>20261220 <TIME_ON:4>1200 <BAND:3>20m <MODE:3>FT8 "
+        "<EOR>\r\n<CALL:9>Q0BAD <EOR>\r\n";
     dir.Write("PENDING.ADI", first);
     dir.Write("log.adi", "<CALL:5>Q0OLD <QSO_DATE:8>20261220 <TIME_ON:6>120010 <BAND:3>20m <MODE:3>FT8 <EOR>\n");
     const CommandResult tool = Qsladif("log.adi");
