@@ -229,6 +229,7 @@ void JournalRun::Printed(const std::string& openJob, Journal::Session* held) {
             } else {
                 ClaimUnder(session, openJob);
                 tag_ = openJob;
+                journal_->DropReservation(reservation_);
             }
         });
     } catch (const Failure&) {
@@ -247,6 +248,7 @@ bool JournalRun::NotPrinted(const std::string& mayStillPrint, Journal::Session* 
     if (done_) return true;
     try {
         WithSession(held, [&](Journal::Session& session) {
+            journal_->DropReservation(reservation_);
             if (!mayStillPrint.empty()) {
                 ClaimUnder(session, mayStillPrint);
                 tag_ = mayStillPrint;
@@ -270,7 +272,6 @@ bool JournalRun::NotPrinted(const std::string& mayStillPrint, Journal::Session* 
                 ++record;
             }
             if (changed || pending.size() != before) session.SavePending();
-            journal_->DropReservation(reservation_);
         });
     } catch (const Failure&) {
         return false;

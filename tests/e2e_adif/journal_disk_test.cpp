@@ -140,11 +140,10 @@ TEST_F(SmallDiskStation, AReadOnlyStationPrintsFromQslprintAndNotFromQsladif) {
     run.Send("x");
     ASSERT_TRUE(run.WaitForTextAt(17, 15, "Please Enter The Callsign")) << Dump(run);
     run.Send("P\r");
-    ASSERT_TRUE(
-        run.WaitForTextAt(25, 1, "Labels printed, not yet recorded: Path/File access error - press any key"))
+    ASSERT_TRUE(run.WaitForTextAt(25, 1, "Labels printed, not yet recorded: Path/File access error - press any key"))
         << Dump(run);
-    EXPECT_EQ(Printed(), std::string(kPrinterSetUp) + LabelBytes({"Q1AAA", "21-XII-26", "14.205", "SSB", "1423", "59",
-                                                                  kDefaultPhrases[0]}));
+    EXPECT_EQ(Printed(), std::string(kPrinterSetUp) +
+                             LabelBytes({"Q1AAA", "21-XII-26", "14.205", "SSB", "1423", "59", kDefaultPhrases[0]}));
     run.Send("x");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
 
