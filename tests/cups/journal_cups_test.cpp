@@ -43,9 +43,7 @@ protected:
     test::CommandResult Qsladif(const std::string& arguments) const {
         return test::RunCommand({"/bin/sh", "-c", "'" QSLADIF_BINARY "' " + arguments}, dir.path().string());
     }
-    std::vector<adif::Record> Records(const std::string& name) const {
-        return adif::Read(dir.Read(name)).records;
-    }
+    std::vector<adif::Record> Records(const std::string& name) const { return adif::Read(dir.Read(name)).records; }
     std::vector<std::string> Calls(const std::string& name) const {
         std::vector<std::string> calls;
         for (const adif::Record& record : Records(name)) calls.push_back(record.Get("CALL"));
