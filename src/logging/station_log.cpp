@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/failure.h"
@@ -108,6 +109,16 @@ void StationLog::PayWhatIsOwed(Journal::Session& session, bool thisBatch) {
         } catch (const Failure&) {}
         owed = paid ? owed_.erase(owed) : owed + 1;
     }
+}
+
+void StationLog::LastSave() {
+    const bool owed =
+        !unwritten_.empty() || !owed_.empty() ||
+        std::any_of(batch_.begin(), batch_.end(), [](const Keyed& keyed) { return keyed.kept == Kept::Unwritten; });
+    if (!owed) return;
+    try {
+        WithSession([&](Journal::Session& session) { PayWhatIsOwed(session, true); });
+    } catch (const Failure&) {}
 }
 
 void StationLog::Confirmed(const ContactRecord& contact, const StationProfile& profile) {

@@ -61,6 +61,10 @@ public:
     // The run failed; `mayStillPrint`: a job the printer may yet print.
     void RunFailed(const std::string& mayStillPrint = {});
 
+    // The program ends: what could not be written yet gets a last try. A
+    // failure is let be.
+    void LastSave();
+
     Journal& journal() { return journal_; }
 
 private:

@@ -82,6 +82,7 @@ bool Program::ExitConfirmed() {
     console_.WriteText("ARE YOU SURE ?? ");
     const std::string key = console_.WaitForKey();
     if (key != "Y" && key != "y") return false;
+    stationLog_.LastSave();
 
     console_.ClearScreen();
     LoadPictureOrStop("scr5.ovr", kFarewellStep);

@@ -154,6 +154,20 @@ TEST_F(SmallDiskStation, AReadOnlyStationPrintsFromQslprintAndNotFromQsladif) {
     ASSERT_TRUE(run.WaitUntil([&] { return SmallCalls("PENDING.ADI").size() == 1; })) << Dump(run);
     EXPECT_EQ(SmallCalls("PRINTED.ADI"), std::vector<std::string>{"Q1AAA"});
     EXPECT_EQ(SmallCalls("PENDING.ADI"), std::vector<std::string>{"Q2BBB"});
+
+    // What is still owed when the program ends gets a last try.
+    ReadOnly(true);
+    run.Send("P\r");
+    ASSERT_TRUE(run.WaitForTextAt(25, 1, "Labels printed, not yet recorded: Path/File access error")) << Dump(run);
+    run.Send("x");
+    ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
+    ReadOnly(false);
+    run.Send("99\r");
+    ASSERT_TRUE(run.WaitForTextAt(22, 32, "ARE YOU SURE ?? ")) << Dump(run);
+    run.Send("y");
+    ASSERT_TRUE(run.WaitExit(10s));
+    EXPECT_EQ(SmallCalls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
+    EXPECT_EQ(SmallCalls("PENDING.ADI"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -129,9 +129,9 @@ TEST_P(JournalKill, The150KillsLeaveTheJournalWhole) {
     Figures figures;
     std::set<std::string> kept;  // confirmed in qslprint, or printed by a qsladif run that said so
     std::unique_ptr<PtyProgram> qslprint;
-    for (int round = 0; figures.kills[Victim::Keying] + figures.kills[Victim::Printing] +
-                            figures.kills[Victim::Qsladif] <
-                        kKillsPerShard;
+    for (int round = 0;
+         figures.kills[Victim::Keying] + figures.kills[Victim::Printing] + figures.kills[Victim::Qsladif] <
+         kKillsPerShard;
          ++round) {
         SCOPED_TRACE("shard " + std::to_string(shard) + " round " + std::to_string(round));
         if (!qslprint) {
@@ -175,7 +175,8 @@ TEST_P(JournalKill, The150KillsLeaveTheJournalWhole) {
             if (i == qsladifAt) {
                 ASSERT_NO_FATAL_FAILURE(startQsladif());
             }
-            const std::string call = "K" + std::to_string(shard) + "R" + std::to_string(round) + "C" + std::to_string(i);
+            const std::string call =
+                "K" + std::to_string(shard) + "R" + std::to_string(round) + "C" + std::to_string(i);
             qslprint->Send(call + "\r");
             ASSERT_TRUE(qslprint->WaitForTextAt(17, 12, "Enter The Time", kLongWait)) << Dump(*qslprint);
             qslprint->Send("1423\r59\rPY");
@@ -234,13 +235,13 @@ TEST_P(JournalKill, The150KillsLeaveTheJournalWhole) {
               << figures.kills[Victim::Keying] << " " << NameOf(Victim::Keying) << ", "
               << figures.kills[Victim::Printing] << " " << NameOf(Victim::Printing) << ", "
               << figures.kills[Victim::Qsladif] << " " << NameOf(Victim::Qsladif) << "); " << figures.confirmed
-              << " contacts confirmed, " << figures.printedByQsladif << " printed from a log; left by a kill: "
-              << figures.leftAppends << " appends in progress, " << figures.leftTemporaries
-              << " temporary files; mended by the checker: "
-              << figures.mended.appendsCut << " half appends cut back, " << figures.mended.appendsWhole
-              << " whole appends noted, " << figures.mended.settlesFinished << " records of runs finished, "
-              << figures.mended.claimsReleased << " claims of killed runs released, "
-              << figures.mended.temporariesRemoved << " temporary files removed\n";
+              << " contacts confirmed, " << figures.printedByQsladif
+              << " printed from a log; left by a kill: " << figures.leftAppends << " appends in progress, "
+              << figures.leftTemporaries << " temporary files; mended by the checker: " << figures.mended.appendsCut
+              << " half appends cut back, " << figures.mended.appendsWhole << " whole appends noted, "
+              << figures.mended.settlesFinished << " records of runs finished, " << figures.mended.claimsReleased
+              << " claims of killed runs released, " << figures.mended.temporariesRemoved
+              << " temporary files removed\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, JournalKill, ::testing::Range(0, kShards));
