@@ -221,6 +221,10 @@ void JournalRun::Printed(const std::string& openJob, Journal::Session* held) {
         WithSession(held, [&](Journal::Session& session) {
             if (openJob.empty()) {
                 // A contact printed again keeps the one record it has.
+                if (std::find(reprinted_.begin(), reprinted_.end(), true) == reprinted_.end()) {
+                    session.RecordPrinted(records_, tag_);
+                    return;
+                }
                 std::vector<adif::Record> records;
                 for (std::size_t i = 0; i < records_.size(); ++i) {
                     if (!reprinted_[i]) records.push_back(records_[i]);

@@ -9,12 +9,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 
 #include "core/file_error.h"
 #include "core/station_path.h"
@@ -109,6 +108,12 @@ std::function<std::size_t(char*, std::size_t)> Reader(int fd, off_t offset) {
     };
 }
 
+// The pieces a file of `size` bytes is read in: no bigger than the file.
+std::size_t PieceFor(off_t size) {
+    constexpr off_t kLargestPiece = 1 << 16;
+    return static_cast<std::size_t>(std::clamp<off_t>(size + 1, 4096, kLargestPiece));
+}
+
 std::uint64_t TailHash(int fd, off_t end) {
     const off_t from = end > static_cast<off_t>(kTailBytes) ? end - static_cast<off_t>(kTailBytes) : 0;
     return Fnv(ReadAt(fd, from, static_cast<std::size_t>(end - from)));
@@ -145,27 +150,38 @@ std::string FormatRecords(const std::vector<adif::Record>& records) {
     return bytes;
 }
 
+// The start of a small file of the system (up to 4 KiB), or "".
+std::string ReadSmall(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[4096];
+    const ssize_t count = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
+}
+
 // The boot this process runs in, to tell a process id of an earlier boot.
 std::string BootId() {
-    std::ifstream in("/proc/sys/kernel/random/boot_id");
     std::string id;
-    std::getline(in, id);
-    id.erase(std::remove(id.begin(), id.end(), '-'), id.end());
-    return id.empty() ? "0" : id.substr(0, 8);
+    for (char c : ReadSmall("/proc/sys/kernel/random/boot_id")) {
+        if (std::isxdigit(static_cast<unsigned char>(c)) && id.size() < 8) id += c;
+    }
+    return id.empty() ? "0" : id;
 }
 
 // When process `pid` started, in clock ticks after the boot, from
 // /proc/PID/stat; empty when there is no such process (or no /proc).
 std::string StartTime(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line)) return {};
+    const std::string line = ReadSmall("/proc/" + std::to_string(pid) + "/stat");
     const std::size_t name = line.rfind(')');  // the command's name may hold anything
     if (name == std::string::npos) return {};
-    std::istringstream fields(line.substr(name + 1));
-    std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i) {
-        if (i == 22) return field;
+    // Fields from the third on, after the name: the start time is the 22nd.
+    std::size_t at = name + 1;
+    for (int field = 3; field <= 22; ++field) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        if (field == 22) return line.substr(at, end - at);
+        at = end;
     }
     return {};
 }
@@ -320,21 +336,21 @@ struct Journal::Session::State {
     std::optional<FileEnd>& EndOf(std::string_view name) { return name == kPendingFile ? pendingEnd : printedEnd; }
 
     std::string Text() const {
-        std::ostringstream out;
-        out << kStateMagic << "\n";
+        const auto number = [](auto value) { return " " + std::to_string(value); };
+        std::string text = std::string(kStateMagic) + "\n";
         if (intent)
-            out << "intent " << intent->file << " " << intent->dev << " " << intent->ino << " " << intent->offset << " "
-                << intent->length << " " << intent->hash << " " << (intent->head.empty() ? "-" : Hex(intent->head))
-                << " " << (intent->settle ? 1 : 0) << " " << (intent->tag.empty() ? "-" : intent->tag) << "\n";
+            text += "intent " + intent->file + number(intent->dev) + number(intent->ino) + number(intent->offset) +
+                    number(intent->length) + number(intent->hash) + " " +
+                    (intent->head.empty() ? "-" : Hex(intent->head)) + number(intent->settle ? 1 : 0) + " " +
+                    (intent->tag.empty() ? "-" : intent->tag) + "\n";
         for (const auto& [name, end] : {std::pair{kPendingFile, pendingEnd}, std::pair{kPrintedFile, printedEnd}}) {
             if (end)
-                out << "end " << name << " " << end->dev << " " << end->ino << " " << end->size << " "
-                    << end->changedSec << " " << end->changedNsec << " " << end->tailHash << "\n";
+                text += "end " + std::string(name) + number(end->dev) + number(end->ino) + number(end->size) +
+                        number(end->changedSec) + number(end->changedNsec) + number(end->tailHash) + "\n";
         }
-        out << "jobs " << askedAt;
-        for (const std::string& job : openJobs) out << " " << job;
-        out << "\n";
-        const std::string text = out.str();
+        text += "jobs" + number(askedAt);
+        for (const std::string& job : openJobs) text += " " + job;
+        text += "\n";
         return text + "check " + std::to_string(Fnv(text)) + "\n";
     }
 
@@ -347,33 +363,64 @@ struct Journal::Session::State {
         const std::size_t lineEnd = bytes.find('\n', check + 1);
         if (lineEnd == std::string::npos || bytes.substr(check + 7, lineEnd - check - 7) != std::to_string(Fnv(text)))
             return state;
-        std::istringstream lines(text);
-        std::string line;
-        if (!std::getline(lines, line) || line != kStateMagic) return state;
-        while (std::getline(lines, line)) {
-            std::istringstream words(line);
-            std::string kind;
-            words >> kind;
-            if (kind == "intent") {
+        std::vector<std::string> lines = Split(text, '\n');
+        if (lines.empty() || lines.front() != kStateMagic) return state;
+        for (const std::string& line : lines) {
+            const std::vector<std::string> words = Split(line, ' ');
+            std::size_t at = 1;
+            bool good = true;
+            const auto next = [&]() -> const std::string& {
+                static const std::string kNone;
+                if (at >= words.size()) {
+                    good = false;
+                    return kNone;
+                }
+                return words[at++];
+            };
+            const auto unsignedNumber = [&] {
+                const std::string& word = next();
+                std::uint64_t value = 0;
+                const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+                good = good && error == std::errc() && end == word.data() + word.size();
+                return value;
+            };
+            const auto signedNumber = [&] {
+                const std::string& word = next();
+                std::int64_t value = 0;
+                const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+                good = good && error == std::errc() && end == word.data() + word.size();
+                return value;
+            };
+            if (words[0] == "intent") {
                 Intent intent;
-                std::string head, tag;
-                int settle = 0;
-                words >> intent.file >> intent.dev >> intent.ino >> intent.offset >> intent.length >> intent.hash >>
-                    head >> settle >> tag;
-                if (!words) continue;
+                intent.file = next();
+                intent.dev = unsignedNumber();
+                intent.ino = unsignedNumber();
+                intent.offset = signedNumber();
+                intent.length = unsignedNumber();
+                intent.hash = unsignedNumber();
+                const std::string head = next();
+                intent.settle = signedNumber() == 1;
+                const std::string tag = next();
                 intent.head = head == "-" ? "" : Unhex(head);
-                intent.settle = settle == 1;
                 intent.tag = tag == "-" ? "" : tag;
-                if (intent.file == kPendingFile || intent.file == kPrintedFile) state.intent = intent;
-            } else if (kind == "end") {
-                std::string name;
+                if (good && (intent.file == kPendingFile || intent.file == kPrintedFile)) state.intent = intent;
+            } else if (words[0] == "end") {
+                const std::string name = next();
                 FileEnd end;
-                words >> name >> end.dev >> end.ino >> end.size >> end.changedSec >> end.changedNsec >> end.tailHash;
-                if (words && (name == kPendingFile || name == kPrintedFile)) state.EndOf(name) = end;
-            } else if (kind == "jobs") {
-                words >> state.askedAt;
-                std::string job;
-                while (words >> job) state.openJobs.push_back(job);
+                end.dev = unsignedNumber();
+                end.ino = unsignedNumber();
+                end.size = signedNumber();
+                end.changedSec = signedNumber();
+                end.changedNsec = signedNumber();
+                end.tailHash = unsignedNumber();
+                if (good && (name == kPendingFile || name == kPrintedFile)) state.EndOf(name) = end;
+            } else if (words[0] == "jobs") {
+                state.askedAt = signedNumber();
+                while (at < words.size()) {
+                    if (!words[at].empty()) state.openJobs.push_back(words[at]);
+                    ++at;
+                }
             }
         }
         return state;
@@ -410,7 +457,9 @@ PrintedIndex Journal::IndexPrinted() {
         PrintedIndex index;
         const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
         if (file.handle.get() >= 0)
-            adif::ReadStream(Reader(file.handle.get(), 0), [&index](adif::Record&& record) { index.Add(record); });
+            adif::ReadStream(
+                Reader(file.handle.get(), 0), [&index](adif::Record&& record) { index.Add(record); },
+                adif::Start::FileStart, PieceFor(file.status.st_size));
         index.Finish();
         return index;
     });
@@ -420,7 +469,9 @@ PrintedIndex Journal::IndexPrinted() {
 
 Journal::Session::Session(Journal& journal, FileHandle lock)
     : journal_(&journal), lock_(std::move(lock)), state_(std::make_unique<State>()) {
-    *state_ = State::Parse(ReadAt(lock_.get(), 0, 1 << 16));
+    struct stat status {};
+    const off_t size = ::fstat(lock_.get(), &status) == 0 ? status.st_size : 0;
+    *state_ = State::Parse(ReadAt(lock_.get(), 0, static_cast<std::size_t>(std::min<off_t>(size, 1 << 16))));
 }
 
 Journal::Session::Session(Session&& other) noexcept = default;
@@ -514,8 +565,16 @@ std::vector<adif::Record>& Journal::Session::pending() {
     state.pending = std::move(file.records);
     state.firstProblem = file.problems.empty() ? "" : file.problems.front().Text();
     const std::size_t headerEnd = file.hasHeader ? HeaderEnd(state.pendingBytes) : 0;
-    state.pendingIntact =
-        file.problems.empty() && std::string_view(state.pendingBytes).substr(headerEnd) == FormatRecords(state.pending);
+    // Record by record, so that the check holds no second copy of the file.
+    std::string_view rest = std::string_view(state.pendingBytes).substr(headerEnd);
+    state.pendingIntact = file.problems.empty();
+    for (const adif::Record& record : state.pending) {
+        if (!state.pendingIntact) break;
+        const std::string text = adif::FormatRecord(record);
+        state.pendingIntact = rest.starts_with(text);
+        rest.remove_prefix(state.pendingIntact ? text.size() : 0);
+    }
+    state.pendingIntact = state.pendingIntact && rest.empty();
     state.pendingLoaded = true;
     return state.pending;
 }
@@ -593,7 +652,7 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
                 std::size_t whole = 0;
                 const adif::File read = adif::ReadStream(
                     Reader(fd, from), [&whole](adif::Record&&) { ++whole; },
-                    from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords);
+                    from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords, PieceFor(size - from));
                 if (read.endsOpen) {
                     if (name == kPendingFile) {
                         // Another program's half record: the file is kept
@@ -670,17 +729,17 @@ std::string Journal::Session::CloseOpenEnd(int fd, off_t from, off_t size, const
 void Journal::Session::RecordPrinted(const std::vector<adif::Record>& printed, const std::string& tag) {
     std::vector<adif::Record>& records = pending();
     std::set<std::string> ids;
-    std::vector<adif::Record> out;
-    const adif::Date today = journal_->options().today();
+    std::string bytes;
+    const std::string today = adif::AdifDate(journal_->options().today());
     for (adif::Record record : printed) {
         if (const std::string* id = record.Find(kContactIdField)) ids.insert(*id);
         record.Erase(kJobField);
         record.Erase(kJobOnlyField);
         record.Set("QSL_SENT", "Y");
-        record.Set("QSLSDATE", adif::AdifDate(today), "D");
-        out.push_back(std::move(record));
+        record.Set("QSLSDATE", today, "D");
+        bytes += adif::FormatRecord(record);
     }
-    if (!out.empty()) Append(kPrintedFile, FormatRecords(out), out, true, tag);
+    if (!bytes.empty()) Append(kPrintedFile, bytes, {}, true, tag);
     // From here the run is recorded: what is left to do, the next holder of
     // the lock does when this fails.
     try {
@@ -693,7 +752,7 @@ void Journal::Session::RecordPrinted(const std::vector<adif::Record>& printed, c
         state_->intent.reset();
         WriteState(false);
     } catch (const Failure&) {
-        if (out.empty()) throw;
+        if (bytes.empty()) throw;
     }
 }
 

@@ -120,8 +120,6 @@ void Program::ContactEntryAndPrint() {
 // holds past the wait prints nothing (the contacts are safe where they are).
 void Program::PrintBatch() {
     const std::vector<int> slots = stationLog_.BeginRun(batch_.currentSlot - 1);
-    std::vector<StationContact> contacts;
-    for (int slot : slots) contacts.push_back({batch_.slot(slot), profile_});
 
     // The claim follows the printer's job from its start, so that a job
     // that outlives the program is asked about later.
@@ -132,8 +130,7 @@ void Program::PrintBatch() {
     printer_.SetJobStarted([this](const std::string& tag) { stationLog_.JobStarted(tag); });
     JobEnd end = JobEnd::Delivered;
     try {
-        PrintLabelRun(printer_, contacts);
-        end = printer_.EndJob();
+        end = PrintLabels(printer_, batch_, profile_, slots);
     } catch (const Failure&) {
         stationLog_.RunFailed(printer_.jobTag());
         throw;
