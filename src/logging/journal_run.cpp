@@ -40,28 +40,29 @@ LogChoice::Verdict LogChoice::Look(const adif::Record& record) {
 }
 
 JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules rules,
-                       const std::function<void(Journal::Session&)>& first)
+                       const std::function<void(Journal::Session&)>& first, Journal::Session* held)
     : journal_(&journal), runTag_(RunTag()), tag_(runTag_) {
     std::optional<Journal::Session> session;
+    Journal::Session* locked = held;
     bool chosen = false;
     bool claimed = false;
     try {
-        session.emplace(journal.Lock());
-        if (first) first(*session);
-        const bool settled = session->SettleJobs();
-        Choose(*session, contacts, rules);
+        if (locked == nullptr) locked = &session.emplace(journal.Lock());
+        if (first) first(*locked);
+        const bool settled = locked->SettleJobs();
+        Choose(*locked, contacts, rules);
         chosen = true;
-        if (settled || !records_.empty()) session->SavePending();
+        if (settled || !records_.empty()) locked->SavePending();
         claimed = true;
-        session->NoteOpenJobs();
-        if (!records_.empty()) reservation_ = session->ReservePrinted(PrintedSize(records_));
+        locked->NoteOpenJobs();
+        if (!records_.empty()) reservation_ = locked->ReservePrinted(PrintedSize(records_));
         done_ = records_.empty();
     } catch (const Failure& failure) {
         // Another program holds the lock: whatever it does, this run could
         // print the same labels again.
-        const bool busy = !session && failure.what() == std::string(kJournalBusy);
+        const bool busy = locked == nullptr && failure.what() == std::string(kJournalBusy);
         if (!rules.printAnyway || busy) {
-            if (claimed) NotPrinted({}, &*session);
+            if (claimed) NotPrinted({}, locked);
             throw;
         }
         if (!chosen) {
@@ -162,6 +163,10 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
     }
 }
 
+bool JournalRun::Exposed() const {
+    return !done_ && unclaimed_ && std::find(inPending_.begin(), inPending_.end(), true) != inPending_.end();
+}
+
 bool JournalRun::Ours(const adif::Record& record) const {
     const std::string* id = IdOf(record);
     if (id == nullptr) return false;
@@ -240,8 +245,7 @@ void JournalRun::Printed(const std::string& openJob, Journal::Session* held) {
         // Printed, not recorded: the lock is let go unless the contacts
         // stand unclaimed in PENDING.ADI, where another program would
         // print them again.
-        const bool exposed = unclaimed_ && std::find(inPending_.begin(), inPending_.end(), true) != inPending_.end();
-        if (!exposed) session_.reset();
+        if (!Exposed()) session_.reset();
         throw;
     }
     done_ = true;

@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adif/adif.h"
@@ -70,8 +71,10 @@ public:
     // anyway), and chooses and claims the contacts. Throws JournalFailure
     // when another program holds the lock past the wait, and when the
     // journal cannot be written unless the rules print anyway.
+    // `held`: the lock, when the program holds it already (for an earlier
+    // run); the run then claims under it and never keeps it.
     JournalRun(Journal& journal, std::vector<Contact> contacts, Rules rules,
-               const std::function<void(Journal::Session&)>& first = {});
+               const std::function<void(Journal::Session&)>& first = {}, Journal::Session* held = nullptr);
     JournalRun(JournalRun&&) = default;
     JournalRun& operator=(JournalRun&&) = default;
 
@@ -104,10 +107,14 @@ public:
 
     // The run is over: recorded, left to its job, or let go.
     bool done() const { return done_; }
-    // The lock the run holds while its claim is not on disk (and after it
-    // printed, until it is recorded, when the contacts stand unclaimed in
-    // PENDING.ADI); null when it holds none.
-    Journal::Session* heldSession() { return session_ ? &*session_ : nullptr; }
+    // The lock the run holds while its claim is not on disk, and after it
+    // printed when its record failed and its contacts stand unclaimed in
+    // PENDING.ADI, where another program would print them again: handed
+    // over to whoever keeps it from then on.
+    std::optional<Journal::Session> TakeSession() { return std::exchange(session_, std::nullopt); }
+    // The run printed and is not recorded, and its contacts stand unclaimed
+    // in PENDING.ADI: the lock must stay held until it is recorded.
+    bool Exposed() const;
 
 private:
     template <typename Operation>

@@ -65,21 +65,20 @@ void StationLog::StartBatch() {
     batch_.clear();
 }
 
-Journal::Session* StationLog::HeldLock() {
-    for (Owed& owed : owed_) {
-        if (Journal::Session* held = owed.run.heldSession()) return held;
-    }
-    return nullptr;
+void StationLog::LetLockGoWhenSafe() {
+    if (std::none_of(owed_.begin(), owed_.end(), [](const Owed& owed) { return owed.printed && owed.run.Exposed(); }))
+        held_.reset();
 }
 
 template <typename Operation>
 void StationLog::WithSession(Operation&& operation) {
     if (Journal::Session* held = HeldLock()) {
         operation(*held);
-        return;
+    } else {
+        Journal::Session session = journal_.Lock();
+        operation(session);
     }
-    Journal::Session session = journal_.Lock();
-    operation(session);
+    LetLockGoWhenSafe();
 }
 
 void StationLog::PayWhatIsOwed(Journal::Session& session, bool thisBatch) {
@@ -139,13 +138,20 @@ std::vector<int> StationLog::BeginRun(int count) {
     rules.printAnyway = true;
     // What earlier batches and runs are owed is written first (this
     // batch's own contacts go with the run); what fails of it waits for
-    // the next save.
-    const auto first = [this](Journal::Session& session) {
+    // the next save. An earlier run that still holds the lock lends it.
+    const auto pay = [this](Journal::Session& session) {
         try {
             PayWhatIsOwed(session, false);
         } catch (const Failure&) {}
     };
-    run_.emplace(journal_, std::move(contacts), rules, first);
+    if (Journal::Session* held = HeldLock()) {
+        pay(*held);
+        LetLockGoWhenSafe();
+    }
+    Journal::Session* held = HeldLock();
+    run_.emplace(
+        journal_, std::move(contacts), rules,
+        held != nullptr ? std::function<void(Journal::Session&)>() : std::function<void(Journal::Session&)>(pay), held);
     std::vector<int> slots;
     for (std::size_t index : run_->chosen()) {
         slots.push_back(static_cast<int>(index) + 1);
@@ -165,8 +171,10 @@ void StationLog::RunPrinted(const std::string& openJob) {
     try {
         run_->Printed(openJob, HeldLock());
     } catch (const Failure& failure) {
+        if (std::optional<Journal::Session> session = run_->TakeSession()) held_ = std::move(session);
         owed_.push_back({std::move(*run_), true, openJob});
         run_.reset();
+        LetLockGoWhenSafe();
         throw Failure(std::string(kPrintedNotRecorded) + failure.what());
     }
     run_.reset();
@@ -174,7 +182,10 @@ void StationLog::RunPrinted(const std::string& openJob) {
 
 void StationLog::RunFailed(const std::string& mayStillPrint) {
     if (!run_) return;
-    if (!run_->NotPrinted(mayStillPrint, HeldLock())) owed_.push_back({std::move(*run_), false, mayStillPrint});
+    if (!run_->NotPrinted(mayStillPrint, HeldLock())) {
+        (void)run_->TakeSession();  // nothing printed: nothing to keep others from
+        owed_.push_back({std::move(*run_), false, mayStillPrint});
+    }
     run_.reset();
 }
 

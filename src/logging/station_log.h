@@ -88,9 +88,13 @@ private:
     // to write the contacts is thrown; what else fails waits for the next
     // save.
     void PayWhatIsOwed(Journal::Session& session, bool thisBatch);
-    Journal::Session* HeldLock();
+    Journal::Session* HeldLock() { return held_ ? &*held_ : nullptr; }
+    // Lets the held lock go once no run that printed unrecorded contacts,
+    // unclaimed in PENDING.ADI, is owed any more.
+    void LetLockGoWhenSafe();
 
     Journal journal_;
+    std::optional<Journal::Session> held_;  // the lock, kept for a run owed in the open
     std::vector<Keyed> batch_;
     std::vector<adif::Record> unwritten_;  // contacts of earlier batches not yet in PENDING.ADI
     std::optional<JournalRun> run_;

@@ -258,6 +258,28 @@ TEST_F(StationLogTest, AFullDiskLosesNothingAndTheNextWriteTriesAgain) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+// A disk that stays full: each run prints, none waits for the lock that an
+// earlier unrecorded run holds, and all is recorded once there is room.
+TEST_F(StationLogTest, RunsOnAFullDiskFollowOneAnother) {
+    log.StartBatch();
+    log.Confirmed(Keyed("Q1AAA"), profile);
+    disk.full = true;
+    for (const char* call : {"Q2BBB", "Q3CCC"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(log.BeginRun(1).size(), 1u);
+        EXPECT_THROW(log.RunPrinted(), Failure);
+        log.StartBatch();
+        EXPECT_THROW(log.Confirmed(Keyed(call), profile), Failure);
+    }
+    EXPECT_EQ(log.BeginRun(1), std::vector<int>{1});
+    EXPECT_THROW(log.RunPrinted(), Failure);
+    disk.full = false;
+    log.StartBatch();
+    log.Confirmed(Keyed("Q4DDD"), profile);
+    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), std::vector<std::string>{"Q4DDD"});
+}
+
 // Another program's half record at the end of PRINTED.ADI stays as it is
 // and new records follow it whole; a PENDING.ADI that another program left
 // a broken record in is kept in a rescue copy before it is written again.
