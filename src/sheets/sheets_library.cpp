@@ -1,11 +1,13 @@
 #include "sheets/sheets_library.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "build_info.h"
 #include "console/cp437.h"
@@ -41,12 +43,61 @@ PageRun InUtf8(const PageRun& run) {
     return converted;
 }
 
+// The directories of the program's own run path (DT_RUNPATH), as the
+// dynamic linker has it in memory. dlopen would search them for a name
+// without a '/' when the program calls it, but not when a wrapper of dlopen
+// (AddressSanitizer's) calls it on the program's behalf: so they are
+// searched here.
+std::vector<std::string> ProgramRunPath() {
+    std::vector<std::string> directories;
+    const auto visit = [](dl_phdr_info* info, std::size_t, void* found) -> int {
+        const ElfW(Dyn)* dynamic = nullptr;
+        for (int at = 0; at < info->dlpi_phnum; ++at)
+            if (info->dlpi_phdr[at].p_type == PT_DYNAMIC)
+                dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[at].p_vaddr);
+        if (dynamic == nullptr) return 1;
+        ElfW(Addr) strings = 0;
+        ElfW(Xword) runPath = 0;
+        bool hasRunPath = false;
+        for (const ElfW(Dyn)* entry = dynamic; entry->d_tag != DT_NULL; ++entry) {
+            if (entry->d_tag == DT_STRTAB) strings = entry->d_un.d_ptr;
+            if (entry->d_tag == DT_RUNPATH) runPath = entry->d_un.d_val, hasRunPath = true;
+        }
+        if (!hasRunPath || strings == 0) return 1;
+        // The linker has relocated the entry in place, unless the section
+        // is read-only: then it is still an offset into the image.
+        if (strings < info->dlpi_addr) strings += info->dlpi_addr;
+        std::string_view path(reinterpret_cast<const char*>(strings + runPath));
+        auto& into = *static_cast<std::vector<std::string>*>(found);
+        while (!path.empty()) {
+            const std::size_t colon = path.find(':');
+            const std::string_view directory = path.substr(0, colon);
+            if (!directory.empty() && directory.find('$') == std::string_view::npos) into.emplace_back(directory);
+            path.remove_prefix(colon == std::string_view::npos ? path.size() : colon + 1);
+        }
+        return 1;  // the program comes first; nothing after it
+    };
+    ::dl_iterate_phdr(visit, &directories);
+    return directories;
+}
+
+// Loads `file`: a path as it is, a name alone from the program's run path
+// or else where dlopen looks.
+void* OpenLibrary(const char* file) {
+    if (std::strchr(file, '/') == nullptr)
+        for (const std::string& directory : ProgramRunPath()) {
+            const std::string path = directory + "/" + file;
+            if (::access(path.c_str(), F_OK) == 0) return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+    return ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+}
+
 }  // namespace
 
 SheetsLibrary::SheetsLibrary(const char* file) {
     // Never closed: pango and fontconfig keep caches of their own for as
     // long as the program runs, and a second load finds the library there.
-    void* handle = ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    void* handle = OpenLibrary(file);
     if (handle == nullptr) throw Failure(std::string("The page library cannot be loaded: ") + ::dlerror());
     using Entry = const SheetsModule* (*)();
     const auto entry = reinterpret_cast<Entry>(::dlsym(handle, kSheetsModuleEntry));

@@ -78,6 +78,9 @@ struct Published {
     }
 };
 
+// gtest names a case by its stock.
+void PrintTo(const Published& stock, std::ostream* out) { *out << stock.name; }
+
 std::optional<Stock> BuiltIn(const char* name) {
     const Stock* stock = FindBuiltInStock(name);
     return stock ? std::optional<Stock>(*stock) : std::nullopt;
