@@ -24,7 +24,7 @@ namespace {
 // No label, page or offset of a template is bigger than this (2 m): a
 // larger value is a slip of the pen, not a product.
 constexpr double kLargestLength = Mm(2000);
-// Labels in one layout, and in one template, at the most.
+// Labels in one template, all its layouts together, at the most.
 constexpr int kMostLabels = 10000;
 // A template file larger than this is not a template file.
 constexpr off_t kLargestFile = 16 << 20;
@@ -223,7 +223,9 @@ private:
             }
             *count = *value;
         }
-        if (layout.nx * layout.ny > kMostLabels) return Bad("the layout has too many labels");
+        int labels = layout.nx * layout.ny;
+        for (const LabelLayout& earlier : entry.layouts) labels += earlier.nx * earlier.ny;
+        if (labels > kMostLabels) return Bad("the layout has too many labels");
         const std::optional<double> x0 = Length(attributes, "x0", 0, true);
         const std::optional<double> y0 = Length(attributes, "y0", 0, true);
         const std::optional<double> dx = Length(attributes, "dx", 0);
@@ -323,14 +325,9 @@ std::optional<Stock> StockOf(const TemplateEntry& named, const TemplateEntry& pr
         problem = "the page has no width or height";
         return std::nullopt;
     }
-    stock.kind = StockKind::Sheet;
-    const int labels = LabelsPerPage(stock);
-    if (labels > kMostLabels) {
-        problem = "the template has too many labels";
-        return std::nullopt;
-    }
     // A page of one label of its own size is a label of a roll.
-    if (labels == 1 && product.paper == "Other") stock.kind = StockKind::Roll;
+    stock.kind = StockKind::Sheet;
+    if (LabelsPerPage(stock) == 1 && product.paper == "Other") stock.kind = StockKind::Roll;
     return stock;
 }
 
