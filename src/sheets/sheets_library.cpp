@@ -133,6 +133,15 @@ std::string SheetsLibrary::DrawOutline(const OutlineRun& run) const {
     return pdf;
 }
 
+Stock FindStationStock(const SheetsLibrary& library, const StationSettings& settings,
+                       const TemplateDirectories& directories) {
+    try {
+        return library.FindStock(settings.stock, directories);
+    } catch (const Failure& failure) {
+        throw Failure(StockProblem(settings, failure.what()));
+    }
+}
+
 TemplateDirectories DefaultTemplateDirectories() {
     TemplateDirectories directories;
     const char* config = std::getenv("XDG_CONFIG_HOME");

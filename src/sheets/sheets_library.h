@@ -11,6 +11,7 @@
 
 #include "sheets/page_run.h"
 #include "sheets/sheets_module.h"
+#include "sheets/station_settings.h"
 
 namespace qsl::sheets {
 
@@ -43,6 +44,11 @@ public:
 private:
     const SheetsModule* module_;
 };
+
+// The stock that the station's settings name. Throws Failure with the
+// settings' file and line: "qslprint.conf:2: unknown stock \"X\"".
+Stock FindStationStock(const SheetsLibrary& library, const StationSettings& settings,
+                       const TemplateDirectories& directories);
 
 // The user's templates (~/.config/libglabels/templates, or under
 // $XDG_CONFIG_HOME) and the system's.

@@ -43,6 +43,17 @@ TEST(SheetsLibrary, IsLoadedThroughTheRunPathAndSpeaksThroughItsTable) {
     EXPECT_EQ(test::ReadPdfText(outline).words.size(), 30u);
 }
 
+TEST(SheetsLibrary, TheStationsStockIsFoundOrTheMessageNamesTheLineThatNamedIt) {
+    const SheetsLibrary library;
+    const auto stock = [&](const char* text) {
+        return FindStationStock(library, ParseStationSettings(text, "qslprint.conf"), kNoTemplates);
+    };
+    EXPECT_EQ(StockName(stock("# laser\nstock = avery 5160\n")), "Avery 5160");
+    EXPECT_EQ(stock("").kind, StockKind::Strip);
+    EXPECT_EQ(test::FailureOf([&] { stock("offset = 1,1\nstock = Avery L9999\n"); }),
+              "qslprint.conf:2: unknown stock \"Avery L9999\"");
+}
+
 TEST(SheetsLibrary, TextsInCodePage437ReachThePageAsTheirCharacters) {
     const SheetsLibrary library;
     std::string pdf;
