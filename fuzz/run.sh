@@ -18,7 +18,7 @@ fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${QSL_FUZZ_BUILD_DIR:-$here/../build-fuzz}
-targets=(screen_image profile_file answer_rules line_editor key_decoder adif_reader)
+targets=(screen_image profile_file answer_rules line_editor key_decoder adif_reader station_settings glabels_templates)
 
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi

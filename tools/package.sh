@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(debhelper dpkg-dev cmake ninja-build g++ libcups2-dev)
+packages=(debhelper dpkg-dev cmake ninja-build g++ pkg-config libcups2-dev libexpat1-dev libcairo2-dev libpango1.0-dev
+          libfontconfig-dev)
 tools/need-packages.sh "${packages[@]}"
 
 # The package's version is the project's.

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libexpat1-dev libpng-dev
-          libcups2-dev cups-daemon cups-client man-db libncurses-dev)
+          libcups2-dev cups-daemon cups-client man-db libncurses-dev
+          libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core poppler-utils glabels-data)
 tools/need-packages.sh "${packages[@]}"
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

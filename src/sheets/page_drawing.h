@@ -1,0 +1,34 @@
+#pragma once
+// Page labels drawn as PDF with cairo, their text laid out with pango and
+// fontconfig; the fonts are embedded (as subsets) in the file.
+//
+// A label's lines keep inside the label less its margin. The body lines share
+// one size: the largest, up to 10 pt, at which the longest of them (and a
+// table, if there is one) fits the width. The heading is bold, twice that
+// size up to 16 pt, as far as it fits. When the lines are too many for the
+// height, all shrink together. Nothing is set smaller than 6 pt: a line too
+// long at that size is cut with an ellipsis, and lines that find no room at
+// that size are left out, from the bottom up; the label is then reported as
+// cut. The lines stand in the middle of the label's height; the heading is
+// centred, the other lines start at the left margin.
+
+#include <string>
+
+#include "sheets/page_run.h"
+
+namespace qsl::sheets {
+
+// The smallest type the writer sets, in points.
+inline constexpr double kSmallestType = 6;
+
+// The labels of `run` (texts in UTF-8) as a PDF: from the start position on
+// the first sheet in the stock's order, a new page whenever a sheet is full;
+// a roll has a page per label. No labels give no bytes and no page. Throws
+// Failure for the strip, a start position off the sheet, a font that is not
+// installed, or labels too small to hold a line.
+std::string DrawLabelPages(const PageRun& run, PageReport& report);
+
+// The one page of `run`: every label's outline and its number, at the offsets.
+std::string DrawOutlinePage(const OutlineRun& run);
+
+}  // namespace qsl::sheets

@@ -1,0 +1,70 @@
+#pragma once
+// What a run of page labels is made of: the stock, where on the first sheet
+// it starts, the printer's offsets, the font and the labels; and what the
+// drawing reports back.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "core/label_text.h"
+#include "sheets/stock.h"
+
+namespace qsl::sheets {
+
+inline constexpr const char* kDefaultFont = "DejaVu Sans";
+
+// The contacts of one station as a small table: a row a contact, a cell a
+// column. `columns` are the titles ("Date", "UTC", "MHz", "Mode", "RST").
+struct ContactTable {
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+};
+
+// One label's content: its lines, and for a station's grouped contacts a
+// table below them and closing lines under the table. A table with more rows
+// than a label holds goes on over as many labels as it takes, each with the
+// same lines above and below it. Texts are code page 437 bytes, as on the
+// strip (UTF-8 once they reach the drawing).
+struct PageLabel {
+    LabelText text;
+    ContactTable table;
+    LabelText closing;
+};
+
+struct PageRun {
+    Stock stock;
+    int startPosition = 1;  // the first label used on the first sheet, 1 to LabelsPerPage
+    double offsetXMm = 0;   // everything moves this far right ...
+    double offsetYMm = 0;   // ... and this far down (negative: left, up)
+    std::string font = kDefaultFont;
+    std::vector<PageLabel> labels;
+};
+
+struct PageReport {
+    int pages = 0;
+    int labelsUsed = 0;    // label positions filled (a table over two labels fills two)
+    int nextPosition = 1;  // the first free position after the run, 1 when its sheet is full
+    // The labels (indexes into PageRun::labels) with a line cut short or left
+    // out, because it would not fit at the smallest size the writer uses.
+    std::vector<std::size_t> cut;
+};
+
+// One page that shows every label of the stock as its outline and number, at
+// the offsets in force: held against a sheet of labels to the light, it shows
+// how far the printer is off.
+struct OutlineRun {
+    Stock stock;
+    double offsetXMm = 0;
+    double offsetYMm = 0;
+    std::string font = kDefaultFont;
+};
+
+// Where gLabels template files are looked for. A stock of the user's own
+// comes before a built-in stock of the same name, a system one after both.
+struct TemplateDirectories {
+    std::vector<std::string> user;
+    std::vector<std::string> system;
+};
+
+}  // namespace qsl::sheets

@@ -1,0 +1,177 @@
+#include "sheets/sheets_library.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "build_info.h"
+#include "console/cp437.h"
+#include "core/failure.h"
+#include "core/file_error.h"
+#include "core/safe_file.h"
+
+namespace qsl::sheets {
+
+namespace {
+
+std::string Utf8(std::string_view cp437) {
+    std::string text;
+    text.reserve(cp437.size());
+    for (const char byte : cp437) text += cp437::ToUtf8(static_cast<std::uint8_t>(byte));
+    return text;
+}
+
+void ToUtf8(LabelText& text) {
+    for (LabelLine& line : text.lines) line.text = Utf8(line.text);
+}
+
+// The run as the library takes it: every text in UTF-8.
+PageRun InUtf8(const PageRun& run) {
+    PageRun converted = run;
+    for (PageLabel& label : converted.labels) {
+        ToUtf8(label.text);
+        ToUtf8(label.closing);
+        for (std::string& title : label.table.columns) title = Utf8(title);
+        for (std::vector<std::string>& row : label.table.rows)
+            for (std::string& cell : row) cell = Utf8(cell);
+    }
+    return converted;
+}
+
+// The directories of the program's own run path (DT_RUNPATH), as the
+// dynamic linker has it in memory. dlopen would search them for a name
+// without a '/' when the program calls it, but not when a wrapper of dlopen
+// (AddressSanitizer's) calls it on the program's behalf: so they are
+// searched here.
+std::vector<std::string> ProgramRunPath() {
+    std::vector<std::string> directories;
+    const auto visit = [](dl_phdr_info* info, std::size_t, void* found) -> int {
+        const ElfW(Dyn)* dynamic = nullptr;
+        for (int at = 0; at < info->dlpi_phnum; ++at)
+            if (info->dlpi_phdr[at].p_type == PT_DYNAMIC)
+                dynamic = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + info->dlpi_phdr[at].p_vaddr);
+        if (dynamic == nullptr) return 1;
+        ElfW(Addr) strings = 0;
+        ElfW(Xword) runPath = 0;
+        bool hasRunPath = false;
+        for (const ElfW(Dyn)* entry = dynamic; entry->d_tag != DT_NULL; ++entry) {
+            if (entry->d_tag == DT_STRTAB) strings = entry->d_un.d_ptr;
+            if (entry->d_tag == DT_RUNPATH) runPath = entry->d_un.d_val, hasRunPath = true;
+        }
+        if (!hasRunPath || strings == 0) return 1;
+        // The linker has relocated the entry in place, unless the section
+        // is read-only: then it is still an offset into the image.
+        if (strings < info->dlpi_addr) strings += info->dlpi_addr;
+        std::string_view path(reinterpret_cast<const char*>(strings + runPath));
+        auto& into = *static_cast<std::vector<std::string>*>(found);
+        while (!path.empty()) {
+            const std::size_t colon = path.find(':');
+            const std::string_view directory = path.substr(0, colon);
+            if (!directory.empty() && directory.find('$') == std::string_view::npos) into.emplace_back(directory);
+            path.remove_prefix(colon == std::string_view::npos ? path.size() : colon + 1);
+        }
+        return 1;  // the program comes first; nothing after it
+    };
+    ::dl_iterate_phdr(visit, &directories);
+    return directories;
+}
+
+// Loads `file`: a path as it is, a name alone from the program's run path
+// or else where dlopen looks.
+void* OpenLibrary(const char* file) {
+    if (std::strchr(file, '/') == nullptr)
+        for (const std::string& directory : ProgramRunPath()) {
+            const std::string path = directory + "/" + file;
+            if (::access(path.c_str(), F_OK) == 0) return ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        }
+    return ::dlopen(file, RTLD_NOW | RTLD_LOCAL);
+}
+
+}  // namespace
+
+SheetsLibrary::SheetsLibrary(const char* file) {
+    // Never closed: pango and fontconfig keep caches of their own for as
+    // long as the program runs, and a second load finds the library there.
+    void* handle = OpenLibrary(file);
+    if (handle == nullptr) throw Failure(std::string("The page library cannot be loaded: ") + ::dlerror());
+    using Entry = const SheetsModule* (*)();
+    const auto entry = reinterpret_cast<Entry>(::dlsym(handle, kSheetsModuleEntry));
+    module_ = entry != nullptr ? entry() : nullptr;
+    if (module_ == nullptr) throw Failure(std::string("The page library ") + file + " is not qslprint's");
+    if (std::strcmp(module_->version, build::kVersion) != 0)
+        throw Failure(std::string("The page library is of qslprint ") + module_->version + ", not " + build::kVersion);
+}
+
+Stock SheetsLibrary::FindStock(std::string_view name, const TemplateDirectories& directories) const {
+    Stock stock;
+    std::string error;
+    if (!module_->findStock(name, directories, stock, error)) throw Failure(error);
+    return stock;
+}
+
+std::string SheetsLibrary::ListStocks(const TemplateDirectories& directories) const {
+    std::string listing, error;
+    if (!module_->listStocks(directories, listing, error)) throw Failure(error);
+    return listing;
+}
+
+PageReport SheetsLibrary::DrawLabels(const PageRun& run, std::string& pdf) const {
+    PageReport report;
+    std::string error;
+    if (!module_->drawLabels(InUtf8(run), pdf, report, error)) throw Failure(error);
+    return report;
+}
+
+std::string SheetsLibrary::DrawOutline(const OutlineRun& run) const {
+    std::string pdf, error;
+    if (!module_->drawOutline(run, pdf, error)) throw Failure(error);
+    return pdf;
+}
+
+Stock FindStationStock(const SheetsLibrary& library, const StationSettings& settings,
+                       const TemplateDirectories& directories) {
+    try {
+        return library.FindStock(settings.stock, directories);
+    } catch (const Failure& failure) {
+        throw Failure(StockProblem(settings, failure.what()));
+    }
+}
+
+TemplateDirectories DefaultTemplateDirectories() {
+    TemplateDirectories directories;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (config != nullptr && config[0] == '/')
+        directories.user.push_back(std::string(config) + "/libglabels/templates");
+    else if (home != nullptr && home[0] == '/')
+        directories.user.push_back(std::string(home) + "/.config/libglabels/templates");
+    directories.system.push_back(kSystemTemplateDirectory);
+    return directories;
+}
+
+PageReport SaveLabelsPdf(const SheetsLibrary& library, const PageRun& run, const std::string& path) {
+    std::string pdf;
+    const PageReport report = library.DrawLabels(run, pdf);
+    ReplaceFileWhole(path, pdf);
+    return report;
+}
+
+PageReport WriteLabelsPdf(const SheetsLibrary& library, const PageRun& run, int fd) {
+    std::string pdf;
+    const PageReport report = library.DrawLabels(run, pdf);
+    std::string_view rest = pdf;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) ThrowFileError(written < 0 ? errno : EIO);
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return report;
+}
+
+}  // namespace qsl::sheets

@@ -1,0 +1,59 @@
+// The page library's table: the catalogue of stocks and the PDF writer
+// behind SheetsModule, each call's failure turned into its message.
+
+#include "sheets/sheets_module.h"
+
+#include <exception>
+#include <stdexcept>
+
+#include "build_info.h"
+#include "sheets/page_drawing.h"
+#include "sheets/stock_catalogue.h"
+
+namespace qsl::sheets {
+
+namespace {
+
+// Runs `action`; false, with the message, when it throws.
+template <typename Action>
+bool Guarded(std::string& error, Action action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& failure) {
+        error = failure.what();
+    } catch (...) {
+        error = "the page library failed";
+    }
+    return false;
+}
+
+bool FindStock(std::string_view name, const TemplateDirectories& directories, Stock& stock, std::string& error) {
+    return Guarded(error, [&] {
+        const StockCatalogue::Lookup found = StockCatalogue(directories).Find(name);
+        if (!found.stock) throw std::runtime_error(found.problem);
+        stock = *found.stock;
+    });
+}
+
+bool ListStocks(const TemplateDirectories& directories, std::string& listing, std::string& error) {
+    return Guarded(error, [&] { listing = StockCatalogue(directories).Listing(); });
+}
+
+bool DrawLabels(const PageRun& run, std::string& pdf, PageReport& report, std::string& error) {
+    return Guarded(error, [&] { pdf = DrawLabelPages(run, report); });
+}
+
+bool DrawOutline(const OutlineRun& run, std::string& pdf, std::string& error) {
+    return Guarded(error, [&] { pdf = DrawOutlinePage(run); });
+}
+
+constexpr SheetsModule kModule = {build::kVersion, &FindStock, &ListStocks, &DrawLabels, &DrawOutline};
+
+}  // namespace
+
+}  // namespace qsl::sheets
+
+extern "C" __attribute__((visibility("default"))) const qsl::sheets::SheetsModule* qsl_sheets_module() {
+    return &qsl::sheets::kModule;
+}

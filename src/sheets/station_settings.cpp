@@ -1,0 +1,175 @@
+#include "sheets/station_settings.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+
+#include "core/failure.h"
+#include "core/file_error.h"
+#include "core/file_handle.h"
+#include "core/station_path.h"
+
+namespace qsl::sheets {
+
+namespace {
+
+// A settings file is a few lines; anything this large is something else.
+constexpr std::size_t kLargestFile = 64 * 1024;
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The line without its comment: from a '#' at its start or after a blank.
+// ('#' within a word stays: gLabels knows parts such as "BC#11".)
+std::string_view WithoutComment(std::string_view line) {
+    for (std::size_t at = 0; at < line.size(); ++at)
+        if (line[at] == '#' && (at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t')) return line.substr(0, at);
+    return line;
+}
+
+// A value as a message quotes it: short enough for the bottom row of the
+// screen, never cut inside a UTF-8 character.
+std::string Quoted(std::string_view value) {
+    constexpr std::size_t kLongest = 24;
+    if (value.size() <= kLongest) return "\"" + std::string(value) + "\"";
+    std::size_t cut = kLongest;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + std::string(value.substr(0, cut)) + "...\"";
+}
+
+// True when `text` is UTF-8 with no control character.
+bool PlainText(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        if (lead < 0x20 || lead == 0x7F) return false;
+        const int length = lead < 0x80           ? 1
+                           : (lead >> 5) == 0x6  ? 2
+                           : (lead >> 4) == 0xE  ? 3
+                           : (lead >> 3) == 0x1E ? 4
+                                                 : 0;
+        if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return false;
+        for (int i = 1; i < length; ++i)
+            if ((static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]) & 0xC0) != 0x80) return false;
+        at += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
+std::optional<double> ParseMillimetres(std::string_view text) {
+    text = Trimmed(text);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        std::abs(value) > kLargestOffsetMm)
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::pair<double, double>> ParseOffsets(std::string_view text) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const std::optional<double> x = ParseMillimetres(text.substr(0, comma));
+    const std::optional<double> y = ParseMillimetres(text.substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    return std::pair{*x, *y};
+}
+
+StationSettings ParseStationSettings(std::string_view text, const std::string& file) {
+    StationSettings settings;
+    settings.file = file;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark some editors write
+
+    constexpr std::array<std::string_view, 3> kKeys = {"stock", "offset", "font"};
+    std::array<int, kKeys.size()> setOn{};
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+        const auto fail = [&](const std::string& problem) {
+            throw Failure(file + ":" + std::to_string(lineNumber) + ": " + problem);
+        };
+        line = Trimmed(WithoutComment(line));
+        if (line.empty()) continue;
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) fail("not a \"key = value\" line");
+        std::string key(Trimmed(line.substr(0, equals)));
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        const std::string_view value = Trimmed(line.substr(equals + 1));
+
+        std::size_t which = 0;
+        while (which < kKeys.size() && kKeys[which] != key) ++which;
+        if (which == kKeys.size()) fail("unknown key " + Quoted(key));
+        if (setOn[which] != 0)
+            fail("\"" + key + "\" is set again (first on line " + std::to_string(setOn[which]) + ")");
+        setOn[which] = lineNumber;
+        if (value.empty()) fail("\"" + key + "\" has no value");
+        if (!PlainText(value)) fail("\"" + key + "\" is not plain UTF-8 text");
+
+        if (key == "stock") {
+            settings.stock = value;
+            settings.stockLine = lineNumber;
+        } else if (key == "offset") {
+            const std::optional<std::pair<double, double>> offsets = ParseOffsets(value);
+            if (!offsets) fail("bad offset " + Quoted(value) + " (X,Y in mm, each -50 to 50)");
+            settings.offsetXMm = offsets->first;
+            settings.offsetYMm = offsets->second;
+        } else {
+            settings.font = value;
+        }
+    }
+    return settings;
+}
+
+StationSettings LoadStationSettings(const std::string& directory) {
+    const std::string path = StationPath(directory, kSettingsFileName);
+    // Non-blocking, so that a named pipe of that name cannot hold the program
+    // up; only a regular file is read.
+    FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) {
+        if (errno == ENOENT) {
+            StationSettings defaults;
+            defaults.file = path;
+            return defaults;
+        }
+        throw Failure(path + ": " + FileErrorText(errno));
+    }
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0) throw Failure(path + ": " + FileErrorText(errno));
+    if (!S_ISREG(status.st_mode)) throw Failure(path + ": not a plain file");
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Failure(path + ": " + FileErrorText(errno));
+        if (got == 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.size() > kLargestFile) throw Failure(path + ": too large for a settings file");
+    }
+    return ParseStationSettings(text, path);
+}
+
+bool UsesStrip(const StationSettings& settings) { return StockKey(settings.stock) == StockKey(StripStock().part); }
+
+std::string StockProblem(const StationSettings& settings, const std::string& problem) {
+    if (settings.stockLine == 0) return settings.file + ": " + problem;
+    return settings.file + ":" + std::to_string(settings.stockLine) + ": " + problem;
+}
+
+}  // namespace qsl::sheets

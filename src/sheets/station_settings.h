@@ -1,0 +1,56 @@
+#pragma once
+// The station's settings for page labels, "qslprint.conf" in the station
+// directory beside INFO.DTA: `key = value` lines and `#` comments, written by
+// the user and read by the programs, never rewritten by them.
+//
+//   stock = Avery L7160     # the labels in the printer; "strip" (the default) for the ESC/P strip
+//   offset = 0.5, -1        # mm right and down that everything moves, for a printer that is off
+//   font = DejaVu Sans      # the fontconfig family of the page labels
+//
+// A line the programs cannot take (an unknown key, a bad value, a key given
+// twice) fails with one message that names the file and the line; so does a
+// stock that no template defines, when the stock is looked up.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "sheets/page_run.h"
+
+namespace qsl::sheets {
+
+inline constexpr std::string_view kSettingsFileName = "qslprint.conf";
+
+// Offsets beyond this many millimetres either way are refused: a printer
+// that is off by more needs its paper guides set, not an offset.
+inline constexpr double kLargestOffsetMm = 50;
+
+struct StationSettings {
+    std::string file;  // the path the settings were read from, for messages
+    std::string stock = "strip";
+    int stockLine = 0;  // the line that names the stock; 0 when none does
+    double offsetXMm = 0, offsetYMm = 0;
+    std::string font = kDefaultFont;
+};
+
+// The settings of `text`, read from `file`. Throws Failure("FILE:LINE: ...").
+StationSettings ParseStationSettings(std::string_view text, const std::string& file);
+
+// The settings of the station directory `directory`: its qslprint.conf, or
+// the defaults when there is none. Throws Failure as ParseStationSettings, or
+// with the file's error ("qslprint.conf: Path/File access error").
+StationSettings LoadStationSettings(const std::string& directory);
+
+// "X,Y" in millimetres (blanks allowed around each number), as the offset
+// key and the --offset option of the tools take it; nothing when the text is
+// not two numbers within kLargestOffsetMm.
+std::optional<std::pair<double, double>> ParseOffsets(std::string_view text);
+
+// True when the settings name the ESC/P strip: no page library is needed.
+bool UsesStrip(const StationSettings& settings);
+
+// The message for a stock problem at the line that named the stock:
+// "qslprint.conf:2: unknown stock \"X\"".
+std::string StockProblem(const StationSettings& settings, const std::string& problem);
+
+}  // namespace qsl::sheets

@@ -1,0 +1,141 @@
+// The page library as the programs load it (dlopen, through the run path),
+// and the ways its PDF leaves: a file by the safe save, a descriptor.
+
+#include "sheets/sheets_library.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "pdf_text.h"
+#include "support/failure_text.h"
+#include "support/run_command.h"
+#include "support/station_dir.h"
+
+namespace qsl::sheets {
+namespace {
+
+// No template directory of the user's: the tests do not read the home's.
+const TemplateDirectories kNoTemplates;
+
+PageRun OneLabel(const char* stock, std::vector<std::string> lines) {
+    PageRun run;
+    run.stock = *FindBuiltInStock(stock);
+    PageLabel label;
+    label.text.lines.push_back({LineStyle::Heading, lines.at(0)});
+    for (std::size_t at = 1; at < lines.size(); ++at) label.text.lines.push_back({LineStyle::Body, lines[at]});
+    run.labels.push_back(label);
+    return run;
+}
+
+TEST(SheetsLibrary, IsLoadedThroughTheRunPathAndSpeaksThroughItsTable) {
+    const SheetsLibrary library;
+    EXPECT_EQ(StockName(library.FindStock("avery-l7160", kNoTemplates)), "Avery L7160");
+    EXPECT_EQ(library.FindStock("Strip", kNoTemplates).kind, StockKind::Strip);
+    // A failure inside the library comes out as a Failure with its text.
+    EXPECT_EQ(test::FailureOf([&] { library.FindStock("Avery L9999", kNoTemplates); }),
+              "unknown stock \"Avery L9999\"");
+    EXPECT_NE(library.ListStocks(kNoTemplates).find("\nAvery L7160 "), std::string::npos);
+    const std::string outline = library.DrawOutline({*FindBuiltInStock("Avery 5160"), 0, 0, kDefaultFont});
+    EXPECT_EQ(test::ReadPdfText(outline).words.size(), 30u);
+}
+
+TEST(SheetsLibrary, TheStationsStockIsFoundOrTheMessageNamesTheLineThatNamedIt) {
+    const SheetsLibrary library;
+    const auto stock = [&](const char* text) {
+        return FindStationStock(library, ParseStationSettings(text, "qslprint.conf"), kNoTemplates);
+    };
+    EXPECT_EQ(StockName(stock("# laser\nstock = avery 5160\n")), "Avery 5160");
+    EXPECT_EQ(stock("").kind, StockKind::Strip);
+    EXPECT_EQ(test::FailureOf([&] { stock("offset = 1,1\nstock = Avery L9999\n"); }),
+              "qslprint.conf:2: unknown stock \"Avery L9999\"");
+}
+
+TEST(SheetsLibrary, TextsInCodePage437ReachThePageAsTheirCharacters) {
+    const SheetsLibrary library;
+    std::string pdf;
+    // 0x82 e acute, 0x85 a grave, 0x9B cent sign, 0xE1 sharp s, 0xF8 degree sign.
+    const PageReport report = library.DrawLabels(OneLabel("Avery L7160", {"* *  Q1XYZ  * *",
+                                                                          "Caf\x82 d\x82j\x85 vu \x9B Stra\xE1"
+                                                                          "e 90\xF8"}),
+                                                 pdf);
+    EXPECT_EQ(report.labelsUsed, 1);
+    std::string words;
+    for (const test::PdfWord& word : test::ReadPdfText(pdf).words) words += word.text + " ";
+    EXPECT_EQ(words, "* * Q1XYZ * * Café déjà vu ¢ Straße 90° ");
+}
+
+TEST(SheetsLibrary, AFileOrAnotherLibraryThatIsNotOursIsRefused) {
+    EXPECT_EQ(test::FailureOf([] {
+                  SheetsLibrary("/nonexistent/libqslsheets.so");
+              }).rfind("The page library cannot be loaded: /nonexistent/libqslsheets.so: ", 0),
+              0u);
+    EXPECT_EQ(test::FailureOf([] { SheetsLibrary("libm.so.6"); }), "The page library libm.so.6 is not qslprint's");
+}
+
+TEST(SheetsLibrary, APdfFileIsReplacedWholeOrNotAtAll) {
+    test::StationDir dir;
+    const SheetsLibrary library;
+    dir.Write("labels.pdf", "the old labels");
+    const PageReport report = SaveLabelsPdf(library, OneLabel("Avery 5160", {"Q1XYZ", "73"}), dir.File("labels.pdf"));
+    EXPECT_EQ(report.pages, 1);
+    const std::string saved = dir.Read("labels.pdf");
+    EXPECT_EQ(saved.substr(0, 5), "%PDF-");
+    EXPECT_EQ(test::ReadPdfText(saved).words.size(), 2u);
+
+    // A run that fails to draw, or a save that fails, leaves the old file as it was.
+    PageRun bad = OneLabel("Avery 5160", {"Q1XYZ"});
+    bad.font = "No Such Font Family";
+    EXPECT_EQ(test::FailureOf([&] { SaveLabelsPdf(library, bad, dir.File("labels.pdf")); }),
+              "the font \"No Such Font Family\" is not installed");
+    EXPECT_EQ(dir.Read("labels.pdf"), saved);
+    EXPECT_EQ(
+        test::FailureOf([&] { SaveLabelsPdf(library, OneLabel("Avery 5160", {"Q1XYZ"}), dir.File("no/labels.pdf")); }),
+        "File not found");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename(), "labels.pdf") << "left behind";
+}
+
+TEST(SheetsLibrary, APdfGoesWholeToADescriptor) {
+    const SheetsLibrary library;
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    // Larger than a pipe holds, so the writer waits for the reader.
+    PageRun run = OneLabel("Avery L7160", {"Q1XYZ"});
+    for (int n = 0; n < 2000; ++n) run.labels.push_back(run.labels[0]);
+    std::string read;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+            read.append(buffer, static_cast<std::size_t>(got));
+    });
+    const PageReport report = WriteLabelsPdf(library, run, pipe[1]);
+    ::close(pipe[1]);
+    reader.join();
+    ::close(pipe[0]);
+    EXPECT_EQ(report.labelsUsed, 2001);
+    EXPECT_GT(read.size(), 65536u);
+    EXPECT_EQ(test::ReadPdfText(read).pages.size(), 96u);
+
+    const int closed = ::open("/dev/null", O_RDONLY);
+    EXPECT_EQ(test::FailureOf([&] { WriteLabelsPdf(library, OneLabel("Avery L7160", {"Q1XYZ"}), closed); }),
+              "Disk-media error");
+    ::close(closed);
+}
+
+// A station that prints on the strip must start as it always did: the
+// programs load the page library at the first page run, never at the start.
+TEST(SheetsLibrary, TheProgramsDoNotLinkCairoPangoFontconfigOrExpat) {
+    for (const char* program : {QSLPRINT_BINARY, QSLADIF_BINARY}) {
+        const test::CommandResult ldd = test::RunCommand({"/usr/bin/ldd", program});
+        ASSERT_EQ(ldd.status, 0) << ldd.err;
+        for (const char* library : {"libcairo", "libpango", "libfontconfig", "libexpat", "libqslsheets", "libglib"})
+            EXPECT_EQ(ldd.out.find(library), std::string::npos) << program << " links " << library << ":\n" << ldd.out;
+    }
+}
+
+}  // namespace
+}  // namespace qsl::sheets
