@@ -5,8 +5,12 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
@@ -65,6 +69,18 @@ struct ContactKey {
     friend auto operator<=>(const ContactKey&, const ContactKey&) = default;
 };
 ContactKey KeyOf(const adif::Record& record);
+ContactKey KeyOf(const adif::RecordView& record);
 bool SameContact(const ContactKey& a, const ContactKey& b);
+
+// Contacts found again by SameContact, each in about constant time.
+class ContactKeys {
+public:
+    void Add(const ContactKey& key, std::size_t index);
+    // The index added with the first key of the same contact as `key`.
+    std::optional<std::size_t> Find(const ContactKey& key) const;
+
+private:
+    std::unordered_map<std::uint64_t, std::vector<std::pair<ContactKey, std::size_t>>> byWhat_;
+};
 
 }  // namespace qsl
