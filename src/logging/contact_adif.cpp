@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "adif/text.h"
 
@@ -29,10 +30,11 @@ std::string LabelFrequency(std::string_view value) {
 }  // namespace
 
 adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile& profile, int currentYear) {
+    using adif::Cp437ToAscii;
     using adif::Cp437ToUtf8;
     const bool thanks = contact.closingText == profile.thanksPhrase && contact.closingText != profile.pleasePhrase;
     adif::Record record;
-    record.Set("CALL", Cp437ToUtf8(contact.callsign));
+    record.Set("CALL", Cp437ToAscii(contact.callsign));
     if (const auto date = adif::ParseDate(contact.date, currentYear))
         record.Set("QSO_DATE", adif::AdifDate(*date), "D");
     if (const auto time = adif::ParseTime(contact.time)) record.Set("TIME_ON", *time, "T");
@@ -44,13 +46,13 @@ adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile&
         record.Set("MODE", mode->mode);
         SetIfAny(record, "SUBMODE", mode->submode);
     }
-    record.Set("RST_SENT", Cp437ToUtf8(contact.report));
+    record.Set("RST_SENT", Cp437ToAscii(contact.report));
     if (thanks) record.Set("QSL_RCVD", "Y");
     record.Set("QSL_SENT", "Q");
-    record.Set("STATION_CALLSIGN", Cp437ToUtf8(profile.ownCall));
-    record.Set("MY_NAME", Cp437ToUtf8(profile.firstName));
-    record.Set("MY_RIG", Cp437ToUtf8(profile.rigInfo));
-    record.Set("MY_ANTENNA", Cp437ToUtf8(profile.antennaInfo));
+    record.Set("STATION_CALLSIGN", Cp437ToAscii(profile.ownCall));
+    record.Set("MY_NAME", Cp437ToAscii(profile.firstName));
+    record.Set("MY_RIG", Cp437ToAscii(profile.rigInfo));
+    record.Set("MY_ANTENNA", Cp437ToAscii(profile.antennaInfo));
     record.Set(kTypedCall, Cp437ToUtf8(contact.callsign));
     record.Set(kTypedDate, Cp437ToUtf8(contact.date));
     record.Set(kTypedTime, Cp437ToUtf8(contact.time));
@@ -58,6 +60,11 @@ adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile&
     record.Set(kTypedMode, Cp437ToUtf8(contact.mode));
     record.Set(kTypedReport, Cp437ToUtf8(contact.report));
     record.Set(kTypedCard, thanks ? "T" : "P");
+    for (const auto& [name, value] :
+         {std::pair{kTypedMyName, &profile.firstName}, std::pair{kTypedMyCall, &profile.ownCall},
+          std::pair{kTypedMyRig, &profile.rigInfo}, std::pair{kTypedMyAntenna, &profile.antennaInfo}}) {
+        if (Cp437ToAscii(*value) != *value) record.Set(name, Cp437ToUtf8(*value));
+    }
     return record;
 }
 
@@ -132,14 +139,18 @@ ContactRecord RecordToContact(const adif::Record& record, const StationProfile& 
 
 StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile) {
     StationProfile station = profile;
-    auto own = [&record](std::string_view name, std::string& value) {
+    auto own = [&record](std::string_view name, std::string_view typedName, std::string& value) {
+        if (const std::optional<std::string_view> typed = record.Find(typedName); typed && !typed->empty()) {
+            value = adif::TypedFromUtf8(*typed);
+            return;
+        }
         const std::optional<std::string_view> held = record.Find(name);
         if (held && !held->empty()) value = adif::ToCp437(*held);
     };
-    own("MY_NAME", station.firstName);
-    own("STATION_CALLSIGN", station.ownCall);
-    own("MY_RIG", station.rigInfo);
-    own("MY_ANTENNA", station.antennaInfo);
+    own("MY_NAME", kTypedMyName, station.firstName);
+    own("STATION_CALLSIGN", kTypedMyCall, station.ownCall);
+    own("MY_RIG", kTypedMyRig, station.rigInfo);
+    own("MY_ANTENNA", kTypedMyAntenna, station.antennaInfo);
     return station;
 }
 

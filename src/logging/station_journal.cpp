@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 
+#include "build_info.h"
 #include "core/file_error.h"
 #include "core/station_path.h"
 
@@ -135,12 +136,25 @@ std::size_t HeaderEnd(std::string_view bytes) {
     return 0;
 }
 
+// "YYYYMMDD HHMMSS" in UTC: ADIF's CREATED_TIMESTAMP.
+std::string TimestampUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d %H%M%S", &parts);
+    return text;
+}
+
 adif::File HeaderOf(std::string_view name) {
     adif::File file;
     file.hasHeader = true;
     file.headerText =
         name == kPendingFile ? "qslprint contacts confirmed, labels not printed yet" : "qslprint labels printed";
-    file.headerFields = {{"ADIF_VER", "3.1.4", ""}, {"PROGRAMID", "qslprint", ""}};
+    file.headerFields = {{"ADIF_VER", "3.1.4", ""},
+                         {"PROGRAMID", "qslprint", ""},
+                         {"PROGRAMVERSION", build::kVersion, ""},
+                         {"CREATED_TIMESTAMP", TimestampUtc(), ""}};
     return file;
 }
 
