@@ -678,11 +678,13 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
         } else {
             std::optional<FileEnd>& known = state.EndOf(name);
             if (!known || !known->Matches(file.status)) {
-                // Another program wrote here: look at what it added, or at
-                // the whole file when the part known is gone.
+                // Another program wrote here, or only changed the file's
+                // status (the room a run reserves changes it): look at what
+                // was added, or at the whole file when the part known is
+                // gone.
                 off_t from = 0;
                 if (known && known->dev == file.status.st_dev && known->ino == file.status.st_ino &&
-                    known->size < size && TailHash(fd, known->size) == known->tailHash)
+                    known->size <= size && TailHash(fd, known->size) == known->tailHash)
                     from = known->size;
                 std::size_t whole = 0;
                 const adif::File read = adif::ReadStream(
@@ -719,7 +721,14 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
         intent.tag = tag;
         try {
             state.intent = intent;
-            WriteState(true);
+            // The note of an append to PRINTED.ADI is flushed first: after a
+            // power cut it says which contacts the records took out of
+            // PENDING.ADI. A confirm's note is not: a program killed in the
+            // middle finds it all the same, and the half record that only a
+            // power cut can leave behind unnoted, of a contact whose confirm
+            // never returned, is kept in a rescue copy. A confirm then costs
+            // one flush.
+            WriteState(name == kPrintedFile);
             AppendAndSync(fd, size, bytes, journal_->output());
         } catch (const Failure&) {
             state.intent.reset();
