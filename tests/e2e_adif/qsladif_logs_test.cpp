@@ -32,14 +32,26 @@ TEST_F(QsladifLogsTest, ReadsWhatRealProgramsWrite) {
         std::string err;
     };
     const std::vector<Case> cases = {
-        {"a user field whose name holds blanks", "<CALL:4>K5XY <Seq (S):3>001 <EOR>\n", 0, {"K5XY"},
+        {"a user field whose name holds blanks",
+         "<CALL:4>K5XY <Seq (S):3>001 <EOR>\n",
+         0,
+         {"K5XY"},
          "qsladif: 1 label written\n"},
-        {"no header, <EOH> inside a value", "<CALL:4>W1AW <COMMENT:5><EOH> <EOR>\n<CALL:4>K1AB <EOR>\n", 0,
-         {"W1AW", "K1AB"}, "qsladif: 2 labels written\n"},
-        {"no <EOR> at all", "<CALL:4>W1AW <CALL:4>K1AB", 1, {},
+        {"no header, <EOH> inside a value",
+         "<CALL:4>W1AW <COMMENT:5><EOH> <EOR>\n<CALL:4>K1AB <EOR>\n",
+         0,
+         {"W1AW", "K1AB"},
+         "qsladif: 2 labels written\n"},
+        {"no <EOR> at all",
+         "<CALL:4>W1AW <CALL:4>K1AB",
+         1,
+         {},
          "qsladif: log.adi: no whole record in it: record 1 at byte 0: the record ends before its <EOR>\n"},
-        {"records without a callsign", "<QSO_DATE:8>20240101 <EOR>\n<CALL:0> <EOR>\n<CALL:4>K1AB <EOR>\n", 0,
-         {"K1AB"}, "qsladif: 2 records without CALL left out\nqsladif: 1 label written\n"},
+        {"records without a callsign",
+         "<QSO_DATE:8>20240101 <EOR>\n<CALL:0> <EOR>\n<CALL:4>K1AB <EOR>\n",
+         0,
+         {"K1AB"},
+         "qsladif: 2 records without CALL left out\nqsladif: 1 label written\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
