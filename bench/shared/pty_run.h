@@ -212,5 +212,4 @@ void CopyPictures(const std::filesystem::path& to) {
     }
 }
 
-
 }  // namespace qsl::bench

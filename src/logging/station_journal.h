@@ -156,14 +156,15 @@ public:
 
     // Reads PRINTED.ADI as it stands, without the lock, piece by piece.
     PrintedIndex IndexPrinted();
-    // Reads on into `index` what PRINTED.ADI holds from `from` on.
-    adif::File ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t from);
 
     // Takes away a PRINTED.ADI that a reservation made and that nothing was
     // written to.
     void DropReservation(const PrintedReservation& reservation);
 
 private:
+    // Reads on into `index` what PRINTED.ADI holds from `from` on.
+    adif::File ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t from);
+
     JournalOptions options_;
     FileOutput disk_;
 };
