@@ -27,7 +27,11 @@ std::string Utf8(std::string_view cp437) {
 }
 
 void ToUtf8(LabelText& text) {
-    for (LabelLine& line : text.lines) line.text = Utf8(line.text);
+    for (LabelLine& line : text.lines) {
+        LabelLine converted{line.style, {}};
+        for (const std::string_view piece : line.Pieces()) converted.Append(Utf8(piece));
+        line = std::move(converted);
+    }
 }
 
 // The run as the library takes it: every text in UTF-8.
