@@ -39,8 +39,8 @@ LabelText ComposeLabel(const ContactRecord& contact, const StationProfile& profi
     const LineStyle body = LineStyle::Body;
     return LabelText{{
         LineOf(LineStyle::Heading, {"* *  ", contact.callsign, "  * *"}),
-        LineOf(body, {profile.confirmPhrase, contact.mode, profile.contactOnPhrase, contact.frequency,
-                      profile.mhzOfPhrase}),
+        LineOf(body,
+               {profile.confirmPhrase, contact.mode, profile.contactOnPhrase, contact.frequency, profile.mhzOfPhrase}),
         LineOf(body, {contact.date, profile.atPhrase, contact.time, profile.reportPhrase, contact.report}),
         LineOf(body, {"Rig - ", profile.rigInfo, " ", profile.antennaInfo}),
         LineOf(body, {contact.closingText, profile.firstName, ", ", profile.ownCall}),

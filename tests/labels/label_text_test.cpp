@@ -31,8 +31,8 @@ TEST(LabelText, TheWorkedExampleIsFiveLinesUnderItsHeading) {
     }
     // The pieces are the strip's items: phrases and values apart.
     EXPECT_EQ(label.lines[0].Pieces(), (std::vector<std::string_view>{"* *  ", "Q1XYZ", "  * *"}));
-    EXPECT_EQ(label.lines[1].Pieces(), (std::vector<std::string_view>{"Confirming our two way ", "SSB", " contact on ",
-                                                                      "14.205", " MHz. of"}));
+    EXPECT_EQ(label.lines[1].Pieces(),
+              (std::vector<std::string_view>{"Confirming our two way ", "SSB", " contact on ", "14.205", " MHz. of"}));
 }
 
 TEST(LabelText, PiecesOfALineBuiltOtherwise) {
