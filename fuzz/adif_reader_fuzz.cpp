@@ -1,14 +1,17 @@
 // Feeds arbitrary bytes to the ADI reader as the content of a log file. The
 // reader never throws and reports every problem inside the file; what it
 // read, written again, reads back the same with no problem; the whole part
-// that WholeLength keeps of the file reads as the same records, and every
-// value turns into code page 437 without a control byte.
+// that WholeLength keeps of the file reads as the same records, read piece
+// by piece it reads as it does whole, and every value turns into code page
+// 437 without a control byte.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "adif/adif.h"
 #include "adif/text.h"
@@ -41,6 +44,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(back.headerFields == file.headerFields, "written header fields read back the same");
     } catch (const std::invalid_argument&) {
         Require(false, "what the reader read, the writer can write");
+    }
+
+    // Read in pieces of a few bytes, the file reads as it does whole (one
+    // that starts with a tag: when its first piece holds its header).
+    const std::size_t piece = 1 + size % 13;
+    std::size_t at = 0;
+    std::vector<qsl::adif::Record> streamed;
+    const qsl::adif::File pieces = qsl::adif::ReadStream(
+        [&](char* buffer, std::size_t room) {
+            const std::size_t count = std::min(room, size - at);
+            std::copy_n(bytes.data() + at, count, buffer);
+            at += count;
+            return count;
+        },
+        [&streamed](qsl::adif::Record&& record) { streamed.push_back(std::move(record)); }, qsl::adif::Start::FileStart,
+        piece);
+    if (size == 0 || bytes.front() != '<' || piece >= size) {
+        Require(streamed == file.records, "a file read in pieces holds the same records");
+        Require(pieces.endsOpen == file.endsOpen, "a file read in pieces ends the same way");
+        Require(pieces.problems.size() == file.problems.size(), "a file read in pieces has the same problems");
     }
 
     const std::size_t whole = qsl::adif::WholeLength(bytes);

@@ -159,14 +159,29 @@ File Read(std::string_view bytes) {
     return file;
 }
 
-File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRecord) {
+namespace {
+
+// What ReadPart leaves for a read that goes on.
+struct PartEnd {
+    std::size_t resume = 0;  // where the next read starts: the end of the last whole record
+    std::size_t read = 0;    // records and broken records read before `resume`
+};
+
+// Reads the records of `bytes`, numbering them from `firstNumber`.
+// `header`: the bytes begin a file, so a header may stand first. Not
+// `final`: more bytes follow, so a record, tag or value that the bytes end
+// inside stops the read at the end of the last whole record, from where it
+// goes on once more bytes are there.
+File ReadPart(std::string_view bytes, bool header, bool final, std::size_t firstNumber,
+              const std::function<void(Record&&)>& onRecord, PartEnd& end) {
     File file;
     std::size_t position = 0;
+    end = {bytes.size(), 0};
 
     // A header is whatever stands before the first <EOH>: free text up to
     // its first tag, then header fields. A file that starts with a record
     // has none.
-    const std::size_t endOfHeader = FindTag(bytes, "<eoh>", 0);
+    const std::size_t endOfHeader = header ? FindTag(bytes, "<eoh>", 0) : std::string_view::npos;
     if (endOfHeader != std::string_view::npos) {
         const std::size_t firstTag = std::min(bytes.find('<'), endOfHeader);
         file.hasHeader = true;
@@ -180,21 +195,41 @@ File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRec
         file.endOfLastRecord = position;
     }
 
-    std::size_t number = 1;       // the record being read
-    std::size_t recordStart = 0;  // where its first field stands
+    std::size_t number = firstNumber;  // the record being read
+    std::size_t done = 0;              // records and broken records read up to endOfLastRecord
+    std::size_t recordStart = 0;       // where its first field stands
     std::vector<Field> fields;
-    // Drops the record being read and goes on after the next <EOR>.
+    auto recordEnds = [&](std::size_t at) {
+        ++number;
+        file.endOfLastRecord = at;
+        done = number - firstNumber;
+    };
+    // The bytes end inside the record being read: bytes after them would be
+    // taken into it. True when the read stops here for more bytes.
+    auto endsOpen = [&] {
+        file.endsOpen = true;
+        if (final) return false;
+        // What was found past the last whole record is found again when the
+        // read goes on from there.
+        std::erase_if(file.problems, [&](const Problem& problem) { return problem.offset >= file.endOfLastRecord; });
+        end = {file.endOfLastRecord, done};
+        return true;
+    };
+    // Drops the record being read and goes on after the next <EOR>. False
+    // when the read stops for more bytes.
     auto skipBroken = [&](std::size_t offset, std::string message, std::size_t searchFrom) {
         file.problems.push_back({number, offset, std::move(message)});
         fields.clear();
-        ++number;
-        const std::size_t end = FindTag(bytes, "<eor>", searchFrom);
-        if (end == std::string_view::npos) {
+        const std::size_t eor = FindTag(bytes, "<eor>", searchFrom);
+        if (eor == std::string_view::npos) {
             position = bytes.size();
-        } else {
-            position = end + 5;
-            file.endOfLastRecord = position;
+            if (endsOpen()) return false;
+            ++number;
+            return true;
         }
+        position = eor + 5;
+        recordEnds(position);
+        return true;
     };
 
     for (;;) {
@@ -212,23 +247,24 @@ File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRec
         const Tag tag = ReadTag(bytes, at);
         if (fields.empty()) recordStart = at;
         if (!tag.fault.empty()) {
-            skipBroken(at, tag.fault, at + 1);
+            if (!skipBroken(at, tag.fault, at + 1)) return file;
             continue;
         }
         if (!tag.hasLength) {
-            if (tag.name == "EOR") {
-                if (!fields.empty()) {
-                    onRecord(Record(std::move(fields)));
-                    fields.clear();
-                    ++number;
-                    file.endOfLastRecord = tag.dataStart;
-                }
+            if (tag.name == "EOR" && !fields.empty()) {
+                onRecord(Record(std::move(fields)));
+                fields.clear();
+                recordEnds(tag.dataStart);
             }
             // A second <EOH>, or a tag without data that no log needs: skipped.
             position = tag.dataStart;
             continue;
         }
         if (tag.length > bytes.size() - tag.dataStart) {
+            // Bytes that follow would be read into the value, whatever the
+            // rest of these bytes holds.
+            file.valueShortBy = std::max(file.valueShortBy, tag.dataStart + tag.length - bytes.size());
+            if (endsOpen()) return file;
             skipBroken(at, "a length runs past the end of the file", tag.dataStart);
             continue;
         }
@@ -237,13 +273,73 @@ File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRec
             continue;
         }
         if (!IsFieldName(tag.name)) {
-            skipBroken(at, "a tag without a field name", tag.dataStart);
+            if (!skipBroken(at, "a tag without a field name", tag.dataStart)) return file;
             continue;
         }
         fields.push_back({tag.name, std::string(bytes.substr(tag.dataStart, tag.length)), tag.type});
         position = tag.dataStart + tag.length;
     }
-    if (!fields.empty()) file.problems.push_back({number, recordStart, "the record ends before its <EOR>"});
+    if (!fields.empty()) {
+        if (endsOpen()) return file;
+        file.problems.push_back({number, recordStart, "the record ends before its <EOR>"});
+    }
+    return file;
+}
+
+}  // namespace
+
+File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRecord, Start start) {
+    PartEnd end;
+    return ReadPart(bytes, start == Start::FileStart, true, 1, onRecord, end);
+}
+
+File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read,
+                const std::function<void(Record&&)>& onRecord, Start start, std::size_t pieceSize) {
+    File file;
+    std::string buffer;
+    std::size_t base = 0;    // the offset in the file of buffer[0]
+    std::size_t number = 1;  // the number of the first record in the buffer
+    bool header = start == Start::FileStart;
+    for (bool final = false; !final;) {
+        // A piece more; a buffer that holds no whole record grows.
+        const std::size_t had = buffer.size();
+        buffer.resize(had + std::max(std::max<std::size_t>(pieceSize, 1), had));
+        std::size_t got = had;
+        while (got < buffer.size()) {
+            const std::size_t count = read(buffer.data() + got, buffer.size() - got);
+            if (count == 0) {
+                final = true;
+                break;
+            }
+            got += count;
+        }
+        buffer.resize(got);
+        // The first <EOH> ends a header, so a file that starts with text
+        // waits for it.
+        const bool headerEnds = header && FindTag(buffer, "<eoh>", 0) != std::string_view::npos;
+        if (header && !final && !headerEnds && (buffer.empty() || buffer.front() != '<')) continue;
+
+        PartEnd end;
+        File part = ReadPart(buffer, headerEnds, final, number, onRecord, end);
+        if (header) {
+            file.hasHeader = part.hasHeader;
+            file.headerText = std::move(part.headerText);
+            file.headerFields = std::move(part.headerFields);
+        }
+        for (Problem& problem : part.problems) {
+            problem.offset += base;
+            file.problems.push_back(std::move(problem));
+        }
+        if (part.endOfLastRecord > 0) file.endOfLastRecord = base + part.endOfLastRecord;
+        file.endsOpen = part.endsOpen;
+        file.valueShortBy = part.valueShortBy;
+        if (!final && end.resume > 0) {
+            buffer.erase(0, end.resume);
+            base += end.resume;
+            number += end.read;
+            header = false;
+        }
+    }
     return file;
 }
 

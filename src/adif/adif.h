@@ -78,7 +78,17 @@ struct File {
     std::vector<Record> records;      // every whole record, in file order
     std::vector<Problem> problems;    // the broken ones, in file order
     std::size_t endOfLastRecord = 0;  // offset past the <EOR> (or <EOH>) that ends the last record read
+    // The bytes end inside something that bytes written after them would be
+    // read into: a record without its <EOR>, a tag that never closes, a
+    // broken record with no <EOR> after it, or a value whose length reaches
+    // past the end (by `valueShortBy` bytes).
+    bool endsOpen = false;
+    std::size_t valueShortBy = 0;
 };
+
+// Where the bytes given to a reader begin: at the start of a file, where a
+// header may stand, or between two records of one.
+enum class Start { FileStart, BetweenRecords };
 
 // Reads the bytes of an ADI file. Never throws for its content: what is
 // broken lands in `problems` and every whole record before and after it is
@@ -86,7 +96,15 @@ struct File {
 File Read(std::string_view bytes);
 // As Read, but each whole record goes to `onRecord` the moment it is read
 // instead of into `records`: a large log is read without keeping it all.
-File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRecord);
+File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRecord, Start start = Start::FileStart);
+// As ReadEach, for a file read piece by piece through `read` (which fills
+// the buffer it is given and returns the bytes it put there, 0 at the end):
+// no more of the file is kept than a piece and the record being read.
+// Offsets are those of the whole file. A file that starts with a tag has a
+// header only when its first piece holds the <EOH>.
+File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read,
+                const std::function<void(Record&&)>& onRecord, Start start = Start::FileStart,
+                std::size_t pieceSize = 1 << 20);
 
 // The header as the writer writes it: the free text on a line of its own
 // (when there is one), the header fields, <EOH>.

@@ -2,15 +2,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "core/failure.h"
 #include "core/file_error.h"
-#include "core/file_handle.h"
 
 namespace qsl {
 
@@ -39,20 +41,10 @@ pid_t TemporaryOwner(std::string_view name, std::string_view fileName) {
     return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
 }
 
-// Removes the temporary files of `path` that a save killed half-way left
-// behind: those of a process that no longer runs. A process that runs (or
-// might: another user's) keeps its file.
-void RemoveStaleTemporaries(const std::string& path) {
-    const std::string directory = DirectoryOf(path);
-    const std::string fileName = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
-        const pid_t owner = TemporaryOwner(entry.path().filename().string(), fileName);
-        if (owner <= 0 || owner == ::getpid()) continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-        struct stat status {};
-        if (::lstat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode)) ::unlink(entry.path().c_str());
-    }
+// The last part of `path`: the name the operator knows the file by.
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Creates a fresh temporary file beside `path`; returns its descriptor and
@@ -100,6 +92,27 @@ std::string ReplacedFile(const std::string& path) {
     return error ? path : resolved.string();
 }
 
+}  // namespace
+
+// Removes the temporary files of `path` that a save killed half-way left
+// behind: those of a process that no longer runs. A process that runs (or
+// might: another user's) keeps its file.
+int RemoveStaleTemporaries(const std::string& path) {
+    const std::string fileName = NameOf(path);
+    int removed = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(DirectoryOf(path), error)) {
+        const pid_t owner = TemporaryOwner(entry.path().filename().string(), fileName);
+        if (owner <= 0 || owner == ::getpid()) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat status {};
+        if (::lstat(entry.path().c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+            ::unlink(entry.path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 // The rename is only durable once the directory itself is on disk; a
 // directory that cannot be synced does not undo the save.
 void SyncDirectoryOf(const std::string& path) {
@@ -109,8 +122,6 @@ void SyncDirectoryOf(const std::string& path) {
         ::close(directory);
     }
 }
-
-}  // namespace
 
 long FileOutput::Write(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
 
@@ -151,44 +162,95 @@ void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutpu
     SyncDirectoryOf(target);
 }
 
-void AppendDurably(const std::string& path, std::string_view bytes, std::size_t (*wholeLength)(std::string_view),
-                   FileOutput& output) {
-    FileHandle file(::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0644));
-    if (file.get() < 0) ThrowFileError(errno);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) ThrowFileError(errno);
-    if (!S_ISREG(status.st_mode)) ThrowFileError(EISDIR);
-    const bool created = status.st_size == 0;
-
-    if (status.st_size > 0 && wholeLength != nullptr) {
-        std::string content(static_cast<std::size_t>(status.st_size), '\0');
-        std::size_t got = 0;
-        while (got < content.size()) {
-            const ssize_t count =
-                ::pread(file.get(), content.data() + got, content.size() - got, static_cast<off_t>(got));
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) ThrowFileError(errno);
-            if (count == 0) break;
-            got += static_cast<std::size_t>(count);
+OwnFile OpenOwnFile(const std::string& path, int flags, bool create) {
+    const auto refuse = [&path](const char* why) -> OwnFile { throw Failure(NameOf(path) + ": " + why); };
+    for (int attempt = 0;; ++attempt) {
+        OwnFile file;
+        struct stat entry {};
+        if (::lstat(path.c_str(), &entry) != 0) {
+            if (errno != ENOENT) ThrowFileError(errno);
+            if (!create) return file;
+            file.handle = FileHandle(
+                ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
+            if (file.handle.get() < 0) {
+                if (errno == EEXIST && attempt < 10) continue;  // made meanwhile: look again
+                ThrowFileError(errno);
+            }
+            file.created = true;
+        } else {
+            struct stat target = entry;
+            if (S_ISLNK(entry.st_mode)) {
+                if (::stat(path.c_str(), &target) != 0) {
+                    if (errno == ENOENT) return refuse("not a plain file");
+                    ThrowFileError(errno);
+                }
+                if (!S_ISREG(target.st_mode)) return refuse("not a plain file");
+                if (target.st_uid != entry.st_uid) return refuse("not your file");
+            } else if (!S_ISREG(entry.st_mode)) {
+                return refuse("not a plain file");
+            }
+            // Not blocking at the open: whatever stands there by now, the
+            // check below sees it before a byte is read or written.
+            const int follow = S_ISLNK(entry.st_mode) ? 0 : O_NOFOLLOW;
+            file.handle = FileHandle(::open(path.c_str(), flags | follow | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+            if (file.handle.get() < 0) {
+                if ((errno == ELOOP || errno == ENOENT) && attempt < 10) continue;  // changed meanwhile
+                ThrowFileError(errno);
+            }
+            if (::fstat(file.handle.get(), &file.status) != 0) ThrowFileError(errno);
+            if (file.status.st_dev != target.st_dev || file.status.st_ino != target.st_ino) {
+                if (attempt < 10) continue;
+                return refuse("not a plain file");
+            }
         }
-        content.resize(got);
-        // The start of an append that a crash cut short goes: what it held
-        // was never marked as done anywhere else.
-        const std::size_t keep = wholeLength(content);
-        if (keep < content.size() && ::ftruncate(file.get(), static_cast<off_t>(keep)) != 0) ThrowFileError(errno);
+        if (::fstat(file.handle.get(), &file.status) != 0) ThrowFileError(errno);
+        if (!S_ISREG(file.status.st_mode)) return refuse("not a plain file");
+        // A file without a write permission bit is not written, also by
+        // root, whom open(2) lets through.
+        if ((flags & O_ACCMODE) != O_RDONLY && !file.created &&
+            (file.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            ThrowFileError(EACCES);
+        const int status = ::fcntl(file.handle.get(), F_GETFL);
+        if (status >= 0) ::fcntl(file.handle.get(), F_SETFL, status & ~O_NONBLOCK);
+        return file;
+    }
+}
+
+void AppendAndSync(int fd, off_t size, std::string_view bytes, FileOutput& output) {
+    int error = WriteAll(output, fd, bytes);
+    if (error == 0 && output.Sync(fd) != 0) error = errno;
+    if (error != 0) {
+        // Whatever of the bytes got in is this call's own, and goes again.
+        if (::ftruncate(fd, size) == 0) output.Sync(fd);
+        ThrowFileError(error);
+    }
+}
+
+bool CreateNewFile(const std::string& path, std::string_view bytes, FileOutput& output) {
+    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644));
+    if (file.get() < 0) {
+        if (errno == EEXIST) return false;
+        ThrowFileError(errno);
     }
     int error = WriteAll(output, file.get(), bytes);
     if (error == 0 && output.Sync(file.get()) != 0) error = errno;
     if (error == 0 && file.Close() != 0) error = errno;
     if (error != 0) {
-        // A file this call created and could not fill is taken away again.
-        if (created) {
-            struct stat now {};
-            if (::stat(path.c_str(), &now) == 0 && now.st_size == 0) ::unlink(path.c_str());
-        }
+        ::unlink(path.c_str());
         ThrowFileError(error);
     }
-    if (created) SyncDirectoryOf(path);
+    SyncDirectoryOf(path);
+    return true;
+}
+
+bool LockWithin(int fd, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) ThrowFileError(errno);
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 }  // namespace qsl

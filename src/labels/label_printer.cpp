@@ -55,6 +55,13 @@ JobEnd PrintLabels(PrinterPort& printer, const ContactBatch& batch, const Statio
     return printer.EndJob();
 }
 
+JobEnd PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile,
+                   std::span<const int> slots) {
+    SendSetUp(printer);
+    for (int slot : slots) PrintLabel(printer, batch.slot(slot), profile);
+    return printer.EndJob();
+}
+
 void PrintLabelRun(PrinterPort& printer, std::span<const StationContact> contacts) {
     SendSetUp(printer);
     for (const StationContact& each : contacts) PrintLabel(printer, each.contact, each.station);

@@ -15,6 +15,9 @@ namespace qsl {
 // nothing to the screen; a printer failure leaves at once with the bytes
 // sent so far on the paper.
 JobEnd PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile);
+// The same for the slots `slots` of the batch alone, in the order given.
+JobEnd PrintLabels(PrinterPort& printer, const ContactBatch& batch, const StationProfile& profile,
+                   std::span<const int> slots);
 
 // A contact from elsewhere (a log file) with the station that made it: the
 // profile with the name, call, rig and antenna of that day.

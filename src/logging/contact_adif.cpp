@@ -1,8 +1,10 @@
 #include "logging/contact_adif.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "adif/text.h"
 
@@ -142,11 +144,74 @@ StationProfile StationOfRecord(const adif::Record& record, const StationProfile&
     return station;
 }
 
-std::string ContactIdentity(const adif::Record& record) {
-    adif::Record same = record;
-    same.Erase("QSL_SENT");
-    same.Erase("QSLSDATE");
-    return adif::FormatRecord(same);
+namespace {
+
+std::uint64_t Mix(std::uint64_t hash, std::string_view text) {
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    return (hash ^ 0xFFu) * 1099511628211ull;  // a part's end, so "AB"+"C" is not "A"+"BC"
+}
+
+std::string Folded(std::string_view text, bool upper) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (c == ' ' || c == '\t') continue;
+        out += static_cast<char>(upper ? std::toupper(c) : std::tolower(c));
+    }
+    return out;
+}
+
+// Days since 1 January 1970 of a date in the Gregorian calendar.
+std::int64_t DayNumber(const adif::Date& date) {
+    const int year = date.year - (date.month <= 2 ? 1 : 0);
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
+}
+
+// TIME_ON as seconds of the day: HHMM or HHMMSS.
+std::optional<int> SecondOfDay(std::string_view value) {
+    if (value.size() != 4 && value.size() != 6) return std::nullopt;
+    for (char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    const auto two = [&](std::size_t at) { return (value[at] - '0') * 10 + (value[at + 1] - '0'); };
+    const int hour = two(0), minute = two(2), second = value.size() == 6 ? two(4) : 0;
+    if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    return hour * 3600 + minute * 60 + second;
+}
+
+}  // namespace
+
+ContactKey KeyOf(const adif::Record& record) {
+    std::string band = Folded(record.Get("BAND"), false);
+    if (band.empty()) {
+        if (const auto frequency = adif::ParseFrequency(record.Get("FREQ")))
+            band = adif::BandOf(std::strtod(frequency->c_str(), nullptr));
+    }
+    const std::string modeValue = record.Get("MODE");
+    const auto mode = adif::ParseMode(modeValue);
+    const std::optional<adif::Date> date = adif::ParseAdifDate(record.Get("QSO_DATE"));
+    const std::optional<int> second = SecondOfDay(record.Get("TIME_ON"));
+
+    ContactKey key;
+    std::uint64_t hash = 14695981039346656037ull;
+    hash = Mix(hash, Folded(record.Get("CALL"), true));
+    hash = Mix(hash, band);
+    hash = Mix(hash, mode ? mode->mode : Folded(modeValue, true));
+    hash = Mix(hash, date ? "D" : "-");
+    hash = Mix(hash, second ? "T" : "-");
+    key.what = hash;
+    key.when = (date ? DayNumber(*date) * 86400 : 0) + (second ? *second : 0);
+    key.timed = second.has_value();
+    return key;
+}
+
+bool SameContact(const ContactKey& a, const ContactKey& b) {
+    if (a.what != b.what || a.timed != b.timed) return false;
+    const std::int64_t apart = a.when > b.when ? a.when - b.when : b.when - a.when;
+    return a.timed ? apart <= 60 : apart == 0;
 }
 
 }  // namespace qsl

@@ -3,6 +3,8 @@
 // label is printed from. The texts as typed travel in APP_QSLPRINT_ fields,
 // so that a label printed from the record is the label qslprint printed.
 
+#include <compare>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -53,8 +55,16 @@ ContactRecord RecordToContact(const adif::Record& record, const StationProfile& 
 // printed again is then the card that was sent.
 StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile);
 
-// The same contact, whatever QSL_SENT and QSLSDATE say: how a printed
-// record is found again among the pending ones.
-std::string ContactIdentity(const adif::Record& record);
+// What tells one contact from another, whatever log its record comes from:
+// the call, the date, the band and the mode alike, and the times within a
+// minute of each other. A part a record lacks matches only its lack.
+struct ContactKey {
+    std::uint64_t what = 0;  // a hash of the call, band and mode, and of which of date and time there are
+    bool timed = false;      // the record has a time
+    std::int64_t when = 0;   // seconds: the day (if any) times 86400, plus the time of day (if any)
+    friend auto operator<=>(const ContactKey&, const ContactKey&) = default;
+};
+ContactKey KeyOf(const adif::Record& record);
+bool SameContact(const ContactKey& a, const ContactKey& b);
 
 }  // namespace qsl

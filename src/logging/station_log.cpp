@@ -4,28 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <ctime>
-#include <map>
 
 #include "core/failure.h"
 #include "core/file_error.h"
 #include "logging/contact_adif.h"
 
 namespace qsl {
-
-namespace {
-
-// The header of the files this program writes.
-adif::File StationFileHeader(std::string_view what) {
-    adif::File file;
-    file.hasHeader = true;
-    file.headerText = "qslprint " + std::string(what);
-    file.headerFields = {{"ADIF_VER", "3.1.4", ""}, {"PROGRAMID", "qslprint", ""}};
-    return file;
-}
-
-}  // namespace
 
 std::string ReadWholeFile(const std::string& path, bool* missing) {
     if (missing != nullptr) *missing = false;
@@ -56,88 +42,151 @@ std::string ReadWholeFile(const std::string& path, bool* missing) {
     return bytes;
 }
 
-adif::Date TodayUtc() {
-    const std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    ::gmtime_r(&now, &parts);
-    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
+namespace {
+
+JournalOptions OptionsFor(std::string directory, FileOutput* output, std::function<adif::Date()> today, AskJob ask) {
+    JournalOptions options;
+    options.directory = std::move(directory);
+    options.output = output;
+    options.today = std::move(today);
+    options.askJob = std::move(ask);
+    return options;
 }
 
-adif::File ReadStationFile(const std::string& path, std::string* bytes) {
-    bool missing = false;
-    std::string content = ReadWholeFile(path, &missing);
-    adif::File file = adif::Read(content);
-    if (bytes != nullptr) *bytes = std::move(content);
-    return file;
-}
+}  // namespace
 
-void WritePending(const std::string& path, const std::vector<adif::Record>& records, FileOutput& output) {
-    adif::File file = StationFileHeader("contacts confirmed, labels not printed yet");
-    file.records = records;
-    ReplaceFileWhole(path, adif::Write(file), output);
-}
+StationLog::StationLog(std::string directory, FileOutput* output, std::function<adif::Date()> today, AskJob askJob)
+    : journal_(OptionsFor(std::move(directory), output, std::move(today), std::move(askJob))) {}
 
-void AppendPrinted(const std::string& path, const std::vector<adif::Record>& records, const adif::Date& printedOn,
-                   FileOutput& output) {
-    std::string bytes;
-    if (::access(path.c_str(), F_OK) != 0) bytes = adif::FormatHeader(StationFileHeader("labels printed"));
-    for (adif::Record record : records) {
-        record.Set("QSL_SENT", "Y");
-        record.Set("QSLSDATE", adif::AdifDate(printedOn), "D");
-        bytes += adif::FormatRecord(record);
+void StationLog::StartBatch() {
+    for (Keyed& keyed : batch_) {
+        if (keyed.kept == Kept::Unwritten) unwritten_.push_back(std::move(keyed.record));
     }
-    AppendDurably(path, bytes, adif::WholeLength, output);
+    batch_.clear();
 }
 
-std::vector<adif::Record> WithoutPrinted(std::vector<adif::Record> pending, const std::vector<adif::Record>& printed) {
-    std::map<std::string, int> toRemove;
-    for (const adif::Record& record : printed) ++toRemove[ContactIdentity(record)];
-    std::vector<adif::Record> kept;
-    for (adif::Record& record : pending) {
-        auto found = toRemove.find(ContactIdentity(record));
-        if (found != toRemove.end() && found->second > 0) {
-            --found->second;
-            continue;
+void StationLog::LetLockGoWhenSafe() {
+    if (std::none_of(owed_.begin(), owed_.end(), [](const Owed& owed) { return owed.printed && owed.run.Exposed(); }))
+        held_.reset();
+}
+
+template <typename Operation>
+void StationLog::WithSession(Operation&& operation) {
+    if (Journal::Session* held = HeldLock()) {
+        operation(*held);
+    } else {
+        Journal::Session session = journal_.Lock();
+        operation(session);
+    }
+    LetLockGoWhenSafe();
+}
+
+void StationLog::PayWhatIsOwed(Journal::Session& session, bool thisBatch) {
+    std::vector<adif::Record> records = unwritten_;
+    if (thisBatch) {
+        for (const Keyed& keyed : batch_) {
+            if (keyed.kept == Kept::Unwritten) records.push_back(keyed.record);
         }
-        kept.push_back(std::move(record));
     }
-    return kept;
+    session.AppendPending(records);
+    unwritten_.clear();
+    if (thisBatch) {
+        for (Keyed& keyed : batch_) {
+            if (keyed.kept == Kept::Unwritten) keyed.kept = Kept::Written;
+        }
+    }
+    // The ends of earlier runs: what still fails waits for the next save.
+    for (auto owed = owed_.begin(); owed != owed_.end();) {
+        bool paid = false;
+        try {
+            if (owed->printed) {
+                owed->run.Printed(owed->job, &session);
+                paid = true;
+            } else {
+                paid = owed->run.NotPrinted(owed->job, &session);
+            }
+        } catch (const Failure&) {}
+        owed = paid ? owed_.erase(owed) : owed + 1;
+    }
 }
 
-StationLog::StationLog(std::string directory, FileOutput* output, std::function<adif::Date()> today)
-    : directory_(std::move(directory)), output_(output ? *output : defaultOutput_), today_(std::move(today)) {}
-
-void StationLog::LoadOnce() {
-    if (loaded_) return;
-    const std::string path = StationPath(directory_, kPendingFile);
-    std::string bytes;
-    adif::File file = ReadStationFile(path, &bytes);
-    if (!file.problems.empty()) ReplaceFileWhole(path + ".broken", bytes, output_);
-    // Contacts keyed since a failed load stay after the earlier ones.
-    file.records.insert(file.records.end(), pending_.begin(), pending_.end());
-    pending_ = std::move(file.records);
-    loaded_ = true;
-}
-
-void StationLog::WritePendingNow() {
-    LoadOnce();
-    WritePending(StationPath(directory_, kPendingFile), pending_, output_);
+void StationLog::LastSave() {
+    const bool owed =
+        !unwritten_.empty() || !owed_.empty() ||
+        std::any_of(batch_.begin(), batch_.end(), [](const Keyed& keyed) { return keyed.kept == Kept::Unwritten; });
+    if (!owed) return;
+    try {
+        WithSession([&](Journal::Session& session) { PayWhatIsOwed(session, true); });
+    } catch (const Failure&) {}
 }
 
 void StationLog::Confirmed(const ContactRecord& contact, const StationProfile& profile) {
-    adif::Record record = ContactToRecord(contact, profile, today_().year);
-    pending_.push_back(record);
-    batch_.push_back(std::move(record));
-    WritePendingNow();
+    adif::Record record = ContactToRecord(contact, profile, journal_.options().today().year);
+    record.Set(kContactIdField, NewContactId());
+    batch_.push_back({std::move(record), Kept::Unwritten});
+    WithSession([&](Journal::Session& session) { PayWhatIsOwed(session, true); });
 }
 
-void StationLog::Printed() {
-    if (batch_.empty()) return;
-    LoadOnce();
-    AppendPrinted(StationPath(directory_, kPrintedFile), batch_, today_(), output_);
-    pending_ = WithoutPrinted(std::move(pending_), batch_);
-    batch_.clear();
-    WritePendingNow();
+std::vector<int> StationLog::BeginRun(int count) {
+    std::vector<JournalRun::Contact> contacts;
+    for (int i = 0; i < count && i < static_cast<int>(batch_.size()); ++i) {
+        const Keyed& keyed = batch_[static_cast<std::size_t>(i)];
+        contacts.push_back(
+            {keyed.record, keyed.kept == Kept::Written ? JournalRun::From::Pending : JournalRun::From::Memory});
+    }
+    JournalRun::Rules rules;
+    rules.printAnyway = true;
+    // What earlier batches and runs are owed is written first (this
+    // batch's own contacts go with the run); what fails of it waits for
+    // the next save. An earlier run that still holds the lock lends it.
+    const auto pay = [this](Journal::Session& session) {
+        try {
+            PayWhatIsOwed(session, false);
+        } catch (const Failure&) {}
+    };
+    if (Journal::Session* held = HeldLock()) {
+        pay(*held);
+        LetLockGoWhenSafe();
+    }
+    Journal::Session* held = HeldLock();
+    run_.emplace(
+        journal_, std::move(contacts), rules,
+        held != nullptr ? std::function<void(Journal::Session&)>() : std::function<void(Journal::Session&)>(pay), held);
+    std::vector<int> slots;
+    for (std::size_t index : run_->chosen()) {
+        slots.push_back(static_cast<int>(index) + 1);
+        // A contact of this batch that the claim wrote is in PENDING.ADI now.
+        if (!run_->unclaimed()) batch_[index].kept = Kept::Written;
+    }
+    return slots;
+}
+
+void StationLog::JobStarted(const std::string& tag) {
+    if (run_) run_->JobStarted(tag, HeldLock());
+}
+
+void StationLog::RunPrinted(const std::string& openJob) {
+    if (!run_) return;
+    for (std::size_t index : run_->chosen()) batch_[index].kept = Kept::Printed;
+    try {
+        run_->Printed(openJob, HeldLock());
+    } catch (const Failure& failure) {
+        if (std::optional<Journal::Session> session = run_->TakeSession()) held_ = std::move(session);
+        owed_.push_back({std::move(*run_), true, openJob});
+        run_.reset();
+        LetLockGoWhenSafe();
+        throw Failure(std::string(kPrintedNotRecorded) + failure.what());
+    }
+    run_.reset();
+}
+
+void StationLog::RunFailed(const std::string& mayStillPrint) {
+    if (!run_) return;
+    if (!run_->NotPrinted(mayStillPrint, HeldLock())) {
+        (void)run_->TakeSession();  // nothing printed: nothing to keep others from
+        owed_.push_back({std::move(*run_), false, mayStillPrint});
+    }
+    run_.reset();
 }
 
 }  // namespace qsl

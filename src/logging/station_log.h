@@ -1,85 +1,104 @@
 #pragma once
-// The station's own ADIF files, beside INFO.DTA: PENDING.ADI holds every
-// confirmed contact whose label has not been printed yet, PRINTED.ADI every
-// label printed. Both survive a crash at any moment: PENDING.ADI is replaced
-// whole through a temporary file, PRINTED.ADI is appended to and flushed.
+// qslprint's side of the station's journal (logging/station_journal.h):
+// each confirmed contact is appended to PENDING.ADI before the next prompt,
+// and a label run claims the batch's contacts, prints those that no other
+// program printed meanwhile, and records them in PRINTED.ADI.
+//
+// Nothing that the operator keyed is lost to a file that cannot be
+// written: a contact that could not be written stays in memory and is
+// written at the next save (the next confirm or print command), and so is
+// the record of labels that printed but could not be recorded.
 
 #include <functional>
+#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
 #include "core/contact_batch.h"
+#include "core/print_job.h"
 #include "core/safe_file.h"
 #include "core/station_path.h"
 #include "core/station_profile.h"
+#include "logging/journal_run.h"
+#include "logging/station_journal.h"
 
 namespace qsl {
-
-inline constexpr std::string_view kPendingFile = "PENDING.ADI";
-inline constexpr std::string_view kPrintedFile = "PRINTED.ADI";
-// The file whose lock a program holds while it changes the two above.
-inline constexpr std::string_view kJournalLockFile = "JOURNAL.LCK";
-
-// Today's date in UTC.
-adif::Date TodayUtc();
 
 // The bytes of a file. A read error is a Failure with the disk's message;
 // with `missing` given, a file that is not there is empty and sets it.
 std::string ReadWholeFile(const std::string& path, bool* missing = nullptr);
 
-// Reads one of the station's files; a file that is not there has no
-// records. A read error is a Failure with the disk's message.
-adif::File ReadStationFile(const std::string& path, std::string* bytes = nullptr);
+// The text that says labels printed but their record could not be written.
+inline constexpr std::string_view kPrintedNotRecorded = "Labels printed, not yet recorded: ";
 
-// Replaces PENDING.ADI with `records`.
-void WritePending(const std::string& path, const std::vector<adif::Record>& records, FileOutput& output);
-
-// Appends `records` to PRINTED.ADI, each with QSL_SENT Y and QSLSDATE
-// `printedOn`, and flushes them to disk.
-void AppendPrinted(const std::string& path, const std::vector<adif::Record>& records, const adif::Date& printedOn,
-                   FileOutput& output);
-
-// `pending` less one record for each of `printed` (compared without their
-// QSL_SENT and QSLSDATE).
-std::vector<adif::Record> WithoutPrinted(std::vector<adif::Record> pending, const std::vector<adif::Record>& printed);
-
-// qslprint's side of the two files. Every call that writes throws Failure
-// when the disk refuses; what is in memory stays, and the next call writes
-// it again.
 class StationLog {
 public:
     explicit StationLog(std::string directory = ".", FileOutput* output = nullptr,
-                        std::function<adif::Date()> today = TodayUtc);
+                        std::function<adif::Date()> today = TodayUtc, AskJob askJob = {});
 
-    // A new batch starts: the contacts of the last one that never printed
-    // stay pending, but the next print run is this batch's alone.
-    void StartBatch() { batch_.clear(); }
-    // A contact was confirmed: PENDING.ADI is written again with it.
+    // A new batch starts. The contacts of the last one that could not be
+    // written stay in memory until they are.
+    void StartBatch();
+    // A contact was confirmed: it is appended to PENDING.ADI, after any
+    // earlier one that could not be written. Throws Failure when the
+    // journal cannot be written; the contact is kept for the next save.
     void Confirmed(const ContactRecord& contact, const StationProfile& profile);
-    // The label run of this batch went through: its contacts go to
-    // PRINTED.ADI and leave PENDING.ADI.
-    void Printed();
 
-    const std::vector<adif::Record>& pending() const { return pending_; }
+    // The label run of this batch's first `count` contacts: claims them
+    // and gives the slots to print, in order (those that no other program
+    // printed or prints). Throws Failure, and nothing may print, when
+    // another program holds the journal past the wait; a journal that
+    // cannot be written otherwise does not stop the labels.
+    std::vector<int> BeginRun(int count);
+    // The printer started a job for the run.
+    void JobStarted(const std::string& tag);
+    // The run printed; `openJob`: the printer has the whole job but has not
+    // said it printed. Throws Failure ("Labels printed, not yet recorded:
+    // Disk full") when the record cannot be written yet.
+    void RunPrinted(const std::string& openJob = {});
+    // The run failed; `mayStillPrint`: a job the printer may yet print.
+    void RunFailed(const std::string& mayStillPrint = {});
+
+    // The program ends: what could not be written yet gets a last try. A
+    // failure is let be.
+    void LastSave();
+
+    Journal& journal() { return journal_; }
 
 private:
-    // Reads PENDING.ADI the first time, so that contacts of earlier runs are
-    // kept when it is written again. A file with a broken record is copied
-    // aside first (to PENDING.ADI.broken), since the rewrite keeps only the
-    // whole ones.
-    void LoadOnce();
-    void WritePendingNow();
+    enum class Kept { Unwritten, Written, Printed };
+    struct Keyed {
+        adif::Record record;
+        Kept kept = Kept::Unwritten;
+    };
+    // A run whose end could not be written yet: it is written at the next
+    // save.
+    struct Owed {
+        JournalRun run;
+        bool printed = false;
+        std::string job;  // the job that holds it (printed: still printing; not printed: may yet print)
+    };
 
-    std::string directory_;
-    FileOutput defaultOutput_;
-    FileOutput& output_;
-    std::function<adif::Date()> today_;
-    bool loaded_ = false;
-    std::vector<adif::Record> pending_;  // earlier contacts first, then this batch's
-    std::vector<adif::Record> batch_;    // the confirmed contacts of this batch
+    template <typename Operation>
+    void WithSession(Operation&& operation);
+    // Writes what earlier saves could not: contacts (with this batch's
+    // own, `thisBatch`), records of runs, the release of claims. A failure
+    // to write the contacts is thrown; what else fails waits for the next
+    // save.
+    void PayWhatIsOwed(Journal::Session& session, bool thisBatch);
+    Journal::Session* HeldLock() { return held_ ? &*held_ : nullptr; }
+    // Lets the held lock go once no run that printed unrecorded contacts,
+    // unclaimed in PENDING.ADI, is owed any more.
+    void LetLockGoWhenSafe();
+
+    Journal journal_;
+    std::optional<Journal::Session> held_;  // the lock, kept for a run owed in the open
+    std::vector<Keyed> batch_;
+    std::vector<adif::Record> unwritten_;  // contacts of earlier batches not yet in PENDING.ADI
+    std::optional<JournalRun> run_;
+    std::vector<Owed> owed_;
 };
 
 }  // namespace qsl

@@ -1,6 +1,7 @@
 #include "shell/program.h"
 
 #include "console/color.h"
+#include "labels/cups_printer.h"
 #include "labels/label_alignment.h"
 #include "labels/label_printer.h"
 #include "logging/contact_entry.h"
@@ -13,8 +14,15 @@ namespace {
 
 constexpr int kTitlePauseSteps = 2500;
 constexpr int kFarewellPauseSteps = 1500;
+// How long a save waits for the CUPS server's word on a job still open.
+constexpr std::chrono::seconds kJobQuestionWait{1};
 
 }  // namespace
+
+Program::Program(TextConsole& console, PrinterPort& printer)
+    : console_(console),
+      printer_(printer),
+      stationLog_(".", nullptr, TodayUtc, [](const std::string& tag) { return AskPrintJob(tag, kJobQuestionWait); }) {}
 
 void Program::Run() {
     StartUp();
@@ -74,6 +82,7 @@ bool Program::ExitConfirmed() {
     console_.WriteText("ARE YOU SURE ?? ");
     const std::string key = console_.WaitForKey();
     if (key != "Y" && key != "y") return false;
+    stationLog_.LastSave();
 
     console_.ClearScreen();
     LoadPictureOrStop("scr5.ovr", kFarewellStep);
@@ -103,10 +112,30 @@ void Program::ContactEntryAndPrint() {
     const ConfirmedContact keep = [this](const ContactRecord& contact) {
         KeepContacts([&] { stationLog_.Confirmed(contact, profile_); });
     };
-    if (ContactEntry(console_, batch_, profile_, keep) == EntryOutcome::PrintLabels) {
-        PrintLabels(printer_, batch_, profile_);
-        KeepContacts([&] { stationLog_.Printed(); });
+    if (ContactEntry(console_, batch_, profile_, keep) == EntryOutcome::PrintLabels) PrintBatch();
+}
+
+// The label run of slots 1 to currentSlot - 1, less those that another
+// program printed or is printing meanwhile. A journal that another program
+// holds past the wait prints nothing (the contacts are safe where they are).
+void Program::PrintBatch() {
+    const std::vector<int> slots = stationLog_.BeginRun(batch_.currentSlot - 1);
+
+    // The claim follows the printer's job from its start, so that a job
+    // that outlives the program is asked about later.
+    struct JobWatch {
+        PrinterPort& printer;
+        ~JobWatch() { printer.SetJobStarted({}); }
+    } watch{printer_};
+    printer_.SetJobStarted([this](const std::string& tag) { stationLog_.JobStarted(tag); });
+    JobEnd end = JobEnd::Delivered;
+    try {
+        end = PrintLabels(printer_, batch_, profile_, slots);
+    } catch (const Failure&) {
+        stationLog_.RunFailed(printer_.jobTag());
+        throw;
     }
+    KeepContacts([&] { stationLog_.RunPrinted(end == JobEnd::Queued ? printer_.jobTag() : std::string()); });
 }
 
 void Program::LoadPictureOrStop(const char* fileName, int step) {

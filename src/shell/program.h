@@ -21,7 +21,7 @@ public:
     static constexpr int kExitStep = 420;
     static constexpr int kFarewellStep = 450;
 
-    Program(TextConsole& console, PrinterPort& printer) : console_(console), printer_(printer) {}
+    Program(TextConsole& console, PrinterPort& printer);
 
     // From start-up to the farewell. Returns on the normal end; a stop
     // (FatalStop, *Break*, a signal) leaves as ProgramStop.
@@ -36,6 +36,7 @@ private:
     // Choice 99: true once the operator confirmed and the farewell is over.
     bool ExitConfirmed();
     void ContactEntryAndPrint();
+    void PrintBatch();
     // Runs a write of the station's contact files; a failure is shown on
     // row 25 and the program goes on where it was.
     template <typename Write>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,13 @@
 
 namespace qsl::adif {
 namespace {
+
+// Where the first <EOH> ends.
+std::size_t HeaderEnd(std::string_view file) {
+    std::string upper(file);
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper.find("<EOH>") + 5;
+}
 
 std::vector<std::string> Calls(const File& file) {
     std::vector<std::string> calls;
@@ -221,6 +230,72 @@ TEST(AdifReader, WholeLengthKeepsTheCompleteRecordsOfAFileCutAnywhere) {
         EXPECT_EQ(kept.records.size(), complete);
         EXPECT_LE(keep, cut);
     }
+}
+
+// Read piece by piece, whatever the size of the pieces, a file reads as it
+// does whole: the same header, records and problems at the same offsets.
+TEST(AdifReader, AStreamReadsAsTheWholeFile) {
+    const std::string broken = std::string(kDigitalModeLog) + "<CALL:5>Q5EEE <BAD TAG:3>abc <EOR>\n" +
+                               "<CALL:6>Q6F <EOR>\n<CALL:5>Q7GGG <EOR>\n<CALL:4>Q8HH";
+    for (const std::string_view file : {kDigitalModeLog, kContestLog, kWebLog, std::string_view(broken)}) {
+        const File whole = Read(file);
+        // A file that starts with a tag has its header in its first piece.
+        const std::size_t smallest = file.front() == '<' ? HeaderEnd(file) : 1;
+        for (std::size_t piece : {smallest, smallest + 1, smallest + 7, std::size_t{64}, std::size_t{100000}}) {
+            if (piece < smallest) continue;
+            SCOPED_TRACE(std::to_string(piece) + " bytes a piece of " + std::string(file.substr(0, 20)));
+            std::size_t at = 0;
+            std::vector<Record> records;
+            const File streamed = ReadStream(
+                [&](char* buffer, std::size_t size) {
+                    const std::size_t count = std::min({size, piece, file.size() - at});
+                    std::copy_n(file.data() + at, count, buffer);
+                    at += count;
+                    return count;
+                },
+                [&records](Record&& record) { records.push_back(std::move(record)); }, Start::FileStart, piece);
+            EXPECT_EQ(records, whole.records);
+            EXPECT_EQ(streamed.headerFields, whole.headerFields);
+            EXPECT_EQ(streamed.hasHeader, whole.hasHeader);
+            EXPECT_EQ(streamed.endOfLastRecord, whole.endOfLastRecord);
+            EXPECT_EQ(streamed.endsOpen, whole.endsOpen);
+            ASSERT_EQ(streamed.problems.size(), whole.problems.size());
+            for (std::size_t i = 0; i < whole.problems.size(); ++i)
+                EXPECT_EQ(streamed.problems[i].Text(), whole.problems[i].Text());
+        }
+    }
+}
+
+// What a writer must know before it appends: whether bytes written after
+// these would be read into something that stands at their end.
+TEST(AdifReader, SaysWhenTheBytesEndInsideARecord) {
+    const struct {
+        std::string_view bytes;
+        bool open;
+        std::size_t shortBy;
+    } cases[] = {
+        {"<EOH>\r\n<CALL:4>Q1AB <EOR>\r\n", false, 0},
+        {"<EOH>\r\n<CALL:4>Q1AB <EOR>\r\nnothing but a note", false, 0},
+        {"<EOH>\r\n<CALL:4>Q1AB <EOR>", false, 0},
+        {"<EOH>\r\n<CALL:4>Q1AB <EOR>\r\n<CALL:4>Q2CD ", true, 0},  // a record without <EOR>
+        {"<EOH>\r\n<CALL:6>Q1AB <EOR>\r\n", true, 0},               // a value that took the <EOR>
+        {"<EOH>\r\n<CALL:20>Q1AB", true, 16},                       // a value that runs past the end
+        {"<EOH>\r\n<CALL:20>Q1AB <EOR>\r\n", true, 8},              // the same, an <EOR> inside it
+        {"<EOH>\r\n<CALL:4>Q1AB <EOR>\r\n<CALL:4", true, 0},        // a tag that never closes
+        {"<EOH>\r\n<CALL:x>Q1AB", true, 0},                         // a broken record without <EOR>
+        {"<EOH>\r\n<CALL:x>Q1AB <EOR>\r\n", false, 0},              // broken, and over
+        {"ADIF export\r\n<ADIF_VER:5>3.1.4\r\n", true, 0},          // a header without <EOH>
+    };
+    for (const auto& [bytes, open, shortBy] : cases) {
+        SCOPED_TRACE(std::string(bytes));
+        const File file = Read(bytes);
+        EXPECT_EQ(file.endsOpen, open);
+        EXPECT_EQ(file.valueShortBy, shortBy);
+    }
+    // Read from between two records, a second <EOH> is no header.
+    const File part = ReadEach(
+        "<CALL:4>Q1AB <EOR> <EOH> <CALL:4>Q2CD <EOR>", [](Record&&) {}, Start::BetweenRecords);
+    EXPECT_FALSE(part.hasHeader);
 }
 
 }  // namespace

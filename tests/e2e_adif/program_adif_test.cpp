@@ -140,8 +140,9 @@ TEST_F(ProgramAdifTest, ADiskThatTakesNothingCostsNoLabel) {
     run.Send("x");
     ASSERT_TRUE(run.WaitUntil([&] { return !run.screen().Find("press any key"); })) << Dump(run);
     run.Send("P\r");
-    // The labels print, then PRINTED.ADI cannot be written either.
-    ASSERT_TRUE(run.WaitForTextAt(25, 1, kMessage)) << Dump(run);
+    // The labels print, then PRINTED.ADI cannot be written either, and the
+    // message says so.
+    ASSERT_TRUE(run.WaitForTextAt(25, 1, "Labels printed, not yet recorded: Disk full - press any key")) << Dump(run);
     run.Send("x");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
 

@@ -55,7 +55,11 @@ TEST_F(QsladifTest, TheWorkedExampleIsByteForByteWhatQslprintPrinted) {
     dir.Write("other.adi",
               "<CALL:5>Q1XYZ <QSO_DATE:8>19890303 <TIME_ON:4>1423 <FREQ:6>14.205 <MODE:3>SSB "
               "<RST_SENT:2>59 <EOR>\n");
+    // It stands in PRINTED.ADI already: printed again only when asked.
     CommandResult other = Qsladif("other.adi --date-format DD-ROMAN-YY -o -");
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(other.out, "");
+    other = Qsladif("other.adi --date-format DD-ROMAN-YY --reprint -o -");
     EXPECT_EQ(other.status, 0) << other.err;
     EXPECT_EQ(other.out, kWorkedExample);
     EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q1XYZ"});  // -o marks nothing

@@ -204,6 +204,11 @@ protected:
     ContactRecord Keyed(const std::string& callsign) {
         return Contact(callsign, "21-XII-26", "14.205", "SSB", "1423", "59", profile.pleasePhrase);
     }
+    // The label run of the batch's first `count` contacts, printed.
+    void Print(int count) {
+        log.BeginRun(count);
+        log.RunPrinted();
+    }
 };
 
 TEST_F(StationLogTest, PendingKeepsEarlierContactsAndPrintedTakesTheBatch) {
@@ -216,7 +221,7 @@ TEST_F(StationLogTest, PendingKeepsEarlierContactsAndPrintedTakesTheBatch) {
     EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD", "Q1AAA", "Q2BBB"}));
     EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
 
-    log.Printed();
+    Print(2);
     const adif::File printed = adif::Read(dir.Read("PRINTED.ADI"));
     EXPECT_TRUE(printed.problems.empty());
     ASSERT_EQ(printed.records.size(), 2u);
@@ -224,17 +229,22 @@ TEST_F(StationLogTest, PendingKeepsEarlierContactsAndPrintedTakesTheBatch) {
         EXPECT_EQ(record.Get("QSL_SENT"), "Y");
         EXPECT_EQ(record.Get("QSLSDATE"), "20261221");
         EXPECT_EQ(record.Get("QSO_DATE"), "20261221");
+        EXPECT_EQ(record.Get("APP_QSLPRINT_ID").size(), 32u);
+        EXPECT_FALSE(record.Has("APP_QSLPRINT_JOB"));
     }
     EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD"}));
 
     // The next run is appended after the first.
     log.StartBatch();
     log.Confirmed(Keyed("Q3CCC"), profile);
-    log.Printed();
+    Print(1);
     EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
     EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD"}));
 }
 
+// A full disk costs no contact and no label: what could not be written,
+// contacts and the record of labels that printed, is written at the next
+// save.
 TEST_F(StationLogTest, AFullDiskLosesNothingAndTheNextWriteTriesAgain) {
     log.StartBatch();
     log.Confirmed(Keyed("Q1AAA"), profile);
@@ -246,32 +256,67 @@ TEST_F(StationLogTest, AFullDiskLosesNothingAndTheNextWriteTriesAgain) {
         EXPECT_STREQ(failure.what(), "Disk full");
     }
     EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q1AAA"}));
-    EXPECT_THROW(log.Printed(), Failure);
+    EXPECT_EQ(log.BeginRun(2), (std::vector<int>{1, 2}));
+    try {
+        log.RunPrinted();
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "Labels printed, not yet recorded: Disk full");
+    }
     EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
 
     disk.full = false;
+    log.StartBatch();
     log.Confirmed(Keyed("Q3CCC"), profile);
-    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
-    log.Printed();
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q3CCC"}));
+    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
+    Print(1);
     EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
     EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), std::vector<std::string>{});
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
-TEST_F(StationLogTest, AnAppendCutShortIsRepairedAndABrokenPendingFileKeptAside) {
-    // A crash in the middle of the last append left half a record.
-    dir.Write("PRINTED.ADI", "<EOH>\r\n<CALL:5>Q0OLD <EOR>\r\n<CALL:5>Q0HAL <QSO_DATE:8>2026");
+// A disk that stays full: each run prints, none waits for the lock that an
+// earlier unrecorded run holds, and all is recorded once there is room.
+TEST_F(StationLogTest, RunsOnAFullDiskFollowOneAnother) {
+    log.StartBatch();
+    log.Confirmed(Keyed("Q1AAA"), profile);
+    disk.full = true;
+    for (const char* call : {"Q2BBB", "Q3CCC"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(log.BeginRun(1).size(), 1u);
+        EXPECT_THROW(log.RunPrinted(), Failure);
+        log.StartBatch();
+        EXPECT_THROW(log.Confirmed(Keyed(call), profile), Failure);
+    }
+    EXPECT_EQ(log.BeginRun(1), std::vector<int>{1});
+    EXPECT_THROW(log.RunPrinted(), Failure);
+    disk.full = false;
+    log.StartBatch();
+    log.Confirmed(Keyed("Q4DDD"), profile);
+    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), std::vector<std::string>{"Q4DDD"});
+}
+
+// Another program's half record at the end of PRINTED.ADI stays as it is
+// and new records follow it whole; a PENDING.ADI that another program left
+// a broken record in is kept in a rescue copy before it is written again.
+TEST_F(StationLogTest, AForeignHalfRecordIsKeptAndABrokenPendingFileKeptAside) {
+    const std::string printedBefore = "<EOH>\r\n<CALL:5>Q0OLD <EOR>\r\n<CALL:5>Q0HAL <QSO_DATE:8>2026";
+    dir.Write("PRINTED.ADI", printedBefore);
     const std::string brokenPending = "<EOH>\r\n<CALL:5>Q0OLD <EOR>\r\n<CALL:9>Q0BAD <EOR>\r\n";
     dir.Write("PENDING.ADI", brokenPending);
     log.StartBatch();
     log.Confirmed(Keyed("Q1AAA"), profile);
     EXPECT_EQ(dir.Read("PENDING.ADI.broken"), brokenPending);
     EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD", "Q1AAA"}));
-    log.Printed();
-    const adif::File printed = adif::Read(dir.Read("PRINTED.ADI"));
+    Print(1);
+    const std::string after = dir.Read("PRINTED.ADI");
+    EXPECT_EQ(after.substr(0, printedBefore.size()), printedBefore);
+    const adif::File printed = adif::Read(after);
     EXPECT_TRUE(printed.problems.empty());
-    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q0OLD", "Q1AAA"}));
+    EXPECT_EQ(Calls(after), (std::vector<std::string>{"Q0OLD", "Q0HAL", "Q1AAA"}));
 }
 
 }  // namespace

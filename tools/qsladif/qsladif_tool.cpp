@@ -17,9 +17,12 @@
 #include "core/file_error.h"
 #include "core/file_handle.h"
 #include "core/file_identity.h"
+#include "labels/cups_printer.h"
 #include "labels/label_printer.h"
 #include "labels/printer_device.h"
 #include "labels/station_printer.h"
+#include "logging/journal_run.h"
+#include "logging/station_journal.h"
 #include "logging/station_log.h"
 #include "profile/profile_file.h"
 #include "shell/standard_options.h"
@@ -35,7 +38,8 @@ constexpr const char* kUsage =
     "the station's INFO.DTA, to the printer qslprint uses there (LPT1 in the\n"
     "station directory or the CUPS queue it links to, /dev/lp0, /dev/usb/lp0).\n"
     "The printed contacts are added to the station's PRINTED.ADI and leave its\n"
-    "PENDING.ADI.\n"
+    "PENDING.ADI. A contact that stands in PRINTED.ADI already (the same call,\n"
+    "date, band and mode, the time within a minute) is not printed again.\n"
     "\n"
     "  --station DIR       the station directory (default: the current one)\n"
     "  -o FILE             write the printer bytes to FILE instead (- standard\n"
@@ -50,8 +54,12 @@ constexpr const char* kUsage =
     "                      Y, N, R, Q, I, and none for a record without it\n"
     "                      (default none,R,Q). N is \"do not send\", but many\n"
     "                      logs write it for \"not sent yet\": --sent N takes those\n"
-    "  --all               every contact, whatever its QSL_SENT\n"
-    "  --list              show the selected contacts as a table, print nothing\n"
+    "  --all               every contact, whatever its QSL_SENT, and those\n"
+    "                      printed already too (as --reprint)\n"
+    "  --reprint           also contacts that stand in PRINTED.ADI already;\n"
+    "                      they get no second record there\n"
+    "  --list              show the selected contacts as a table, with the day\n"
+    "                      each printed if it did, and print nothing\n"
     "  --date-format FMT   the date on the label from QSO_DATE: DD, MM, MON,\n"
     "                      ROMAN, YYYY and YY stand for its parts (default\n"
     "                      DD-MON-YYYY: 21-DEC-2026); without it, a contact\n"
@@ -192,6 +200,145 @@ std::string BandOfRecord(const adif::Record& record) {
     return {};
 }
 
+// The station's journal as qsladif uses it: a damaged PENDING.ADI that it
+// keeps in a rescue copy is told on standard error.
+Journal StationJournal(const Options& options, std::ostream& err) {
+    JournalOptions journal;
+    journal.directory = options.station;
+    journal.askJob = [](const std::string& tag) { return AskPrintJob(tag, std::chrono::seconds(5)); };
+    journal.notice = [&err](const std::string& text) { err << "qsladif: warning: " << text << "\n"; };
+    return Journal(journal);
+}
+
+// A failure of the journal as a line: the file it is about, and the text.
+std::string JournalText(const JournalFailure& failure) {
+    return (failure.path().empty() ? "" : failure.path() + ": ") + failure.what();
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Says which of the selected contacts a run leaves out, and why.
+void TellLeftOut(const JournalRun::LeftOut& leftOut, std::ostream& err) {
+    if (leftOut.printedAlready > 0)
+        err << "qsladif: " << Counted(leftOut.printedAlready, "contact", "contacts")
+            << " printed already, left out (--reprint prints them again)\n";
+    if (leftOut.twice > 0)
+        err << "qsladif: " << Counted(leftOut.twice, "contact stands", "contacts stand") << " twice, printed once\n";
+    if (leftOut.inAnotherJob > 0)
+        err << "qsladif: " << Counted(leftOut.inAnotherJob, "contact", "contacts")
+            << " in a print job that is not over, left out\n";
+}
+
+// The printer bytes of a run: the whole run is made before anything is
+// sent, so a bad record never leaves half a run on the paper.
+std::string RunBytes(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options) {
+    std::vector<StationContact> contacts;
+    for (const adif::Record& record : records)
+        contacts.push_back({RecordToContact(record, profile, options.label), StationOfRecord(record, profile)});
+    ByteCollector collector;
+    PrinterPort port(collector);
+    PrintLabelRun(port, contacts);
+    return std::move(collector.bytes);
+}
+
+std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
+
+// -o without --mark: the bytes of the run that would print, with nothing
+// claimed and nothing recorded.
+int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
+                  std::ostream& out, std::ostream& err) {
+    const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
+    LogChoice choice(&printed, options.reprint || options.all);
+    JournalRun::LeftOut leftOut;
+    std::vector<adif::Record> records;
+    for (const adif::Record& record : selected) {
+        const LogChoice::Verdict verdict = choice.Look(record);
+        if (verdict == LogChoice::Verdict::Twice) ++leftOut.twice;
+        else if (verdict == LogChoice::Verdict::PrintedAlready) ++leftOut.printedAlready;
+        else records.push_back(record);
+    }
+    TellLeftOut(leftOut, err);
+    if (records.empty()) {
+        err << "qsladif: no contact left to print, nothing written\n";
+        return 0;
+    }
+    try {
+        WriteOutput(*options.output, RunBytes(records, profile, options), out);
+    } catch (const Failure& failure) {
+        err << "qsladif: " << failure.what() << "\n";
+        return 1;
+    }
+    err << "qsladif: " << Labels(records.size()) << " written\n";
+    return 0;
+}
+
+// A run that prints (or writes with --mark): the contacts are claimed in
+// the journal before the first byte, and recorded once they printed.
+int PrintAndRecord(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
+                   std::ostream& out, std::ostream& err) {
+    Journal journal = StationJournal(options, err);
+    JournalRun::Rules rules;
+    rules.checkPrinted = true;
+    rules.reprint = options.reprint || options.all;
+    std::vector<JournalRun::Contact> contacts;
+    for (const adif::Record& record : selected) contacts.push_back({record, JournalRun::From::Log});
+    std::optional<JournalRun> claimed;
+    try {
+        claimed.emplace(journal, std::move(contacts), rules);
+    } catch (const JournalFailure& failure) {
+        err << "qsladif: " << JournalText(failure) << ", nothing printed\n";
+        return 1;
+    }
+    JournalRun& run = *claimed;
+    TellLeftOut(run.leftOut(), err);
+    if (run.records().empty()) {
+        err << "qsladif: no contact left to print, nothing printed\n";
+        return 0;
+    }
+    const std::string bytes = RunBytes(run.records(), profile, options);
+    const std::size_t count = run.records().size();
+
+    JobEnd end = JobEnd::Delivered;
+    std::string job;
+    try {
+        if (options.output) {
+            WriteOutput(*options.output, bytes, out);
+        } else {
+            StationPrinter printer(StationPrinters(options.station), std::chrono::seconds(20));
+            printer.SetJobStarted([&run](const std::string& tag) { run.JobStarted(tag); });
+            try {
+                for (char byte : bytes) printer.Send(static_cast<std::uint8_t>(byte));
+                end = printer.EndJob();
+            } catch (const Failure&) {
+                job = printer.jobTag();
+                throw;
+            }
+            if (end == JobEnd::Queued) job = printer.jobTag();
+        }
+    } catch (const Failure& failure) {
+        // Nothing more prints, unless a job that CUPS may still print
+        // keeps the contacts under its tag.
+        run.NotPrinted(job);
+        err << "qsladif: " << (options.output ? "" : "printer: ") << failure.what() << "\n";
+        return 1;
+    }
+    try {
+        run.Printed(end == JobEnd::Queued ? job : std::string());
+    } catch (const JournalFailure& failure) {
+        err << "qsladif: " << Labels(count) << (options.output ? " written" : " printed")
+            << ", not yet recorded: " << JournalText(failure) << "\n";
+        return 1;
+    }
+    if (end == JobEnd::Queued) {
+        err << "qsladif: " << Labels(count) << " sent to " << job
+            << ", still printing: recorded as printed once CUPS says they are\n";
+        return 0;
+    }
+    err << "qsladif: " << Labels(count) << (options.output ? " written" : " printed") << "\n";
+    return 0;
+}
 }  // namespace
 
 Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
@@ -232,6 +379,7 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--all") flag(options.all);
         else if (arg == "--list") flag(options.list);
         else if (arg == "--mark") flag(options.mark);
+        else if (arg == "--reprint") flag(options.reprint);
         else if (arg == "--station") options.station = value();
         else if (arg == "-o" || arg == "--output") options.output = value();
         else if (arg == "--since") options.since = date();
@@ -305,8 +453,8 @@ void RefuseOverwrite(const Options& options) {
     }
 }
 
-std::string ListTable(const std::vector<adif::Record>& records) {
-    std::string table = "DATE        TIME  CALL        BAND    FREQ        MODE    RST   QSL_SENT\n";
+std::string ListTable(const std::vector<adif::Record>& records, const PrintedIndex* printed) {
+    std::string table = "DATE        TIME  CALL        BAND    FREQ        MODE    RST   QSL_SENT  PRINTED\n";
     for (const adif::Record& record : records) {
         std::string date = record.Get("QSO_DATE");
         if (const auto read = adif::ParseAdifDate(date)) date = FormatDate(*read, "YYYY-MM-DD");
@@ -315,7 +463,13 @@ std::string ListTable(const std::vector<adif::Record>& records) {
                  Padded(Shown(record.Get("CALL")), 12) + Padded(Shown(BandOfRecord(record)), 8) +
                  Padded(Shown(record.Get("FREQ")), 12) +
                  Padded(Shown(submode.empty() ? record.Get("MODE") : submode), 8) +
-                 Padded(Shown(record.Get("RST_SENT")), 6) + Shown(record.Get("QSL_SENT")) + "\n";
+                 Padded(Shown(record.Get("RST_SENT")), 6);
+        std::string printedOn;
+        if (const std::optional<adif::Date> day = printed ? printed->Printed(record) : std::nullopt)
+            printedOn = day->year > 0 ? FormatDate(*day, "YYYY-MM-DD") : "yes";
+        table +=
+            printedOn.empty() ? Shown(record.Get("QSL_SENT")) : Padded(Shown(record.Get("QSL_SENT")), 10) + printedOn;
+        table += "\n";
     }
     return table;
 }
@@ -366,7 +520,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
             err << "qsladif: " << leftOutForN << (leftOutForN == 1 ? " contact" : " contacts")
                 << " with QSL_SENT N left out (--sent N takes them)\n";
         if (options.list) {
-            out << ListTable(selected);
+            const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
+            out << ListTable(selected, &printed);
             return EndStandardOutput(out, err, "qsladif");
         }
         if (selected.empty()) {
@@ -377,39 +532,12 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         stage = StationPath(options.station, "INFO.DTA");
         StationProfile profile;
         LoadProfile(profile, stage);
-        std::vector<StationContact> contacts;
-        for (const adif::Record& record : selected)
-            contacts.push_back({RecordToContact(record, profile, options.label), StationOfRecord(record, profile)});
-        ByteCollector collector;
-        PrinterPort port(collector);
-        PrintLabelRun(port, contacts);
-
-        if (options.output) {
-            stage.clear();
-            WriteOutput(*options.output, collector.bytes, out);
-        } else {
-            stage = "printer";
-            StationPrinter printer(StationPrinters(options.station), std::chrono::seconds(20));
-            for (char byte : collector.bytes) printer.Send(static_cast<std::uint8_t>(byte));
-            printer.EndJob();
-        }
-
-        if (!options.output || options.mark) {
-            stage = StationPath(options.station, kPrintedFile);
-            FileOutput disk;
-            AppendPrinted(stage, selected, today, disk);
-            stage = StationPath(options.station, kPendingFile);
-            std::string bytes;
-            adif::File pending = ReadStationFile(stage, &bytes);
-            if (!bytes.empty() && pending.problems.empty()) {
-                const std::size_t before = pending.records.size();
-                std::vector<adif::Record> left = WithoutPrinted(std::move(pending.records), selected);
-                if (left.size() != before) WritePending(stage, left, disk);
-            }
-        }
-        err << "qsladif: " << contacts.size() << (contacts.size() == 1 ? " label" : " labels")
-            << (options.output ? " written" : " printed") << "\n";
-        return 0;
+        stage.clear();
+        if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, out, err);
+        return PrintAndRecord(options, selected, profile, out, err);
+    } catch (const JournalFailure& failure) {
+        err << "qsladif: " << JournalText(failure) << "\n";
+        return 1;
     } catch (const Failure& failure) {
         err << "qsladif: " << (stage.empty() ? "" : stage + ": ") << failure.what() << "\n";
         return 1;

@@ -11,6 +11,7 @@
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
 #include "logging/contact_adif.h"
+#include "logging/station_journal.h"
 
 namespace qsl::qsladif {
 
@@ -25,7 +26,8 @@ struct Options {
     // one; unset, kDefaultSent.
     std::optional<std::vector<std::string>> sent;
     bool list = false;
-    bool mark = false;  // --mark: record a run written with -o as printed
+    bool mark = false;     // --mark: record a run written with -o as printed
+    bool reprint = false;  // --reprint: print contacts that stand in PRINTED.ADI already
     LabelOptions label;
     bool help = false;
     bool version = false;
@@ -54,8 +56,9 @@ Choice Choose(const adif::Record& record, const Options& options);
 // there yet is fine.
 void RefuseOverwrite(const Options& options);
 
-// The selected records as a table, one line each, for --list.
-std::string ListTable(const std::vector<adif::Record>& records);
+// The selected records as a table, one line each, for --list; with
+// `printed`, the day each one printed, where it did.
+std::string ListTable(const std::vector<adif::Record>& records, const PrintedIndex* printed = nullptr);
 
 // Runs qsladif with `args` (without the program name). Returns the exit
 // status: 0 done, 1 a file, the printer, the disk or standard output failed,

@@ -1,0 +1,165 @@
+// The journal and CUPS jobs that outlive their run, with the real binaries
+// and a cupsd of the test's own: the contacts of a job that has not printed
+// yet stay pending under the job's tag, no other run prints them meanwhile,
+// and they are recorded as printed once CUPS says the job completed; a job
+// that cupsd's end left to a backend of its own keeps them too; a program
+// stopped while its job prints leaves them to the next save.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "adif/adif.h"
+#include "cups/cups_server.h"
+#include "e2e/station_fixture.h"
+#include "support/run_command.h"
+
+namespace qsl::e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A run waits 20 s for a job to print before it leaves it to CUPS.
+constexpr auto kQueuedWait = 60s;
+
+const std::string kLog =
+    "<CALL:5>Q1XYZ <QSO_DATE:8>20261220 <TIME_ON:4>1830 <BAND:3>20m <MODE:3>FT8 <EOR>\n"
+    "<CALL:4>Q2AB <QSO_DATE:8>20261220 <TIME_ON:4>1845 <BAND:3>40m <MODE:3>FT8 <EOR>\n";
+
+class JournalCupsStation : public StationFixture {
+protected:
+    void SetUp() override {
+        if (test::SharedCupsServer() == nullptr) GTEST_SKIP() << "a test cupsd needs root";
+        dir.Write("INFO.DTA", kTomProfileLine);
+    }
+    void LinkTo(const std::string& queue) {
+        dir.Remove("LPT1");
+        std::filesystem::create_symlink("cups:" + queue, dir.path() / "LPT1");
+    }
+    test::CommandResult Qsladif(const std::string& arguments) const {
+        return test::RunCommand({"/bin/sh", "-c", "'" QSLADIF_BINARY "' " + arguments}, dir.path().string());
+    }
+    std::vector<adif::Record> Records(const std::string& name) const { return adif::Read(dir.Read(name)).records; }
+    std::vector<std::string> Calls(const std::string& name) const {
+        std::vector<std::string> calls;
+        for (const adif::Record& record : Records(name)) calls.push_back(record.Get("CALL"));
+        return calls;
+    }
+    // The job tags that PENDING.ADI's records carry.
+    std::vector<std::string> Jobs() const {
+        std::vector<std::string> jobs;
+        for (const adif::Record& record : Records("PENDING.ADI")) jobs.push_back(record.Get("APP_QSLPRINT_JOB"));
+        return jobs;
+    }
+    static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds wait = 60s) {
+        const auto deadline = std::chrono::steady_clock::now() + wait;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+};
+
+// A backend that keeps its job printing: the run leaves the job to CUPS,
+// the contacts stay pending under its tag and a second run does not print
+// them again; once the job completed, the next run records them.
+TEST_F(JournalCupsStation, AJobStillPrintingKeepsItsContactsUntilItCompletes) {
+    test::CupsServer& server = *test::SharedCupsServer();
+    const std::string out = server.AddHangingQueue("jhang");
+    LinkTo("jhang");
+    dir.Write("log.adi", kLog);
+    const test::CommandResult first = Qsladif("log.adi");
+    EXPECT_EQ(first.status, 0) << first.err;
+    ASSERT_TRUE(first.err.starts_with("qsladif: 2 labels sent to cups:jhang:")) << first.err;
+    EXPECT_TRUE(first.err.ends_with(", still printing: recorded as printed once CUPS says they are\n")) << first.err;
+    const std::vector<std::string> jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_TRUE(jobs[0].starts_with("cups:jhang:") && jobs[1] == jobs[0]) << jobs[0];
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+    const std::string printed = server.Printed("jhang");
+
+    const test::CommandResult second = Qsladif("log.adi");
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(second.err,
+              "qsladif: 2 contacts in a print job that is not over, left out\n"
+              "qsladif: no contact left to print, nothing printed\n");
+    EXPECT_EQ(server.Printed("jhang"), printed);
+
+    server.Release("jhang");
+    ASSERT_TRUE(server.WaitIdle());
+    const test::CommandResult third = Qsladif("log.adi");
+    EXPECT_EQ(third.err,
+              "qsladif: 2 contacts printed already, left out (--reprint prints them again)\n"
+              "qsladif: no contact left to print, nothing printed\n");
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1XYZ", "Q2AB"}));
+    EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{});
+    EXPECT_EQ(server.Printed("jhang"), printed);
+}
+
+// cupsd dies while qslprint's job prints: the backend may still print it,
+// so the contacts stay with the job, and no other run prints them.
+TEST_F(JournalCupsStation, ACupsdKilledMidJobLeavesTheContactsWithTheJob) {
+    test::CupsServer doomed;
+    const std::string out = doomed.AddHangingQueue("jkill");
+    LinkTo("jkill");
+    PtyProgram& run = StartAtMenu();
+    ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
+    run.Send(ContactKeys("Q1AAA", "1423", "59") + ContactKeys("Q2BBB", "1430", "57") + "P\r");
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+    doomed.Kill();
+    ASSERT_TRUE(run.WaitForText("press any key", kQueuedWait)) << Dump(run);
+    const std::vector<std::string> jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_TRUE(jobs[0].starts_with("cups:jkill:") && jobs[1] == jobs[0]) << jobs[0];
+    run.Send("x");
+    ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
+
+    // The server cannot be asked: the job is still open for all we know.
+    const test::CommandResult tool = Qsladif("PENDING.ADI");
+    EXPECT_EQ(tool.status, 0) << tool.err;
+    EXPECT_EQ(tool.err,
+              "qsladif: 2 contacts in a print job that is not over, left out\n"
+              "qsladif: no contact left to print, nothing printed\n");
+    EXPECT_EQ(Jobs(), jobs);
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+    doomed.Release("jkill");
+}
+
+// qslprint stopped from outside while its job prints: the contacts stay
+// pending under the job's tag, and the next confirm records them once the
+// job completed.
+TEST_F(JournalCupsStation, AStopWhileTheJobPrintsLeavesTheContactsToTheNextSave) {
+    test::CupsServer& server = *test::SharedCupsServer();
+    const std::string out = server.AddHangingQueue("jstop");
+    LinkTo("jstop");
+    {
+        PtyProgram& run = StartAtMenu();
+        ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
+        run.Send(ContactKeys("Q1AAA", "1423", "59") + ContactKeys("Q2BBB", "1430", "57") + "P\r");
+        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+        run.Signal(SIGTERM);
+        ASSERT_TRUE(run.WaitExit(10s));
+    }
+    const std::vector<std::string> jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_TRUE(jobs[0].starts_with("cups:jstop:")) << jobs[0];
+    server.Release("jstop");
+    ASSERT_TRUE(server.WaitIdle());
+
+    PtyProgram& next = Start();
+    ASSERT_TRUE(WaitForMenu(next)) << Dump(next);
+    ASSERT_NO_FATAL_FAILURE(StartBatch(next, "21-XII-26", "14.205", "SSB"));
+    next.Send(ContactKeys("Q3CCC", "1501", "599"));
+    ASSERT_TRUE(next.WaitUntil([&] { return Calls("PRINTED.ADI").size() == 2 && Calls("PENDING.ADI").size() == 1; }))
+        << Dump(next);
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
+    EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{"Q3CCC"});
+}
+
+}  // namespace
+}  // namespace qsl::e2e
