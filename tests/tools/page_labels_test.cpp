@@ -41,12 +41,12 @@ TEST(PageLabels, RecordsByCallOrByDateOrAsLogged) {
     SortRecords(records, SortOrder::Log);
     EXPECT_EQ(Calls(records), Calls(logged));
     SortRecords(records, SortOrder::Call);
-    EXPECT_EQ(Calls(records), (std::vector<std::string>{"Q1AA@20261219", "q1aa@20261221", "Q2BB@20261219",
-                                                        "Q2BB@20261220", "Q3CC@"}));
+    EXPECT_EQ(Calls(records),
+              (std::vector<std::string>{"Q1AA@20261219", "q1aa@20261221", "Q2BB@20261219", "Q2BB@20261220", "Q3CC@"}));
     records = logged;
     SortRecords(records, SortOrder::Date);
-    EXPECT_EQ(Calls(records), (std::vector<std::string>{"Q2BB@20261219", "Q1AA@20261219", "Q2BB@20261220",
-                                                        "q1aa@20261221", "Q3CC@"}));
+    EXPECT_EQ(Calls(records),
+              (std::vector<std::string>{"Q2BB@20261219", "Q1AA@20261219", "Q2BB@20261220", "q1aa@20261221", "Q3CC@"}));
 }
 
 TEST(PageLabels, EachContactHasTheLinesOfTheStripsLabel) {
@@ -76,9 +76,10 @@ TEST(PageLabels, AStationsContactsShareOneLabelAsATable) {
     EXPECT_EQ(grouped.text.lines[1].text, "Confirming our two way contacts:");
     // A contact without a frequency: the column shows every contact's band.
     EXPECT_EQ(grouped.table.columns, (std::vector<std::string>{"Date", "UTC", "Band", "Mode", "RST"}));
-    EXPECT_EQ(grouped.table.rows, (std::vector<std::vector<std::string>>{{"20-DEC-2026", "1830", "20m", "FT8", "-10"},
-                                                                         {"21-DEC-2026", "0715", "20m", "FT8", "-10"},
-                                                                         {"22-DEC-2026", "0800", "20m", "FT8", "-10"}}));
+    EXPECT_EQ(grouped.table.rows,
+              (std::vector<std::vector<std::string>>{{"20-DEC-2026", "1830", "20m", "FT8", "-10"},
+                                                     {"21-DEC-2026", "0715", "20m", "FT8", "-10"},
+                                                     {"22-DEC-2026", "0800", "20m", "FT8", "-10"}}));
     ASSERT_EQ(grouped.closing.lines.size(), 2u);
     EXPECT_EQ(grouped.closing.lines[0].text, "Rig - 100 W transceiver 3-element beam");
     // Every contact of the group thanks for a card: the label thanks.
@@ -86,15 +87,16 @@ TEST(PageLabels, AStationsContactsShareOneLabelAsATable) {
 
     const sheets::PageLabel& single = labels.labels[1];
     EXPECT_EQ(single.table.columns[2], "MHz");
-    EXPECT_EQ(single.table.rows, (std::vector<std::vector<std::string>>{{"20-DEC-2026", "1900", "14.074", "FT8", "-10"}}));
+    EXPECT_EQ(single.table.rows,
+              (std::vector<std::vector<std::string>>{{"20-DEC-2026", "1900", "14.074", "FT8", "-10"}}));
     EXPECT_EQ(single.closing.lines[1].text, "Please QSL - Thanks and 73! de Tom, Q9ABC");
 }
 
 // A card still to come from one contact of the station asks for it.
 TEST(PageLabels, AGroupThanksOnlyWhenEveryContactDoes) {
-    const PageLabels labels = LabelEachStation(
-        {Contact("Q1XYZ", "20261220", "1830", "14.074", true), Contact("Q1XYZ", "20261221", "1830")},
-        test::TomProfile(), {});
+    const PageLabels labels =
+        LabelEachStation({Contact("Q1XYZ", "20261220", "1830", "14.074", true), Contact("Q1XYZ", "20261221", "1830")},
+                         test::TomProfile(), {});
     ASSERT_EQ(labels.labels.size(), 1u);
     EXPECT_EQ(labels.labels[0].closing.lines[1].text, "Please QSL - Thanks and 73! de Tom, Q9ABC");
 }

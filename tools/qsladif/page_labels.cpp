@@ -54,8 +54,8 @@ void SortRecords(std::vector<adif::Record>& records, SortOrder order) {
     keys.reserve(records.size());
     for (std::size_t at = 0; at < records.size(); ++at) {
         const std::string when = When(records[at]);
-        keys.push_back({order == SortOrder::Call ? Upper(records[at].Get("CALL")) : std::string(), !when.empty(), when,
-                        at});
+        keys.push_back(
+            {order == SortOrder::Call ? Upper(records[at].Get("CALL")) : std::string(), !when.empty(), when, at});
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         if (a.call != b.call) return a.call < b.call;
