@@ -26,8 +26,8 @@ int SetNextLabel(std::string_view number, std::ostream& err, const char* directo
         }
         const int labels = sheets::LabelsPerPage(setup.stock);
         if (position > labels) {
-            err << "qslprint: --next-label " << position << ": a sheet of " << sheets::StockName(setup.stock)
-                << " has " << labels << (labels == 1 ? " label\n" : " labels\n");
+            err << "qslprint: --next-label " << position << ": a sheet of " << sheets::StockName(setup.stock) << " has "
+                << labels << (labels == 1 ? " label\n" : " labels\n");
             return 1;
         }
         JournalOptions options;

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf_text.h"
 #include "sheets/stock_catalogue.h"
 #include "support/failure_text.h"
+#include "support/pdf_text.h"
 
 namespace qsl::sheets {
 namespace {

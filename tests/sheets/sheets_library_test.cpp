@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf_text.h"
 #include "support/failure_text.h"
+#include "support/pdf_text.h"
 #include "support/run_command.h"
 #include "support/station_dir.h"
 
