@@ -168,9 +168,10 @@ TEST_F(PagesTest, SettingsItCannotTakeAreNamedAtThePrintNeverPrintedOnTheStrip) 
         const char* settings;
         const char* message;
     };
-    for (const Case c : {Case{"stock = Avery L9999\n", "qslprint.conf:1: unknown stock \"Avery L9999\""},
-                         Case{"stock = Avery L7160\ncolour = red\n", "qslprint.conf:2: unknown key \"colour\""},
-                         Case{"stock = Avery L7160\nfont = No Such Face\n", "the font \"No Such Face\" is not installed"}}) {
+    for (const Case c :
+         {Case{"stock = Avery L9999\n", "qslprint.conf:1: unknown stock \"Avery L9999\""},
+          Case{"stock = Avery L7160\ncolour = red\n", "qslprint.conf:2: unknown key \"colour\""},
+          Case{"stock = Avery L7160\nfont = No Such Face\n", "the font \"No Such Face\" is not installed"}}) {
         SCOPED_TRACE(c.settings);
         dir.Write("qslprint.conf", c.settings);
         ASSERT_NO_FATAL_FAILURE(StartBatch(run, "20-XII-26", "14.074", "FT8"));
@@ -196,12 +197,27 @@ TEST_F(PagesTest, NextLabelSetsThePositionOrSaysWhyNot) {
     };
     const std::vector<Case> cases = {
         {"stock = Avery L7160\n", {"--next-label", "21"}, 0, ""},
-        {"stock = Avery L7160\n", {"--next-label", "22"}, 1, "qslprint: --next-label 22: a sheet of Avery L7160 has 21 labels\n"},
-        {"stock = Avery L7160\n", {"--next-label", "0"}, 2, "qslprint: --next-label N: N is the number of a label on the sheet, 1 for its first\n"},
-        {"stock = Avery L7160\n", {"--next-label", "7x"}, 2, "qslprint: --next-label N: N is the number of a label on the sheet, 1 for its first\n"},
+        {"stock = Avery L7160\n",
+         {"--next-label", "22"},
+         1,
+         "qslprint: --next-label 22: a sheet of Avery L7160 has 21 labels\n"},
+        {"stock = Avery L7160\n",
+         {"--next-label", "0"},
+         2,
+         "qslprint: --next-label N: N is the number of a label on the sheet, 1 for its first\n"},
+        {"stock = Avery L7160\n",
+         {"--next-label", "7x"},
+         2,
+         "qslprint: --next-label N: N is the number of a label on the sheet, 1 for its first\n"},
         {"stock = Avery L7160\n", {"--next-label"}, 2, "usage: qslprint [--help | --version | --next-label N]\n"},
-        {"", {"--next-label", "3"}, 1, "qslprint: --next-label: the station prints on the strip (qslprint.conf names no sheet)\n"},
-        {"stock = Avery L9999\n", {"--next-label", "3"}, 1, "qslprint: qslprint.conf:1: unknown stock \"Avery L9999\"\n"},
+        {"",
+         {"--next-label", "3"},
+         1,
+         "qslprint: --next-label: the station prints on the strip (qslprint.conf names no sheet)\n"},
+        {"stock = Avery L9999\n",
+         {"--next-label", "3"},
+         1,
+         "qslprint: qslprint.conf:1: unknown stock \"Avery L9999\"\n"},
     };
     for (const Case& c : cases) {
         dir.Write("qslprint.conf", c.settings);
