@@ -12,6 +12,7 @@
 #include "e2e/station_fixture.h"
 #include "support/pdf_text.h"
 #include "support/run_command.h"
+#include "support/sheet_grid.h"
 
 namespace qsl::e2e {
 namespace {
@@ -21,32 +22,8 @@ using namespace std::chrono_literals;
 // The first draw loads the fonts: generous for a loaded or sanitized machine.
 constexpr std::chrono::milliseconds kPageRunTimeout = 30s;
 
-// Avery L7160 as its maker publishes it, in points: 3 across, 7 down.
-constexpr double kPoint = 72.0 / 25.4;
-struct LabelRect {
-    double x, y, width, height;
-};
-LabelRect L7160Label(int position) {
-    const int column = (position - 1) % 3, row = (position - 1) / 3;
-    return {(7.21 + column * 66.04) * kPoint, (15.15 + row * 38.1) * kPoint, 63.5 * kPoint, 38.1 * kPoint};
-}
-
-// The position (1 to 21) of the label that holds `word`, 0 for none.
-int PositionOf(const test::PdfWord& word) {
-    for (int position = 1; position <= 21; ++position) {
-        const LabelRect label = L7160Label(position);
-        if (word.xMin >= label.x && word.xMax <= label.x + label.width && word.yMin >= label.y &&
-            word.yMax <= label.y + label.height)
-            return position;
-    }
-    return 0;
-}
-
-int Pages(const std::string& pdf) {
-    const std::string info = test::PdfInfo(pdf);
-    const std::size_t at = info.find("Pages:");
-    return at == std::string::npos ? 0 : std::stoi(info.substr(at + 6));
-}
+using test::kAveryL7160;
+constexpr double kPoint = test::SheetGrid::kPointsPerMm;
 
 class PagesTest : public StationFixture {
 protected:
@@ -67,7 +44,7 @@ protected:
         std::vector<int> positions;
         for (const std::string& call : calls) {
             const std::vector<test::PdfWord> found = text.Find(call);
-            positions.push_back(found.size() == 1 ? PositionOf(found[0]) : -static_cast<int>(found.size()));
+            positions.push_back(found.size() == 1 ? kAveryL7160.PositionOf(found[0]) : -static_cast<int>(found.size()));
         }
         return positions;
     }
@@ -87,7 +64,7 @@ TEST_F(PagesTest, EachRunIsOnePdfFromTheNextFreeLabel) {
     ASSERT_NO_FATAL_FAILURE(PrintBatch(run, first));
     const std::string firstPdf = Printed();
     ASSERT_TRUE(firstPdf.starts_with("%PDF-")) << firstPdf.substr(0, 40);
-    EXPECT_EQ(Pages(firstPdf), 1);
+    EXPECT_EQ(test::PdfPages(firstPdf), 1);
     EXPECT_EQ(PositionsOf(firstPdf, first), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(test::ReadPdfText(firstPdf).Find("Confirming").size(), 3u);
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "4 Avery L7160\n");
@@ -98,7 +75,7 @@ TEST_F(PagesTest, EachRunIsOnePdfFromTheNextFreeLabel) {
     ASSERT_NO_FATAL_FAILURE(PrintBatch(run, second));
     const std::string secondPdf = Printed();
     ASSERT_TRUE(secondPdf.starts_with("%PDF-"));
-    EXPECT_EQ(Pages(secondPdf), 1);
+    EXPECT_EQ(test::PdfPages(secondPdf), 1);
     EXPECT_EQ(PositionsOf(secondPdf, second), (std::vector<int>{4, 5, 6}));
     EXPECT_TRUE(test::ReadPdfText(secondPdf).Find("Q1AAA").empty());
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "7 Avery L7160\n");
@@ -137,12 +114,12 @@ TEST_F(PagesTest, TheAlignmentTestPrintsTheOutlinePageAtTheOffsets) {
     run.Send("y\r");
     ASSERT_TRUE(run.WaitForTextAt(8, 25, "Run Alignment Again (Y/[N]) ? ", kPageRunTimeout)) << Dump(run);
     const std::string outline = Printed();
-    EXPECT_EQ(Pages(outline), 1);
+    EXPECT_EQ(test::PdfPages(outline), 1);
     const test::PdfText text = test::ReadPdfText(outline);
     ASSERT_EQ(text.words.size(), 21u);
     // Label 1's number stands in the middle of label 1, moved by the offsets.
     const test::PdfWord one = text.Find("1").at(0);
-    const LabelRect label = L7160Label(1);
+    const test::SheetGrid::Rect label = kAveryL7160.Label(1);
     EXPECT_NEAR((one.xMin + one.xMax) / 2, label.x + label.width / 2 + 2 * kPoint, 1.0);
     EXPECT_NEAR((one.yMin + one.yMax) / 2, label.y + label.height / 2 - 1 * kPoint, 1.5);
 
