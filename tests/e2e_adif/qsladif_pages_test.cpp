@@ -101,7 +101,8 @@ TEST_F(QsladifPages, GroupPutsAStationsContactsOnOneLabelAndTheRestOnTheNext) {
     EXPECT_EQ(Where(pdf, "Q1XYZ"), (Places{{0, 1}}));
     EXPECT_EQ(Where(pdf, "Q2AB"), (Places{{0, 2}}));
     EXPECT_EQ(Where(pdf, "Q3CD"), (Places{{0, 3}}));
-    for (const char* date : {"01-DEC-2026", "03-DEC-2026", "05-DEC-2026"}) EXPECT_EQ(Where(pdf, date), (Places{{0, 1}}));
+    for (const char* date : {"01-DEC-2026", "03-DEC-2026", "05-DEC-2026"})
+        EXPECT_EQ(Where(pdf, date), (Places{{0, 1}}));
     EXPECT_EQ(Where(pdf, "contacts:").size(), 3u);
 
     dir.Write("log.adi", Log(std::vector<std::string>(15, "Q1XYZ")));
@@ -166,16 +167,20 @@ TEST_F(QsladifPages, WhatTheStockCannotTakeIsOneLine) {
     for (const Case c : {
              Case{"", "log.adi --group", 2,
                   "qsladif: --group needs labels on sheets or rolls: the strip prints a label a contact\n"},
-             Case{"", "log.adi --start 2", 2, "qsladif: --start needs labels on sheets or rolls: the strip has no positions\n"},
-             Case{"stock = Avery L7160\n", "log.adi --start 22", 2, "qsladif: --start 22: a sheet of Avery L7160 has 21 labels\n"},
-             Case{"stock = Avery L7160\n", "log.adi --stock strip --offset 1,1", 2, "qsladif: --offset needs labels on sheets or rolls\n"},
+             Case{"", "log.adi --start 2", 2,
+                  "qsladif: --start needs labels on sheets or rolls: the strip has no positions\n"},
+             Case{"stock = Avery L7160\n", "log.adi --start 22", 2,
+                  "qsladif: --start 22: a sheet of Avery L7160 has 21 labels\n"},
+             Case{"stock = Avery L7160\n", "log.adi --stock strip --offset 1,1", 2,
+                  "qsladif: --offset needs labels on sheets or rolls\n"},
              Case{"stock = Avery L9999\n", "log.adi", 1, "qsladif: qslprint.conf:1: unknown stock \"Avery L9999\"\n"},
              Case{"stock = Avery L7160\nsize = 3\n", "log.adi", 1, "qsladif: qslprint.conf:2: unknown key \"size\"\n"},
              Case{"", "log.adi --stock 'Avery L9999'", 1, "qsladif: unknown stock \"Avery L9999\"\n"},
              Case{"", "log.adi --sort band", 2, "qsladif: --sort: call or date, not band\n"},
              Case{"", "log.adi --start 0", 2, "qsladif: --start: not the number of a label on the sheet: 0\n"},
              Case{"", "log.adi --offset 99,0", 2, "qsladif: --offset: not X,Y in mm, each -50 to 50: 99,0\n"},
-             Case{"", "log.adi -o qslprint.conf", 2, "qsladif: -o qslprint.conf: is the station's qslprint.conf, not overwritten\n"},
+             Case{"", "log.adi -o qslprint.conf", 2,
+                  "qsladif: -o qslprint.conf: is the station's qslprint.conf, not overwritten\n"},
          }) {
         dir.Write("qslprint.conf", c.settings);
         const CommandResult result = Qsladif(c.arguments);
