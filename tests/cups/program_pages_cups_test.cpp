@@ -14,6 +14,7 @@
 #include "cups/cups_server.h"
 #include "e2e/station_fixture.h"
 #include "support/pdf_text.h"
+#include "support/run_command.h"
 
 namespace qsl::e2e {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(CupsPages, ALabelRunAndAnOutlinePageAreOnePdfJobEach) {
     const std::string labels = server.Printed("e2epages");
     ASSERT_TRUE(labels.starts_with("%PDF-")) << labels.substr(0, 40);
     const test::PdfText text = test::ReadPdfText(labels);
-    EXPECT_EQ(text.pages.size(), 1u);
+    EXPECT_EQ(test::PdfPages(labels), 1);
     for (const char* call : {"Q1AAA", "Q1AAB", "Q1AAC"}) EXPECT_EQ(text.Find(call).size(), 1u) << call;
     EXPECT_EQ(text.Find("QSL!").size(), 1u);  // "Thanks for the QSL!": the one T
     EXPECT_EQ(JobFormats("e2epages"), std::vector<std::string>{"application/pdf"});
@@ -74,13 +75,35 @@ TEST_F(CupsPages, ALabelRunAndAnOutlinePageAreOnePdfJobEach) {
     const std::string outline = both.substr(labels.size());
     ASSERT_TRUE(outline.starts_with("%PDF-"));
     const test::PdfText numbers = test::ReadPdfText(outline);
-    EXPECT_EQ(numbers.pages.size(), 1u);
+    EXPECT_EQ(test::PdfPages(outline), 1);
     EXPECT_EQ(numbers.words.size(), 21u);
     EXPECT_EQ(numbers.Find("21").size(), 1u);
     EXPECT_EQ(JobFormats("e2epages"), (std::vector<std::string>{"application/pdf", "application/pdf"}));
     run.Send("N\r");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "4 Avery L7160\n");
+}
+
+// qsladif sends a page run as qslprint does: one PDF job, its contacts
+// recorded once CUPS says the job completed.
+TEST_F(CupsPages, QsladifSendsItsRunAsOnePdfJob) {
+    test::CupsServer& server = *test::SharedCupsServer();
+    server.AddRawQueue("adifpages");
+    LinkTo("cups:adifpages");
+    dir.Write("INFO.DTA", kTomProfileLine);
+    dir.Write("log.adi",
+              "<call:5>Q1XYZ <mode:3>FT8 <rst_sent:3>-10 <qso_date:8>20261220 <time_on:4>1830 <freq:6>14.074 <eor>\n"
+              "<call:4>Q2AB <mode:3>FT8 <rst_sent:3>-12 <qso_date:8>20261220 <time_on:4>1845 <freq:6>14.074 <eor>\n");
+    const test::CommandResult result =
+        test::RunCommand({QSLADIF_BINARY, "log.adi", "--start", "20"}, dir.path().string());
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "qsladif: 2 labels printed\n");
+    const std::string pdf = server.Printed("adifpages");
+    EXPECT_EQ(test::PdfPages(pdf), 1);
+    EXPECT_EQ(test::ReadPdfText(pdf).Find("Q2AB").size(), 1u);
+    EXPECT_EQ(JobFormats("adifpages"), std::vector<std::string>{"application/pdf"});
+    EXPECT_NE(dir.Read("PRINTED.ADI").find("<CALL:4>Q2AB"), std::string::npos);
+    EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "1 Avery L7160\n");
 }
 
 }  // namespace
