@@ -391,7 +391,13 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
             StationPrinter printer(StationPrinters(options.station), std::chrono::seconds(20));
             printer.SetJobStarted([&run](const std::string& tag) { run.JobStarted(tag); });
             try {
-                end = printer.PrintDocument(document.bytes, document.format);
+                if (document.format == DocumentFormat::Raw) {
+                    // The strip's bytes go as they always went, one at a time.
+                    for (const char byte : document.bytes) printer.Send(static_cast<std::uint8_t>(byte));
+                    end = printer.EndJob();
+                } else {
+                    end = printer.PrintDocument(document.bytes, document.format);
+                }
             } catch (const Failure&) {
                 job = printer.jobTag();
                 throw;
