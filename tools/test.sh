@@ -22,7 +22,8 @@ if [[ ${1:-} == --sanitize ]]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQSL_SANITIZE=ON -DQSL_BENCH=OFF >/dev/null
     ninja -C build-asan --quiet -j"$jobs" | { grep -v -e '^ninja: no work to do\.$' -e '^ninja: Entering directory' || true; }
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    export LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan_suppressions.txt
+    # Suppressions are used quietly: the tools under test keep their standard error as they write it.
+    export LSAN_OPTIONS=suppressions=$(pwd)/tests/lsan_suppressions.txt:print_suppressions=0
     ctest --test-dir build-asan --output-on-failure -j"$jobs" 2>&1 | quiet_report
 else
     tools/setup.sh -j"$jobs"

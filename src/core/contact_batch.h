@@ -6,14 +6,19 @@
 
 namespace qsl {
 
+// What the label says of the station worked's card: it asks for one (the
+// key P, "PLEASE") or thanks for one received (T, "THANKS").
+enum class CardRequest { Please, Thanks };
+
 struct ContactRecord {
     std::string callsign;
     std::string frequency;
     std::string mode;
     std::string date;
     std::string time;
-    std::string closingText;  // the closing phrase itself, copied from the profile
+    std::string closingText;  // the closing phrase itself, copied from the profile when keyed
     std::string report;
+    CardRequest card = CardRequest::Please;  // the key that chose closingText
 };
 
 struct BatchHeader {

@@ -27,6 +27,8 @@ std::string FileErrorText(int error) {
     }
 }
 
-void ThrowFileError(int error) { throw Failure(FileErrorText(error)); }
+FileFailure::FileFailure(int error) : Failure(FileErrorText(error)), error_(error) {}
+
+void ThrowFileError(int error) { throw FileFailure(error); }
 
 }  // namespace qsl

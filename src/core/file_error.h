@@ -3,13 +3,26 @@
 
 #include <string>
 
+#include "core/failure.h"
+
 namespace qsl {
 
 // The text for a system error number: ENOENT "File not found", ENOSPC
 // "Disk full", and so on; anything unknown is "Disk-media error".
 std::string FileErrorText(int error);
 
-// Throws Failure(FileErrorText(error)).
+// A failed file operation: the operator's text, and the system's error
+// number for whoever must tell the failures apart.
+class FileFailure : public Failure {
+public:
+    explicit FileFailure(int error);
+    int error() const { return error_; }
+
+private:
+    int error_;
+};
+
+// Throws FileFailure(error), whose text is FileErrorText(error).
 [[noreturn]] void ThrowFileError(int error);
 
 }  // namespace qsl

@@ -12,4 +12,8 @@ void SetDefaultPhrases(StationProfile& profile) {
     profile.reportPhrase = " UTC.  Your signals were RST ";
 }
 
+const std::string& ClosingPhrase(const StationProfile& profile, CardRequest card) {
+    return card == CardRequest::Thanks ? profile.thanksPhrase : profile.pleasePhrase;
+}
+
 }  // namespace qsl

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/contact_batch.h"
+
 namespace qsl {
 
 struct StationProfile {
@@ -25,5 +27,8 @@ struct StationProfile {
 
 // Sets the seven phrases to the texts a new profile starts with.
 void SetDefaultPhrases(StationProfile& profile);
+
+// The closing phrase of a label with that card request.
+const std::string& ClosingPhrase(const StationProfile& profile, CardRequest card);
 
 }  // namespace qsl

@@ -256,8 +256,8 @@ void CupsPrinter::OpenJob() {
             throw;
         }
     }
-    if (cups.cupsStartDocument(http, destination_.c_str(), jobId_, "labels", CUPS_FORMAT_RAW, 1) !=
-        HTTP_STATUS_CONTINUE)
+    const char* format = format_ == DocumentFormat::Pdf ? CUPS_FORMAT_PDF : CUPS_FORMAT_RAW;
+    if (cups.cupsStartDocument(http, destination_.c_str(), jobId_, "labels", format, 1) != HTTP_STATUS_CONTINUE)
         Refused("Device I/O error");
 }
 
@@ -286,6 +286,24 @@ JobEnd CupsPrinter::EndJob() {
     const JobEnd end = WaitForJob();
     Close();
     return end;
+}
+
+JobEnd CupsPrinter::PrintDocument(std::string_view document, DocumentFormat format) {
+    if (jobId_ != 0) EndJob();
+    struct RawAgain {
+        DocumentFormat& format;
+        ~RawAgain() { format = DocumentFormat::Raw; }
+    } rawAgain{format_};
+    format_ = format;
+    if (document.empty()) return EndJob();
+    OpenJob();
+    while (!document.empty()) {
+        const std::size_t piece = std::min(document.size(), kWriteChunk);
+        pending_.append(document.substr(0, piece));
+        document.remove_prefix(piece);
+        Flush();
+    }
+    return EndJob();
 }
 
 JobEnd CupsPrinter::WaitForJob() {

@@ -1,7 +1,10 @@
 #pragma once
 // A printer queue of CUPS, reached through libcups. The bytes of one label
 // run or alignment grid go to the queue as one raw job, opened at the run's
-// first byte and closed when the run ends, so that the job prints at once.
+// first byte and closed when the run ends, so that the job prints at once;
+// a document of page labels is one job of its own, in its format (a PDF as
+// application/pdf, which the queue's filters turn into what its printer
+// takes).
 // libcups is loaded at the first job, not at the program's start.
 //
 // Each job has a tag, "cups:QUEUE:ID" (the queue's own name, the default
@@ -14,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/print_job.h"
@@ -56,6 +60,11 @@ public:
     // `whileWaiting` leaves the job, whole on the server, to print.
     JobEnd EndJob() override;
 
+    // The document as one job in `format`, closed and waited for as EndJob
+    // does; throws as Send and EndJob. A run's job still open is ended
+    // first.
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
+
     // The tag of the current or last run's job: set when the job is made;
     // after a failure kept only while the job may still print (the server
     // could not be told to cancel it, or the wait was broken off); empty
@@ -97,7 +106,8 @@ private:
     int jobId_ = 0;            // the open job; 0 between runs
     std::string tag_;
     std::string reason_;
-    std::string pending_;  // bytes not yet written to the server
+    std::string pending_;                          // bytes not yet written to the server
+    DocumentFormat format_ = DocumentFormat::Raw;  // of the job to open next
 };
 
 // The queue that an LPT1 link target such as "cups:EPSON_LX-350" (or "cups:"

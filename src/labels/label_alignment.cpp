@@ -26,7 +26,16 @@ void PrintGrid(PrinterPort& printer) {
 
 }  // namespace
 
+void PrintAlignmentGrid(PrinterPort& printer) {
+    PrintGrid(printer);
+    printer.EndJob();
+}
+
 void LabelAlignment(TextConsole& console, PrinterPort& printer) {
+    LabelAlignment(console, [&printer] { PrintAlignmentGrid(printer); });
+}
+
+void LabelAlignment(TextConsole& console, const std::function<void()>& printTest) {
     console.ClearScreen();
     console.SetColor(kYellow, kBlack);
     console.MoveCursor(4, 32);
@@ -37,8 +46,7 @@ void LabelAlignment(TextConsole& console, PrinterPort& printer) {
     console.MoveCursor(kQuestionRow, 24);
     std::string answer = console.InputText("Proceed with alignment (Y/[N]) ? ", false);
     while (IsYes(answer)) {
-        PrintGrid(printer);
-        printer.EndJob();
+        printTest();
         console.MoveCursor(kQuestionRow, 1);
         console.WriteLine(BlankLine());
         console.MoveCursor(kQuestionRow, 25);

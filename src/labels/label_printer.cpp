@@ -1,6 +1,9 @@
 #include "labels/label_printer.h"
 
 #include <string_view>
+#include <vector>
+
+#include "core/label_text.h"
 
 namespace qsl {
 
@@ -19,36 +22,28 @@ void SendSetUp(PrinterPort& printer) {
         printer.PrintText(item);
 }
 
-void PrintLabel(PrinterPort& printer, const ContactRecord& contact, const StationProfile& profile) {
-    printer.PrintText(kDoubleWidth);
-    printer.PrintText("* *  ");
-    printer.PrintText(contact.callsign);
-    printer.PrintLine("  * *");
-
-    printer.PrintText(kCondensed);
-    printer.PrintText(profile.confirmPhrase);
-    printer.PrintText(contact.mode);
-    printer.PrintText(profile.contactOnPhrase);
-    printer.PrintText(contact.frequency);
-    printer.PrintLine(profile.mhzOfPhrase);
-
-    printer.PrintText(contact.date);
-    printer.PrintText(profile.atPhrase);
-    printer.PrintText(contact.time);
-    printer.PrintText(profile.reportPhrase);
-    printer.PrintLine(contact.report);
-
-    printer.PrintText("Rig - ");
-    printer.PrintText(profile.rigInfo);
-    printer.PrintText(" ");
-    printer.PrintLine(profile.antennaInfo);
-
-    printer.PrintText(contact.closingText);
-    printer.PrintText(profile.firstName);
-    printer.PrintText(", ");
-    printer.PrintLine(profile.ownCall);
-
+// The label's lines as the strip prints them: the heading double width, the
+// lines after it condensed, each piece of a line an item of its own; then a
+// sixth line that only cancels condensed printing, so that the next label
+// starts in normal width.
+void PrintStripLabel(PrinterPort& printer, const LabelText& label) {
+    bool condensed = false;
+    for (const LabelLine& line : label.lines) {
+        if (line.style == LineStyle::Heading) {
+            printer.PrintText(kDoubleWidth);
+        } else if (!condensed) {
+            printer.PrintText(kCondensed);
+            condensed = true;
+        }
+        const std::vector<std::string_view> pieces = line.Pieces();
+        for (std::size_t at = 0; at + 1 < pieces.size(); ++at) printer.PrintText(pieces[at]);
+        printer.PrintLine(pieces.back());
+    }
     printer.PrintLine(kCancelCondensed);
+}
+
+void PrintLabel(PrinterPort& printer, const ContactRecord& contact, const StationProfile& profile) {
+    PrintStripLabel(printer, ComposeLabel(contact, profile));
 }
 
 }  // namespace

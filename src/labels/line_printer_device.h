@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "labels/printer_device.h"
@@ -31,15 +32,31 @@ public:
     // ("Device unavailable") or ("Device I/O error").
     void Send(std::uint8_t byte) override;
 
+    // A PDF to a plain file replaces the file whole, by the safe save
+    // (a temporary file beside it, flushed, renamed over it), so that the
+    // file holds one document, the last; the device is closed first, and
+    // the next byte opens the new file. Anything else is written as a
+    // run's bytes are. Throws as Send; a save that fails leaves the old
+    // file whole and throws the printer's message for the disk's error
+    // (a full disk "Out of paper", as for a run's bytes).
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
+
     bool isOpen() const { return fd_ >= 0; }
 
 private:
+    // The candidate that is the printer: the first whose entry exists.
+    // Throws Failure("Device unavailable") when none does.
+    const std::string& Chosen() const;
     void Open();
+    // Writes `bytes` at once, opening the device first if it is not open.
+    void Write(std::string_view bytes);
     void Close();
     // Raises the failure that the parallel port's status lines show, if any.
     void CheckPortStatus();
     // Raises the failure for a write that the device refused with `error`.
     [[noreturn]] void WriteFailed(int error);
+    // The printer's message for a write that failed with `error`.
+    [[noreturn]] static void FailFor(int error);
 
     std::vector<std::string> candidates_;
     std::chrono::milliseconds timeout_;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/print_job.h"
 
@@ -13,6 +14,12 @@ namespace qsl {
 // Told the tag of a print job as soon as the job exists, before any of its
 // bytes can print (see PrinterDevice::SetJobStarted).
 using JobStarted = std::function<void(const std::string& tag)>;
+
+// What the bytes of a job are.
+enum class DocumentFormat {
+    Raw,  // printer bytes (the strip's ESC/P), passed on unchanged
+    Pdf,  // a PDF document of label pages
+};
 
 // Send() either takes the byte or throws Failure with the printer's message
 // ("Device timeout", "Out of paper", ...).
@@ -25,6 +32,13 @@ public:
     // A device that writes each byte at once has delivered the run by now.
     // Throws as Send.
     virtual JobEnd EndJob() { return JobEnd::Delivered; }
+    // A whole document (a run of page labels) as one job of its own, in
+    // `format`, ended as EndJob ends a run. Throws as Send and EndJob. A
+    // device without jobs takes its bytes as it takes a run's.
+    virtual JobEnd PrintDocument(std::string_view document, DocumentFormat /*format*/) {
+        for (const char byte : document) Send(static_cast<std::uint8_t>(byte));
+        return EndJob();
+    }
     // The job that the current or last run went into, as a tag that
     // AskPrintJob understands ("cups:labels:17"); empty for a device that
     // prints each byte as it comes, and after a failure that left nothing

@@ -24,6 +24,11 @@ public:
     // The run is over: whatever the device holds for it is printed now.
     // Delivered, or Queued: its job is still printing when the wait ran out.
     JobEnd EndJob() { return device_.EndJob(); }
+    // A whole document as one job (PrinterDevice::PrintDocument). It is no
+    // printer line: the column count stays as it was.
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format) {
+        return device_.PrintDocument(document, format);
+    }
     // The device's job of the current or last run (PrinterDevice::jobTag).
     std::string jobTag() const { return device_.jobTag(); }
     void SetJobStarted(JobStarted started) { device_.SetJobStarted(std::move(started)); }

@@ -26,21 +26,27 @@ StationPrinter::StationPrinter(std::vector<std::string> candidates, std::chrono:
       whileWaiting_(whileWaiting),
       line_(std::move(candidates), timeout, std::move(whileWaiting)) {}
 
+CupsPrinter* StationPrinter::CupsForRun() {
+    std::string queue;
+    cupsRun_ = !line_.isOpen() && !linkEntry_.empty() && LinkedQueue(linkEntry_, queue);
+    if (!cupsRun_) return nullptr;
+    if (!cups_ || cups_->queue() != queue) {
+        cups_ = std::make_unique<CupsPrinter>(queue, timeout_, whileWaiting_);
+        cups_->SetJobStarted(jobStarted_);
+    }
+    return cups_.get();
+}
+
 void StationPrinter::Send(std::uint8_t byte) {
     if (cups_ && cups_->jobOpen()) return cups_->Send(byte);
-    if (!line_.isOpen()) {
-        std::string queue;
-        if (!linkEntry_.empty() && LinkedQueue(linkEntry_, queue)) {
-            if (!cups_ || cups_->queue() != queue) {
-                cups_ = std::make_unique<CupsPrinter>(queue, timeout_, whileWaiting_);
-                cups_->SetJobStarted(jobStarted_);
-            }
-            cupsRun_ = true;
-            return cups_->Send(byte);
-        }
-    }
-    cupsRun_ = false;
+    if (CupsPrinter* cups = CupsForRun()) return cups->Send(byte);
     line_.Send(byte);
+}
+
+JobEnd StationPrinter::PrintDocument(std::string_view document, DocumentFormat format) {
+    if (cups_ && cups_->jobOpen()) cups_->EndJob();
+    if (CupsPrinter* cups = CupsForRun()) return cups->PrintDocument(document, format);
+    return line_.PrintDocument(document, format);
 }
 
 JobEnd StationPrinter::EndJob() { return cupsRun_ ? cups_->EndJob() : JobEnd::Delivered; }

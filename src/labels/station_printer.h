@@ -36,6 +36,9 @@ public:
     // line printer device is open already (it stays open).
     void Send(std::uint8_t byte) override;
     JobEnd EndJob() override;
+    // To the CUPS queue that LPT1 links to, or else to the line printer
+    // device (which replaces a plain file with a PDF).
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
     // The CUPS job of the current or last run; empty when that run went to
     // the line printer device.
     std::string jobTag() const override;
@@ -45,6 +48,10 @@ public:
     std::string failureReason() const { return cupsRun_ ? cups_->failureReason() : std::string(); }
 
 private:
+    // The CUPS queue of the run that starts now, made or kept as LPT1 names
+    // it; null when the run goes to the line printer device.
+    CupsPrinter* CupsForRun();
+
     std::string linkEntry_;
     std::chrono::milliseconds timeout_;
     std::function<void()> whileWaiting_;

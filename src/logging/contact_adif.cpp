@@ -32,7 +32,7 @@ std::string LabelFrequency(std::string_view value) {
 adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile& profile, int currentYear) {
     using adif::Cp437ToAscii;
     using adif::Cp437ToUtf8;
-    const bool thanks = contact.closingText == profile.thanksPhrase && contact.closingText != profile.pleasePhrase;
+    const bool thanks = contact.card == CardRequest::Thanks;
     adif::Record record;
     record.Set("CALL", Cp437ToAscii(contact.callsign));
     if (const auto date = adif::ParseDate(contact.date, currentYear))
@@ -133,7 +133,8 @@ ContactRecord RecordToContact(const adif::Record& record, const StationProfile& 
 
     const std::optional<std::string_view> card = record.Find(kTypedCard);
     const bool thanks = card ? *card == "T" : record.Get("QSL_RCVD") == "Y" || record.Get("QSL_RCVD") == "y";
-    contact.closingText = thanks ? profile.thanksPhrase : profile.pleasePhrase;
+    contact.card = thanks ? CardRequest::Thanks : CardRequest::Please;
+    contact.closingText = ClosingPhrase(profile, contact.card);
     return contact;
 }
 

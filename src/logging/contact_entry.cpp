@@ -95,6 +95,8 @@ private:
     // Wipes the prompt row and echoes an answer on the contact's row.
     void ShowContactField(int column, std::string_view value);
     void AskCardRequest();
+    // The card request of the current slot, with the profile's phrase for it.
+    void Choose(CardRequest card);
     // Asks whether the contact is right and marks it; true when accepted.
     bool Confirm();
     void DrawShadeBlocks();
@@ -214,16 +216,21 @@ void EntryLoop::AskCardRequest() {
         if (key == "P" || key == "p") {
             console_.SetColor(kLightCyan, kBlack);
             WriteAt(console_, kCardRow, kCardColumn, "PLEASE");
-            slot().closingText = profile_.pleasePhrase;
+            Choose(CardRequest::Please);
             return;
         }
         if (key == "T" || key == "t") {
             console_.SetColor(kLightCyan, kBlack);
             WriteAt(console_, kCardRow, kCardColumn, "THANKS");
-            slot().closingText = profile_.thanksPhrase;
+            Choose(CardRequest::Thanks);
             return;
         }
     }
+}
+
+void EntryLoop::Choose(CardRequest card) {
+    slot().card = card;
+    slot().closingText = ClosingPhrase(profile_, card);
 }
 
 bool EntryLoop::Confirm() {

@@ -120,6 +120,8 @@ public:
     // PENDING.ADI, where another program would print them again: handed
     // over to whoever keeps it from then on.
     std::optional<Journal::Session> TakeSession() { return std::exchange(session_, std::nullopt); }
+    // Whether the run holds that lock now.
+    bool holdsLock() const { return session_.has_value(); }
     // The run printed and is not recorded, and its contacts stand unclaimed
     // in PENDING.ADI: the lock must stay held until it is recorded.
     bool Exposed() const;

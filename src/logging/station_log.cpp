@@ -161,6 +161,11 @@ std::vector<int> StationLog::BeginRun(int count) {
     return slots;
 }
 
+void StationLog::UnderLock(const std::function<void()>& operation) {
+    if (run_ && run_->holdsLock()) return operation();
+    WithSession([&](Journal::Session&) { operation(); });
+}
+
 void StationLog::JobStarted(const std::string& tag) {
     if (run_) run_->JobStarted(tag, HeldLock());
 }

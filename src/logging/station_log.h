@@ -65,6 +65,12 @@ public:
     // failure is let be.
     void LastSave();
 
+    // Runs `operation` with the journal's lock held, for another file that
+    // the programs change under it (the next free label of the sheet): the
+    // lock that the log or its run holds already, or a new one. Throws as
+    // Journal::Lock, and what `operation` throws.
+    void UnderLock(const std::function<void()>& operation);
+
     Journal& journal() { return journal_; }
 
 private:

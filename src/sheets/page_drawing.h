@@ -6,7 +6,7 @@
 // one size: the largest, up to 10 pt, at which the longest of them (and a
 // table, if there is one) fits the width. The heading is bold, twice that
 // size up to 16 pt, as far as it fits. When the lines are too many for the
-// height, all shrink together. Nothing is set smaller than 6 pt: a line too
+// height, all shrink together. Nothing is set smaller than 5.5 pt: a line too
 // long at that size is cut with an ellipsis, and lines that find no room at
 // that size are left out, from the bottom up; the label is then reported as
 // cut. The lines stand in the middle of the label's height; the heading is
@@ -18,8 +18,13 @@
 
 namespace qsl::sheets {
 
-// The smallest type the writer sets, in points.
-inline constexpr double kSmallestType = 6;
+// The smallest type the writer sets, in points. DejaVu Sans at 5.5 pt has
+// letters about 1.05 mm high (an x-height of 0.55 em), as high as 6 pt of a
+// face with a smaller x-height, and still clear from a laser or inkjet
+// printer; it lets the strip's line 2 ("Confirming our two way SSB contact
+// on 14.205 MHz. of", which needs about 6.1 pt on a 63.5 mm label) take a
+// mode and a frequency a few characters longer before it is cut.
+inline constexpr double kSmallestType = 5.5;
 
 // The labels of `run` (texts in UTF-8) as a PDF: from the start position on
 // the first sheet in the stock's order, a new page whenever a sheet is full;

@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -27,7 +29,11 @@ std::string Utf8(std::string_view cp437) {
 }
 
 void ToUtf8(LabelText& text) {
-    for (LabelLine& line : text.lines) line.text = Utf8(line.text);
+    for (LabelLine& line : text.lines) {
+        LabelLine converted{line.style, {}};
+        for (const std::string_view piece : line.Pieces()) converted.Append(Utf8(piece));
+        line = std::move(converted);
+    }
 }
 
 // The run as the library takes it: every text in UTF-8.
@@ -81,6 +87,28 @@ std::vector<std::string> ProgramRunPath() {
     return directories;
 }
 
+// The asynchronous signals (a stop, a hang-up, Ctrl+C, a resize, ...) are
+// blocked while the library runs: a thread that it starts (pango starts
+// one at its first layout) inherits them blocked, so that every signal
+// from outside goes to the program's own thread, which handles it as it
+// always did. Those that a fault raises in the thread that faulted stay
+// open.
+class AsyncSignalsBlocked {
+public:
+    AsyncSignalsBlocked() {
+        sigset_t blocked;
+        sigfillset(&blocked);
+        for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&blocked, fault);
+        ::pthread_sigmask(SIG_BLOCK, &blocked, &old_);
+    }
+    ~AsyncSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    AsyncSignalsBlocked(const AsyncSignalsBlocked&) = delete;
+    AsyncSignalsBlocked& operator=(const AsyncSignalsBlocked&) = delete;
+
+private:
+    sigset_t old_;
+};
+
 // Loads `file`: a path as it is, a name alone from the program's run path
 // or else where dlopen looks.
 void* OpenLibrary(const char* file) {
@@ -97,6 +125,7 @@ void* OpenLibrary(const char* file) {
 SheetsLibrary::SheetsLibrary(const char* file) {
     // Never closed: pango and fontconfig keep caches of their own for as
     // long as the program runs, and a second load finds the library there.
+    const AsyncSignalsBlocked blocked;
     void* handle = OpenLibrary(file);
     if (handle == nullptr) throw Failure(std::string("The page library cannot be loaded: ") + ::dlerror());
     using Entry = const SheetsModule* (*)();
@@ -110,12 +139,14 @@ SheetsLibrary::SheetsLibrary(const char* file) {
 Stock SheetsLibrary::FindStock(std::string_view name, const TemplateDirectories& directories) const {
     Stock stock;
     std::string error;
+    const AsyncSignalsBlocked blocked;
     if (!module_->findStock(name, directories, stock, error)) throw Failure(error);
     return stock;
 }
 
 std::string SheetsLibrary::ListStocks(const TemplateDirectories& directories) const {
     std::string listing, error;
+    const AsyncSignalsBlocked blocked;
     if (!module_->listStocks(directories, listing, error)) throw Failure(error);
     return listing;
 }
@@ -123,12 +154,14 @@ std::string SheetsLibrary::ListStocks(const TemplateDirectories& directories) co
 PageReport SheetsLibrary::DrawLabels(const PageRun& run, std::string& pdf) const {
     PageReport report;
     std::string error;
+    const AsyncSignalsBlocked blocked;
     if (!module_->drawLabels(InUtf8(run), pdf, report, error)) throw Failure(error);
     return report;
 }
 
 std::string SheetsLibrary::DrawOutline(const OutlineRun& run) const {
     std::string pdf, error;
+    const AsyncSignalsBlocked blocked;
     if (!module_->drawOutline(run, pdf, error)) throw Failure(error);
     return pdf;
 }

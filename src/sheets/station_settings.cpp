@@ -136,17 +136,12 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
     return settings;
 }
 
-StationSettings LoadStationSettings(const std::string& directory) {
-    const std::string path = StationPath(directory, kSettingsFileName);
+std::optional<std::string> ReadStationFile(const std::string& path, std::size_t largest, const char* tooLarge) {
     // Non-blocking, so that a named pipe of that name cannot hold the program
     // up; only a regular file is read.
     FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
-        if (errno == ENOENT) {
-            StationSettings defaults;
-            defaults.file = path;
-            return defaults;
-        }
+        if (errno == ENOENT) return std::nullopt;
         throw Failure(path + ": " + FileErrorText(errno));
     }
     struct stat status {};
@@ -160,9 +155,20 @@ StationSettings LoadStationSettings(const std::string& directory) {
         if (got < 0) throw Failure(path + ": " + FileErrorText(errno));
         if (got == 0) break;
         text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > kLargestFile) throw Failure(path + ": too large for a settings file");
+        if (text.size() > largest) throw Failure(path + ": " + tooLarge);
     }
-    return ParseStationSettings(text, path);
+    return text;
+}
+
+StationSettings LoadStationSettings(const std::string& directory) {
+    const std::string path = StationPath(directory, kSettingsFileName);
+    const std::optional<std::string> text = ReadStationFile(path, kLargestFile, "too large for a settings file");
+    if (!text) {
+        StationSettings defaults;
+        defaults.file = path;
+        return defaults;
+    }
+    return ParseStationSettings(*text, path);
 }
 
 bool UsesStrip(const StationSettings& settings) { return StockKey(settings.stock) == StockKey(StripStock().part); }

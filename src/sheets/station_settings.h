@@ -41,6 +41,12 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
 // with the file's error ("qslprint.conf: Path/File access error").
 StationSettings LoadStationSettings(const std::string& directory);
 
+// The bytes of a small file of the station, `path`: nothing when it is not
+// there. Only a plain file of at most `largest` bytes is read (a named pipe
+// of that name holds nothing up). Throws Failure "PATH: the disk's message",
+// "PATH: not a plain file", "PATH: " + `tooLarge`.
+std::optional<std::string> ReadStationFile(const std::string& path, std::size_t largest, const char* tooLarge);
+
 // "X,Y" in millimetres (blanks allowed around each number), as the offset
 // key and the --offset option of the tools take it; nothing when the text is
 // not two numbers within kLargestOffsetMm.

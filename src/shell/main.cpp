@@ -10,12 +10,14 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include "console/terminal.h"
 #include "console/text_console.h"
 #include "core/failure.h"
 #include "labels/printer_port.h"
 #include "labels/station_printer.h"
+#include "shell/next_label_command.h"
 #include "shell/program.h"
 #include "shell/standard_options.h"
 
@@ -26,12 +28,13 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: qslprint [--help | --version]\n";
+constexpr const char* kUsage = "usage: qslprint [--help | --version | --next-label N]\n";
 
 std::string Help() {
     std::string help = std::string(kUsage) +
-                       "Prints QSL labels on an ESC/P dot-matrix printer from a full-screen\n"
-                       "80 x 25 terminal program. Start it with no arguments in your station\n"
+                       "Prints QSL labels on an ESC/P dot-matrix printer, or on sheets or rolls\n"
+                       "of labels (qslprint.conf(5)), from a full-screen 80 x 25 terminal\n"
+                       "program. Start it with no arguments in your station\n"
                        "directory: it keeps the station profile INFO.DTA there and prints to\n"
                        "LPT1 there (a device, a link to one, a link to cups:QUEUE, a named pipe\n"
                        "or a plain file), else to /dev/lp0, else to /dev/usb/lp0.\n"
@@ -39,8 +42,11 @@ std::string Help() {
                        "  " +
                        QSLPRINT_PICTURE_DIRECTORY +
                        "\n"
-                       "  --help     show this help and exit\n"
-                       "  --version  show the version and exit\n"
+                       "On sheets, each run is a PDF that starts at the next free label of the\n"
+                       "sheet in the printer.\n"
+                       "  --help          show this help and exit\n"
+                       "  --version       show the version and exit\n"
+                       "  --next-label N  the next free label of the sheet is N (a new sheet: 1)\n"
                        "See qslprint(1).\n";
     return help;
 }
@@ -61,6 +67,7 @@ std::chrono::microseconds PauseStep() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--next-label") return qsl::SetNextLabel(argv[2], std::cerr);
     if (argc > 1) {
         switch (qsl::FindStandardOption(argc, argv)) {
             case qsl::StandardOption::Help:

@@ -1,12 +1,14 @@
 #include "shell/program.h"
 
 #include "console/color.h"
+#include "core/label_text.h"
 #include "labels/cups_printer.h"
 #include "labels/label_alignment.h"
 #include "labels/label_printer.h"
 #include "logging/contact_entry.h"
 #include "profile/profile_editor.h"
 #include "profile/profile_file.h"
+#include "sheets/next_label.h"
 
 namespace qsl {
 
@@ -64,7 +66,7 @@ Program::Visit Program::MainMenu() {
             return Visit::BackToMenu;
         }
         if (choice == 3.0f) {
-            LabelAlignment(console_, printer_);
+            LabelAlignment(console_, [this] { PrintAlignmentTest(); });
             return Visit::BackToMenu;
         }
         if (choice == 99.0f) return ExitConfirmed() ? Visit::Leave : Visit::BackToMenu;
@@ -118,7 +120,11 @@ void Program::ContactEntryAndPrint() {
 // The label run of slots 1 to currentSlot - 1, less those that another
 // program printed or is printing meanwhile. A journal that another program
 // holds past the wait prints nothing (the contacts are safe where they are).
+// On a page stock the run is one PDF job that starts at the next free label
+// of the sheet; the settings are read first, so that a line they cannot
+// take stops the run before anything is claimed.
 void Program::PrintBatch() {
+    const sheets::StationSetup setup = pages_.Prepare();
     const std::vector<int> slots = stationLog_.BeginRun(batch_.currentSlot - 1);
 
     // The claim follows the printer's job from its start, so that a job
@@ -129,13 +135,39 @@ void Program::PrintBatch() {
     } watch{printer_};
     printer_.SetJobStarted([this](const std::string& tag) { stationLog_.JobStarted(tag); });
     JobEnd end = JobEnd::Delivered;
+    int nextLabel = 0;
     try {
-        end = PrintLabels(printer_, batch_, profile_, slots);
+        if (setup.strip) {
+            end = PrintLabels(printer_, batch_, profile_, slots);
+        } else {
+            std::vector<sheets::PageLabel> labels;
+            for (const int slot : slots) labels.push_back({ComposeLabel(batch_.slot(slot), profile_), {}, {}});
+            int start = 1;
+            stationLog_.UnderLock([&] { start = sheets::ReadNextLabel(".", setup.stock); });
+            std::string pdf;
+            const sheets::PageReport report = pages_.library().DrawLabels(setup.RunOf(std::move(labels), start), pdf);
+            // A run without a label makes no page and no job.
+            if (!pdf.empty()) {
+                end = printer_.PrintDocument(pdf, DocumentFormat::Pdf);
+                nextLabel = report.nextPosition;
+            }
+        }
     } catch (const Failure&) {
         stationLog_.RunFailed(printer_.jobTag());
         throw;
     }
     KeepContacts([&] { stationLog_.RunPrinted(end == JobEnd::Queued ? printer_.jobTag() : std::string()); });
+    // The printer took the job: the labels it used are gone from the sheet.
+    if (nextLabel > 0)
+        KeepContacts([&] { stationLog_.UnderLock([&] { sheets::SaveNextLabel(".", setup.stock, nextLabel); }); });
+}
+
+// The alignment test on its Y: the strip's grid, or the outline page of the
+// station's sheet or roll at the offsets in force.
+void Program::PrintAlignmentTest() {
+    const sheets::StationSetup setup = pages_.Prepare();
+    if (setup.strip) return PrintAlignmentGrid(printer_);
+    printer_.PrintDocument(pages_.library().DrawOutline(setup.Outline()), DocumentFormat::Pdf);
 }
 
 void Program::LoadPictureOrStop(const char* fileName, int step) {

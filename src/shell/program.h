@@ -7,6 +7,7 @@
 #include "core/station_profile.h"
 #include "labels/printer_port.h"
 #include "logging/station_log.h"
+#include "sheets/station_pages.h"
 #include "shell/error_trap.h"
 
 namespace qsl {
@@ -37,6 +38,7 @@ private:
     bool ExitConfirmed();
     void ContactEntryAndPrint();
     void PrintBatch();
+    void PrintAlignmentTest();
     // Runs a write of the station's contact files; a failure is shown on
     // row 25 and the program goes on where it was.
     template <typename Write>
@@ -49,6 +51,7 @@ private:
     StationProfile profile_;
     ContactBatch batch_;
     StationLog stationLog_;
+    sheets::StationPages pages_{"."};
     ErrorTrap errorTrap_;
 };
 

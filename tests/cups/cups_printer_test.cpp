@@ -5,9 +5,11 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/failure.h"
 #include "cups/cups_server.h"
@@ -58,6 +60,28 @@ TEST_F(CupsPrinterTest, EachRunIsOneRawJobWithItsBytesUnchanged) {
     printer.EndJob();
     EXPECT_TRUE(server_->WaitIdle());
     EXPECT_EQ(server_->Printed("runs"), first + "\x1bx1XXXX\r\n");
+}
+
+// The document format of each job: a run's bytes raw, a document of page
+// labels as application/pdf; a document is one job of its own, whole.
+TEST_F(CupsPrinterTest, APdfDocumentIsOneJobOfItsOwnInItsFormat) {
+    server_->AddRawQueue("pages");
+    CupsPrinter printer("pages", 20s);
+    const std::string pdf = "%PDF-1.5\n" + std::string(10000, 'p') + EveryByte() + "\n%%EOF\n";
+    EXPECT_EQ(printer.PrintDocument(pdf, DocumentFormat::Pdf), JobEnd::Delivered);
+    EXPECT_FALSE(printer.jobOpen());
+    SendAll(printer, "strip\r\n");
+    printer.EndJob();
+    EXPECT_EQ(server_->Printed("pages"), pdf + "strip\r\n");
+
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "pages", 0, CUPS_WHICHJOBS_ALL);
+    ASSERT_EQ(count, 2);
+    std::vector<std::string> formats;
+    for (int at = 0; at < count; ++at) formats.emplace_back(jobs[at].format);
+    cupsFreeJobs(count, jobs);
+    std::sort(formats.begin(), formats.end());
+    EXPECT_EQ(formats, (std::vector<std::string>{"application/pdf", "application/vnd.cups-raw"}));
 }
 
 // A queue with a driver for the printer passes a raw job on as it is.

@@ -44,7 +44,7 @@ TEST_P(CommandLine, AnswersWithoutTouchingTheStation) {
     }
     // A usage error of qslprint is one line.
     if (c.status == 2 && c.argv[0] == QSLPRINT_BINARY) {
-        EXPECT_EQ(result.err, "usage: qslprint [--help | --version]\n");
+        EXPECT_EQ(result.err, "usage: qslprint [--help | --version | --next-label N]\n");
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "the station directory was written";
 }
@@ -53,7 +53,11 @@ INSTANTIATE_TEST_SUITE_P(
     Tools, CommandLine,
     ::testing::Values(
         CommandCase{"qslprint_version", {QSLPRINT_BINARY, "--version"}, 0, "qslprint " + kVersion + "\n", ""},
-        CommandCase{"qslprint_help", {QSLPRINT_BINARY, "--help"}, 0, "usage: qslprint [--help | --version]\n", ""},
+        CommandCase{"qslprint_help",
+                    {QSLPRINT_BINARY, "--help"},
+                    0,
+                    "usage: qslprint [--help | --version | --next-label N]\n",
+                    ""},
         CommandCase{"qslprint_unknown_option", {QSLPRINT_BINARY, "--colour"}, 2, "", "usage: qslprint"},
         CommandCase{"qslprint_operand", {QSLPRINT_BINARY, "station"}, 2, "", "usage: qslprint"},
         CommandCase{"qslprint_help_and_more", {QSLPRINT_BINARY, "--help", "--version"}, 2, "", "usage: qslprint"},

@@ -86,6 +86,62 @@ TEST_F(PrinterDeviceTest, RegularFileIsAppendedTo) {
     EXPECT_EQ(dir.Read("LPT1"), "old|new\r\n");
 }
 
+// A PDF is a document whole: to a plain LPT1 it replaces the file, so that
+// the file holds the last run's document alone; strip bytes that follow
+// are appended to the new file. A device or a pipe takes it as it takes
+// any run.
+TEST_F(PrinterDeviceTest, APdfReplacesAPlainFileAndGoesWholeToAPipe) {
+    dir.Write("LPT1", "old strip bytes|");
+    LinePrinterDevice device({"LPT1", "/dev/full"});
+    PrinterPort port(device);
+    port.PrintLine("strip");
+    ASSERT_TRUE(device.isOpen());
+    const std::string first = "%PDF-1.5 first" + std::string(40000, 'x');
+    EXPECT_EQ(port.PrintDocument(first, DocumentFormat::Pdf), JobEnd::Delivered);
+    EXPECT_EQ(dir.Read("LPT1"), first);
+    EXPECT_FALSE(device.isOpen());
+    EXPECT_EQ(port.PrintDocument("%PDF-1.5 second", DocumentFormat::Pdf), JobEnd::Delivered);
+    EXPECT_EQ(dir.Read("LPT1"), "%PDF-1.5 second");
+    port.PrintLine("strip");
+    EXPECT_EQ(dir.Read("LPT1"),
+              "%PDF-1.5 second"
+              "strip\r\n");
+    // Printer bytes as a document are a run's: appended.
+    port.PrintDocument("raw", DocumentFormat::Raw);
+    EXPECT_EQ(dir.Read("LPT1"),
+              "%PDF-1.5 second"
+              "strip\r\n"
+              "raw");
+    // The file stays the user's: a link to it stays a link.
+    std::filesystem::rename("LPT1", "labels.pdf");
+    std::filesystem::create_symlink("labels.pdf", "LPT1");
+    LinePrinterDevice linked({"LPT1"});
+    linked.PrintDocument("%PDF-1.5 third", DocumentFormat::Pdf);
+    EXPECT_TRUE(std::filesystem::is_symlink("LPT1"));
+    EXPECT_EQ(dir.Read("labels.pdf"), "%PDF-1.5 third");
+
+    std::filesystem::remove("LPT1");
+    test::PipePrinter pipe("LPT1");
+    LinePrinterDevice piped({"LPT1"});
+    piped.PrintDocument(first, DocumentFormat::Pdf);
+    for (int wait = 0; wait < 500 && pipe.bytes().size() < first.size(); ++wait) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(pipe.bytes(), first);
+}
+
+// A document that cannot be saved leaves the old file whole, with the
+// printer's message for it.
+TEST_F(PrinterDeviceTest, APdfThatCannotBeSavedLeavesTheOldFile) {
+    dir.Write("LPT1", "old");
+    std::filesystem::permissions("LPT1", std::filesystem::perms::owner_read);
+    LinePrinterDevice device({"LPT1"});
+    EXPECT_EQ(FailureOf([&] { device.PrintDocument("%PDF", DocumentFormat::Pdf); }), "Device unavailable");
+    EXPECT_EQ(dir.Read("LPT1"), "old");
+    std::filesystem::remove("LPT1");
+    EXPECT_EQ(FailureOf([&] { device.PrintDocument("%PDF", DocumentFormat::Pdf); }), "Device unavailable");
+    LinePrinterDevice full({"/dev/full"});
+    EXPECT_EQ(FailureOf([&] { full.PrintDocument("%PDF", DocumentFormat::Pdf); }), "Out of paper");
+}
+
 TEST_F(PrinterDeviceTest, FailedOpenIsTriedAgainAtTheNextByte) {
     MakeFifo();
     LinePrinterDevice device({"LPT1"});

@@ -261,6 +261,7 @@ TEST_F(ContactEntryTest, CardAndConfirmationKeysInBothCases) {
         RunDry();
         EXPECT_EQ(Text(Shot(atConfirm), 13, 40, 6), c.shown);
         EXPECT_EQ(batch.slot(1).closingText, c.thanks ? profile.thanksPhrase : profile.pleasePhrase);
+        EXPECT_EQ(batch.slot(1).card, c.thanks ? CardRequest::Thanks : CardRequest::Please);
         EXPECT_EQ(batch.currentSlot, c.accepted ? 2 : 1);
         EXPECT_EQ(Attr(13, 40), c.accepted ? kAccepted : kRejected);
     }

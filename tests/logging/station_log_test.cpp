@@ -21,13 +21,14 @@ using test::TomProfile;
 
 ContactRecord Contact(std::string callsign, std::string date, std::string frequency, std::string mode, std::string time,
                       std::string report, const std::string& closingText) {
-    return {std::move(callsign), std::move(frequency), std::move(mode),  std::move(date),
-            std::move(time),     closingText,          std::move(report)};
+    const CardRequest card = closingText == TomProfile().thanksPhrase ? CardRequest::Thanks : CardRequest::Please;
+    return {std::move(callsign), std::move(frequency), std::move(mode),   std::move(date),
+            std::move(time),     closingText,          std::move(report), card};
 }
 
 bool operator==(const ContactRecord& a, const ContactRecord& b) {
     return a.callsign == b.callsign && a.frequency == b.frequency && a.mode == b.mode && a.date == b.date &&
-           a.time == b.time && a.closingText == b.closingText && a.report == b.report;
+           a.time == b.time && a.closingText == b.closingText && a.report == b.report && a.card == b.card;
 }
 
 TEST(ContactAdif, TheWorkedExampleAsARecord) {
@@ -90,6 +91,24 @@ TEST(ContactAdif, StandardFieldsHoldAsciiAndTheTypedTextStaysBeside) {
     const StationProfile station = StationOfRecord(back, TomProfile());
     EXPECT_EQ(station.firstName, profile.firstName);
     EXPECT_EQ(station.rigInfo, profile.rigInfo);
+}
+
+// The record keeps the key that was pressed, also when the two phrases of
+// the profile read the same.
+TEST(ContactAdif, TheCardRequestIsTheKeyNotThePhrase) {
+    StationProfile profile = TomProfile();
+    profile.thanksPhrase = profile.pleasePhrase;
+    for (const CardRequest card : {CardRequest::Please, CardRequest::Thanks}) {
+        ContactRecord contact = Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", profile.pleasePhrase);
+        contact.card = card;
+        const adif::Record record = ContactToRecord(contact, profile, 2026);
+        const bool thanks = card == CardRequest::Thanks;
+        EXPECT_EQ(record.Get("APP_QSLPRINT_CARD"), thanks ? "T" : "P");
+        EXPECT_EQ(record.Has("QSL_RCVD"), thanks);
+        const ContactRecord back = RecordToContact(record, profile, {});
+        EXPECT_EQ(back.card, card);
+        EXPECT_EQ(back.closingText, profile.pleasePhrase);
+    }
 }
 
 // Whatever was typed, the label printed from the record is the label

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "pdf_text.h"
 #include "sheets/stock_catalogue.h"
 #include "support/failure_text.h"
+#include "support/pdf_text.h"
 
 namespace qsl::sheets {
 namespace {
@@ -278,6 +278,31 @@ TEST(PageLabels, ALongRigAndAntennaShrinkTheBodyLinesOrAreCutNeverPastTheEdge) {
     // that label alone is reported.
     EXPECT_NEAR(body[3], kSmallestType * kDejaVuLineHeight, 0.05);
     EXPECT_EQ(drawn.report.cut, std::vector<std::size_t>{2});
+}
+
+// On a 63.5 mm label the strip's line 2 is the longest: with the default
+// phrases it takes a mode and a frequency somewhat longer than SSB on
+// 14.205 before it is cut, and one longer still is cut, not set past the
+// margin.
+TEST(PageLabels, TheConfirmLineOnA63mmLabelTakesALongerModeAndFrequency) {
+    const Published& l7160 = kStocks[0];
+    struct Case {
+        const char* mode;
+        const char* frequency;
+        bool cut;
+    };
+    for (const Case c :
+         {Case{"SSB", "14.205", false}, Case{"RTTY", "144.300", false}, Case{"PSK31", "3.580", false},
+          Case{"FT8", "50.313", false}, Case{"OLIVIA", "1296.200", false}, Case{"DIGITALVOICE", "10368.100", true}}) {
+        PageRun run = RunOf(*l7160.stock(), 1);
+        run.labels[0].text.lines[1].text =
+            std::string("Confirming our two way ") + c.mode + " contact on " + c.frequency + " MHz. of";
+        const Drawn drawn = Draw(run);
+        EXPECT_EQ(drawn.report.cut.size(), c.cut ? 1u : 0u) << c.mode << " " << c.frequency;
+        for (const test::PdfWord& word : drawn.text.words)
+            EXPECT_TRUE(Inside(word, l7160.Label(1), l7160.margin)) << Where(word);
+        EXPECT_EQ(drawn.text.Find(c.frequency).size(), c.cut ? 0u : 1u) << c.frequency;
+    }
 }
 
 TEST(PageLabels, LinesThatHaveNoRoomAreLeftOutFromTheBottomAndReported) {

@@ -6,12 +6,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "pdf_text.h"
 #include "support/failure_text.h"
+#include "support/pdf_text.h"
 #include "support/run_command.h"
 #include "support/station_dir.h"
 
@@ -41,6 +48,57 @@ TEST(SheetsLibrary, IsLoadedThroughTheRunPathAndSpeaksThroughItsTable) {
     EXPECT_NE(library.ListStocks(kNoTemplates).find("\nAvery L7160 "), std::string::npos);
     const std::string outline = library.DrawOutline({*FindBuiltInStock("Avery 5160"), 0, 0, kDefaultFont});
     EXPECT_EQ(test::ReadPdfText(outline).words.size(), 30u);
+}
+
+// The signals blocked in a thread of this process, from /proc; nothing
+// when the thread has gone, or went while its status was read: the kernel
+// then shows no mask, and a signal queue limit of 0.
+std::optional<std::uint64_t> BlockedSignals(const std::filesystem::path& task) {
+    std::ifstream status(task / "status");
+    std::optional<std::uint64_t> blocked;
+    bool alive = false;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("SigQ:")) alive = line.substr(line.find('/') + 1) != "0";
+        if (line.starts_with("SigBlk:")) blocked = std::stoull(line.substr(7), nullptr, 16);
+    }
+    return alive ? blocked : std::nullopt;
+}
+
+// Whatever threads the library starts (pango starts short-lived ones at its
+// first layouts) take none of the signals that the program handles: those
+// go to the program's own thread, whose mask is as it was after each call.
+// A watcher looks at every thread that turns up while the library works.
+TEST(SheetsLibrary, ItsThreadsTakeNoSignalFromOutside) {
+    const std::string self = std::to_string(::gettid());
+    const std::optional<std::uint64_t> before = BlockedSignals("/proc/self/task/" + self);
+    ASSERT_TRUE(before);
+    std::atomic<bool> done = false;
+    std::map<std::string, std::uint64_t> seen;  // by thread, the signals it blocks
+    std::thread watcher([&] {
+        const std::string own = std::to_string(::gettid());
+        while (!done)
+            for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+                const std::string name = task.path().filename();
+                if (name == self || name == own || seen.contains(name)) continue;
+                if (const std::optional<std::uint64_t> blocked = BlockedSignals(task.path())) seen[name] = *blocked;
+            }
+    });
+    {
+        const SheetsLibrary library;
+        std::string pdf;
+        for (const char* stock : {"Avery L7160", "Avery 5160", "Brother DK-11201"}) {
+            library.DrawLabels(OneLabel(stock, {"* *  Q1XYZ  * *", "Confirming our two way SSB contact"}), pdf);
+            library.DrawOutline({*FindBuiltInStock(stock), 0, 0, kDefaultFont});
+            EXPECT_EQ(BlockedSignals("/proc/self/task/" + self), before);
+        }
+    }
+    done = true;
+    watcher.join();
+    for (const auto& [thread, blocked] : seen) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGTSTP, SIGCONT, SIGUSR1, SIGALRM})
+            EXPECT_NE(blocked & (std::uint64_t{1} << (signal - 1)), 0u) << "signal " << signal << " in " << thread;
+    }
+    RecordProperty("threads_seen", static_cast<int>(seen.size()));
 }
 
 TEST(SheetsLibrary, TheStationsStockIsFoundOrTheMessageNamesTheLineThatNamedIt) {

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <stdexcept>
+#include <tuple>
 
 #include "adif/text.h"
 #include "console/cp437.h"
@@ -17,6 +19,7 @@
 #include "core/file_error.h"
 #include "core/file_handle.h"
 #include "core/file_identity.h"
+#include "core/safe_file.h"
 #include "labels/cups_printer.h"
 #include "labels/label_printer.h"
 #include "labels/printer_device.h"
@@ -25,6 +28,8 @@
 #include "logging/station_journal.h"
 #include "logging/station_log.h"
 #include "profile/profile_file.h"
+#include "sheets/next_label.h"
+#include "sheets/station_pages.h"
 #include "shell/standard_options.h"
 
 namespace qsl::qsladif {
@@ -64,6 +69,19 @@ constexpr const char* kUsage =
     "                      ROMAN, YYYY and YY stand for its parts (default\n"
     "                      DD-MON-YYYY: 21-DEC-2026); without it, a contact\n"
     "                      keyed in qslprint shows its date as typed\n"
+    "  --sort call|date    by callsign (as a QSL bureau wants them) or by date;\n"
+    "                      by default in the order of the logs\n"
+    "\n"
+    "On sheets or rolls (the stock of the station's qslprint.conf, or --stock)\n"
+    "a run is one PDF, which starts at the next free label of the sheet in the\n"
+    "printer; that moves on once the printer took the run, unless -o names a\n"
+    "file (-o FILE.pdf writes the PDF there by the safe save, - on standard\n"
+    "output).\n"
+    "  --stock NAME        the labels to print on (\"Avery L7160\", strip)\n"
+    "  --start N           the first label used on the first sheet\n"
+    "  --offset X,Y        move everything X mm right and Y mm down\n"
+    "  --group             one label a station worked, its contacts as a table\n"
+    "  --list-stocks       list the stocks known, with their sizes, and leave\n"
     "  --help              show this and leave\n"
     "  --version           show the version and leave\n";
 
@@ -78,7 +96,8 @@ std::string Upper(std::string text) {
 }
 
 // The station's own files, which no -o may overwrite.
-constexpr std::array<std::string_view, 4> kStationFiles = {"INFO.DTA", kPendingFile, kPrintedFile, kJournalLockFile};
+constexpr std::array<std::string_view, 6> kStationFiles = {
+    "INFO.DTA", kPendingFile, kPrintedFile, kJournalLockFile, sheets::kSettingsFileName, sheets::kNextLabelFile};
 
 // Reads what `fd` holds next into `buffer`: 0 at its end. A descriptor
 // that another program left non-blocking is waited on, not taken for a
@@ -234,16 +253,67 @@ void TellLeftOut(const JournalRun::LeftOut& leftOut, std::ostream& err) {
             << " in a print job that is not over, left out\n";
 }
 
-// The printer bytes of a run: the whole run is made before anything is
-// sent, so a bad record never leaves half a run on the paper.
-std::string RunBytes(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options) {
-    std::vector<StationContact> contacts;
-    for (const adif::Record& record : records)
-        contacts.push_back({RecordToContact(record, profile, options.label), StationOfRecord(record, profile)});
-    ByteCollector collector;
-    PrinterPort port(collector);
-    PrintLabelRun(port, contacts);
-    return std::move(collector.bytes);
+// What a run prints on its station's stock: the setup, and where on the
+// first sheet it starts (0: at the station's next free label).
+struct RunStock {
+    sheets::StationPages* pages = nullptr;
+    sheets::StationSetup setup;
+    int start = 0;
+};
+
+// The run made whole before anything is sent, so a bad record never leaves
+// half a run on the paper: the strip's printer bytes, or a PDF of pages.
+struct RunDocument {
+    std::string bytes;
+    DocumentFormat format = DocumentFormat::Raw;
+    int nextLabel = 0;  // the sheet's next free label after the run; 0 on the strip
+};
+
+RunDocument MakeRun(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options,
+                    const RunStock& stock, int start, std::ostream& err) {
+    RunDocument run;
+    if (stock.setup.strip) {
+        std::vector<StationContact> contacts;
+        for (const adif::Record& record : records)
+            contacts.push_back({RecordToContact(record, profile, options.label), StationOfRecord(record, profile)});
+        ByteCollector collector;
+        PrinterPort port(collector);
+        PrintLabelRun(port, contacts);
+        run.bytes = std::move(collector.bytes);
+        return run;
+    }
+    PageLabels labels =
+        options.group ? LabelEachStation(records, profile, options.label) : LabelEach(records, profile, options.label);
+    const sheets::PageReport report =
+        stock.pages->library().DrawLabels(stock.setup.RunOf(std::move(labels.labels), start), run.bytes);
+    for (const std::size_t cut : report.cut) {
+        const std::vector<std::size_t>& contacts = labels.contacts[cut];
+        err << "qsladif: " << ContactName(records[contacts.front()])
+            << (contacts.size() > 1 ? " and " + std::to_string(contacts.size() - 1) + " more" : "")
+            << ": a line of the label is cut short to fit " << sheets::StockName(stock.setup.stock) << "\n";
+    }
+    run.format = DocumentFormat::Pdf;
+    run.nextLabel = report.nextPosition;
+    return run;
+}
+
+// Writes the run to -o: a PDF to a file by the safe save (an old file stays
+// whole when that fails), anything else as it comes.
+void WriteRun(const std::string& name, const RunDocument& run, std::ostream& out) {
+    struct stat status {};
+    const bool plainOrMissing = ::stat(name.c_str(), &status) != 0 ? errno == ENOENT : S_ISREG(status.st_mode);
+    if (run.format != DocumentFormat::Pdf || name == "-" || !plainOrMissing) return WriteOutput(name, run.bytes, out);
+    try {
+        ReplaceFileWhole(name, run.bytes);
+    } catch (const Failure& failure) {
+        throw Failure(name + ": " + failure.what());
+    }
+}
+
+// The next free label of the station's sheet, as a run starts there.
+int StationStart(const Options& options, const RunStock& stock) {
+    if (stock.setup.strip) return 0;
+    return stock.start > 0 ? stock.start : sheets::ReadNextLabel(options.station, stock.setup.stock);
 }
 
 std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
@@ -258,7 +328,7 @@ std::string PrinterFailureText(const std::string& message, const std::string& re
 // -o without --mark: the bytes of the run that would print, with nothing
 // claimed and nothing recorded.
 int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
-                  std::ostream& out, std::ostream& err) {
+                  const RunStock& stock, std::ostream& out, std::ostream& err) {
     const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
     LogChoice choice(&printed, options.reprint || options.all);
     JournalRun::LeftOut leftOut;
@@ -275,7 +345,7 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
         return 0;
     }
     try {
-        WriteOutput(*options.output, RunBytes(records, profile, options), out);
+        WriteRun(*options.output, MakeRun(records, profile, options, stock, StationStart(options, stock), err), out);
     } catch (const Failure& failure) {
         err << "qsladif: " << failure.what() << "\n";
         return 1;
@@ -287,7 +357,7 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
 // A run that prints (or writes with --mark): the contacts are claimed in
 // the journal before the first byte, and recorded once they printed.
 int PrintAndRecord(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
-                   std::ostream& out, std::ostream& err) {
+                   const RunStock& stock, std::ostream& out, std::ostream& err) {
     Journal journal = StationJournal(options, err);
     JournalRun::Rules rules;
     rules.checkPrinted = true;
@@ -295,12 +365,22 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     std::vector<JournalRun::Contact> contacts;
     for (const adif::Record& record : selected) contacts.push_back({record, JournalRun::From::Log});
     std::optional<JournalRun> claimed;
+    // The sheet's next free label is read under the lock that claims the run.
+    int start = 0;
+    std::optional<Failure> startFailure;
+    const auto readStart = [&](Journal::Session&) {
+        try {
+            start = StationStart(options, stock);
+        } catch (const Failure& failure) {
+            startFailure = failure;
+        }
+    };
     try {
         // PRINTED.ADI is read before the lock: under it, only what others
         // appended meanwhile.
         PrintedIndex printedAhead = journal.IndexPrinted();
         rules.printedAhead = &printedAhead;
-        claimed.emplace(journal, std::move(contacts), rules);
+        claimed.emplace(journal, std::move(contacts), rules, readStart);
     } catch (const JournalFailure& failure) {
         err << "qsladif: " << JournalText(failure) << ", nothing printed\n";
         return 1;
@@ -311,21 +391,28 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         err << "qsladif: no contact left to print, nothing printed\n";
         return 0;
     }
-    const std::string bytes = RunBytes(run.records(), profile, options);
     const std::size_t count = run.records().size();
 
     JobEnd end = JobEnd::Delivered;
     std::string job;
     std::string reason;  // the printer's own words for a failure
+    RunDocument document;
     try {
+        if (startFailure) throw *startFailure;
+        document = MakeRun(run.records(), profile, options, stock, start, err);
         if (options.output) {
-            WriteOutput(*options.output, bytes, out);
+            WriteRun(*options.output, document, out);
         } else {
             StationPrinter printer(StationPrinters(options.station), std::chrono::seconds(20));
             printer.SetJobStarted([&run](const std::string& tag) { run.JobStarted(tag); });
             try {
-                for (char byte : bytes) printer.Send(static_cast<std::uint8_t>(byte));
-                end = printer.EndJob();
+                if (document.format == DocumentFormat::Raw) {
+                    // The strip's bytes go as they always went, one at a time.
+                    for (const char byte : document.bytes) printer.Send(static_cast<std::uint8_t>(byte));
+                    end = printer.EndJob();
+                } else {
+                    end = printer.PrintDocument(document.bytes, document.format);
+                }
             } catch (const Failure&) {
                 job = printer.jobTag();
                 reason = printer.failureReason();
@@ -346,6 +433,24 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         err << "qsladif: " << Labels(count) << (options.output ? " written" : " printed")
             << ", not yet recorded: " << JournalText(failure) << "\n";
         return 1;
+    }
+    // The printer took the run: the labels it used are gone from the sheet.
+    if (document.nextLabel > 0 && !options.output) {
+        try {
+            if (run.holdsLock()) {
+                sheets::SaveNextLabel(options.station, stock.setup.stock, document.nextLabel);
+            } else {
+                const Journal::Session locked = journal.Lock();
+                sheets::SaveNextLabel(options.station, stock.setup.stock, document.nextLabel);
+            }
+        } catch (const JournalFailure& failure) {
+            err << "qsladif: " << Labels(count) << " printed, the next free label not kept: " << JournalText(failure)
+                << "\n";
+            return 1;
+        } catch (const Failure& failure) {
+            err << "qsladif: " << Labels(count) << " printed, the next free label not kept: " << failure.what() << "\n";
+            return 1;
+        }
     }
     if (end == JobEnd::Queued) {
         err << "qsladif: " << Labels(count) << " sent to " << job
@@ -396,7 +501,28 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--list") flag(options.list);
         else if (arg == "--mark") flag(options.mark);
         else if (arg == "--reprint") flag(options.reprint);
-        else if (arg == "--station") options.station = value();
+        else if (arg == "--group") flag(options.group);
+        else if (arg == "--list-stocks") flag(options.listStocks);
+        else if (arg == "--stock") {
+            options.stock = value();
+            if (options.stock->empty()) throw std::invalid_argument("--stock needs a stock's name (--list-stocks)");
+        } else if (arg == "--start") {
+            const std::string text = value();
+            int start = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() || start < 1)
+                throw std::invalid_argument("--start: not the number of a label on the sheet: " + text);
+            options.start = start;
+        } else if (arg == "--offset") {
+            const std::string text = value();
+            options.offset = sheets::ParseOffsets(text);
+            if (!options.offset) throw std::invalid_argument("--offset: not X,Y in mm, each -50 to 50: " + text);
+        } else if (arg == "--sort") {
+            const std::string order = Lower(value());
+            if (order == "call") options.sort = SortOrder::Call;
+            else if (order == "date") options.sort = SortOrder::Date;
+            else throw std::invalid_argument("--sort: call or date, not " + order);
+        } else if (arg == "--station") options.station = value();
         else if (arg == "-o" || arg == "--output") options.output = value();
         else if (arg == "--since") options.since = date();
         else if (arg == "--until") options.until = date();
@@ -411,7 +537,7 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
             throw std::invalid_argument("unknown option " + arg + " (qsladif --help lists them)");
         }
     }
-    if (options.help || options.version) return options;
+    if (options.help || options.version || options.listStocks) return options;
     if (options.files.empty()) throw std::invalid_argument("no ADIF file named (qsladif --help)");
     if (options.station.empty()) throw std::invalid_argument("--station needs a directory");
     if (options.output && options.output->empty()) throw std::invalid_argument("-o needs a file");
@@ -604,6 +730,24 @@ int ListLogs(const Options& options, std::ostream& out, std::ostream& err, std::
     return EndStandardOutput(out, err, "qsladif");
 }
 
+// The options that the stock cannot take, told in one line: exit status 2,
+// or 0 when there are none.
+int RefuseForStock(const Options& options, const sheets::StationSetup& setup, std::ostream& err) {
+    std::string refused;
+    if (setup.strip) {
+        if (options.group) refused = "--group needs labels on sheets or rolls: the strip prints a label a contact";
+        else if (options.start) refused = "--start needs labels on sheets or rolls: the strip has no positions";
+        else if (options.offset) refused = "--offset needs labels on sheets or rolls";
+    } else if (options.start && *options.start > sheets::LabelsPerPage(setup.stock)) {
+        const int labels = sheets::LabelsPerPage(setup.stock);
+        refused = "--start " + std::to_string(*options.start) + ": a sheet of " + sheets::StockName(setup.stock) +
+                  " has " + std::to_string(labels) + (labels == 1 ? " label" : " labels");
+    }
+    if (refused.empty()) return 0;
+    err << "qsladif: " << refused << "\n";
+    return 2;
+}
+
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -618,6 +762,16 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
     if (options.help || options.version) {
         out << (options.help ? std::string(kUsage) : VersionLine("qsladif"));
+        return EndStandardOutput(out, err, "qsladif");
+    }
+    sheets::StationPages pages(options.station);
+    if (options.listStocks) {
+        try {
+            out << pages.library().ListStocks(pages.templates());
+        } catch (const Failure& failure) {
+            err << "qsladif: " << failure.what() << "\n";
+            return 1;
+        }
         return EndStandardOutput(out, err, "qsladif");
     }
 
@@ -641,8 +795,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         StationProfile profile;
         LoadProfile(profile, stage);
         stage.clear();
-        if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, out, err);
-        return PrintAndRecord(options, selected, profile, out, err);
+
+        RunStock stock{&pages, pages.Prepare(options.stock), options.start.value_or(0)};
+        if (const int refused = RefuseForStock(options, stock.setup, err); refused != 0) return refused;
+        if (options.offset) std::tie(stock.setup.offsetXMm, stock.setup.offsetYMm) = *options.offset;
+        SortRecords(selected, options.sort);
+        if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, out, err);
+        return PrintAndRecord(options, selected, profile, stock, out, err);
     } catch (const JournalFailure& failure) {
         err << "qsladif: " << JournalText(failure) << "\n";
         return 1;

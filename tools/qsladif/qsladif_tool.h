@@ -6,12 +6,14 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
 #include "logging/contact_adif.h"
 #include "logging/station_journal.h"
+#include "page_labels.h"
 
 namespace qsl::qsladif {
 
@@ -29,6 +31,13 @@ struct Options {
     bool mark = false;     // --mark: record a run written with -o as printed
     bool reprint = false;  // --reprint: print contacts that stand in PRINTED.ADI already
     LabelOptions label;
+    // Labels on sheets and rolls.
+    std::optional<std::string> stock;                 // --stock: in place of the station's
+    std::optional<int> start;                         // --start: the first label used on the sheet
+    std::optional<std::pair<double, double>> offset;  // --offset X,Y in mm: in place of the station's
+    bool group = false;                               // --group: a station's contacts on one label
+    SortOrder sort = SortOrder::Log;                  // --sort call|date
+    bool listStocks = false;                          // --list-stocks
     bool help = false;
     bool version = false;
 };

@@ -114,4 +114,12 @@ inline std::string PdfInfo(const std::string& bytes) {
     return RunCommand({"/usr/bin/pdfinfo", file.path()}).out;
 }
 
+// The number of pages that pdfinfo counts in the PDF `bytes`; 0 when it
+// reads none.
+inline int PdfPages(const std::string& bytes) {
+    const std::string info = PdfInfo(bytes);
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+}
+
 }  // namespace qsl::test

@@ -1,0 +1,34 @@
+#pragma once
+// The next free label of the sheet in the station's printer, kept by the
+// programs in a small file of their own in the station directory,
+// "NEXTLABEL.DTA": one line, the position and the stock it is on
+// ("7 Avery L7160"). A page run starts there, and the programs move it on
+// once the printer took the run, wrapping to 1 when a sheet is used up;
+// `qslprint --next-label N` sets it for a new sheet or one turned over.
+//
+// The file is written by the safe save; whoever reads it to change it holds
+// the station journal's lock meanwhile, so that two programs never undo
+// each other.
+
+#include <string>
+#include <string_view>
+
+#include "sheets/stock.h"
+
+namespace qsl::sheets {
+
+inline constexpr std::string_view kNextLabelFile = "NEXTLABEL.DTA";
+
+// The next free label of `stock` in the station directory `directory`: 1
+// when no run has been kept, when the one kept was on another stock (a new
+// stock is a new sheet), or when it is not on a page of `stock`. Throws
+// Failure for a file that cannot be read or that the programs did not write:
+// "NEXTLABEL.DTA: not a next-label file (qslprint --next-label N sets it)".
+int ReadNextLabel(const std::string& directory, const Stock& stock);
+
+// Keeps `position` (1 to LabelsPerPage) as the next free label of `stock`.
+// Throws Failure with the file's name and the disk's message; the old file
+// then stays whole.
+void SaveNextLabel(const std::string& directory, const Stock& stock, int position);
+
+}  // namespace qsl::sheets

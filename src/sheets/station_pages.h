@@ -1,0 +1,59 @@
+#pragma once
+// How a station prints its labels at the moment of a run: its settings,
+// read anew for each run (an offset changed after an outline page is in
+// force at the next one), and for a page stock the page library, loaded at
+// the first page run and kept, and the stock. A station on the strip never
+// loads the library.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sheets/page_run.h"
+#include "sheets/sheets_library.h"
+#include "sheets/station_settings.h"
+
+namespace qsl::sheets {
+
+// The labels of a run, and where the settings put them.
+struct StationSetup {
+    bool strip = true;  // the ESC/P strip; the rest is for pages
+    Stock stock;
+    double offsetXMm = 0, offsetYMm = 0;
+    std::string font = kDefaultFont;
+
+    // The run of `labels` on this stock from `startPosition`, at the offsets.
+    PageRun RunOf(std::vector<PageLabel> labels, int startPosition) const;
+    // The outline page of this stock at the offsets.
+    OutlineRun Outline() const;
+};
+
+class StationPages {
+public:
+    // `directory` is the station directory; `library` the page library's
+    // file (sheets_library.h).
+    explicit StationPages(std::string directory, TemplateDirectories templates = DefaultTemplateDirectories(),
+                          std::string library = kSheetsLibraryName);
+
+    // The station's setup as its settings stand now, with `stock` (a name,
+    // as --stock gives it) in place of theirs when given. Throws Failure
+    // with the settings' file and line ("qslprint.conf:2: unknown key
+    // \"stok\""), the library's message when it cannot be loaded, or
+    // "unknown stock \"X\"" for a `stock` that names none.
+    StationSetup Prepare(std::optional<std::string_view> stock = std::nullopt);
+
+    // The page library: loaded by the first Prepare that needed it.
+    const SheetsLibrary& library();
+
+    const std::string& directory() const { return directory_; }
+    const TemplateDirectories& templates() const { return templates_; }
+
+private:
+    std::string directory_;
+    TemplateDirectories templates_;
+    std::string libraryFile_;
+    std::optional<SheetsLibrary> library_;
+};
+
+}  // namespace qsl::sheets

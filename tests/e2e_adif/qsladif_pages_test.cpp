@@ -1,0 +1,199 @@
+// qsladif on sheets and rolls: the PDF of a run read back with poppler's
+// tools, written to a file or printed to the station's printer; grouped and
+// sorted labels; the start, the offsets, the stocks it knows; and one line
+// for what a stock cannot take.
+
+#include <string>
+#include <vector>
+
+#include "e2e_adif/adif_station.h"
+#include "support/pdf_text.h"
+#include "support/sheet_grid.h"
+
+namespace qsl::e2e {
+namespace {
+
+using test::kAveryL7160;
+
+// One contact a record: its call, its day in December 2026 and its time.
+std::string Log(const std::vector<std::string>& calls, int firstDay = 1) {
+    std::string log = "<adif_ver:5>3.1.0\n<eoh>\n";
+    int day = firstDay;
+    for (const std::string& call : calls) {
+        const std::string date = "202612" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+        log += "<call:" + std::to_string(call.size()) + ">" + call + " <mode:3>FT8 <rst_sent:3>-10 <qso_date:8>" +
+               date + " <time_on:4>1830 <freq:6>14.074 <eor>\n";
+        ++day;
+    }
+    return log;
+}
+
+class QsladifPages : public AdifStation {
+protected:
+    void SetUp() override { dir.Write("INFO.DTA", kTomProfileLine); }
+
+    // The positions of the words `text` on the L7160 sheet of `pdf`, by page.
+    static std::vector<std::pair<int, int>> Where(const std::string& pdf, const std::string& text) {
+        std::vector<std::pair<int, int>> found;
+        for (const test::PdfWord& word : test::ReadPdfText(pdf).Find(text))
+            found.push_back({word.page, kAveryL7160.PositionOf(word)});
+        return found;
+    }
+    using Places = std::vector<std::pair<int, int>>;
+};
+
+TEST_F(QsladifPages, AFileOfTheRunIsItsPdfAndTheSheetIsNotMovedOn) {
+    dir.Write("log.adi", Log({"Q1AAA", "Q1AAB", "Q1AAC"}));
+    dir.Write("labels.pdf", "an old file");
+    const CommandResult result = Qsladif("log.adi --stock 'Avery L7160' -o labels.pdf");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "qsladif: 3 labels written\n");
+    const std::string pdf = dir.Read("labels.pdf");
+    EXPECT_EQ(test::PdfPages(pdf), 1);
+    EXPECT_EQ(Where(pdf, "Q1AAA"), (Places{{0, 1}}));
+    EXPECT_EQ(Where(pdf, "Q1AAC"), (Places{{0, 3}}));
+    EXPECT_NE(test::PdfFonts(pdf).find("DejaVuSans"), std::string::npos);
+    EXPECT_FALSE(dir.Exists("NEXTLABEL.DTA"));
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+
+    // From label 5, everything 3 mm right and 2 mm down.
+    ASSERT_EQ(Qsladif("log.adi --stock avery-l7160 --start 5 -o labels.pdf").status, 0);
+    const test::PdfWord plain = test::ReadPdfText(dir.Read("labels.pdf")).Find("Q1AAA").at(0);
+    EXPECT_EQ(kAveryL7160.PositionOf(plain), 5);
+    ASSERT_EQ(Qsladif("log.adi --stock avery-l7160 --start 5 --offset 3,2 -o labels.pdf").status, 0);
+    const test::PdfWord moved = test::ReadPdfText(dir.Read("labels.pdf")).Find("Q1AAA").at(0);
+    EXPECT_NEAR(moved.xMin - plain.xMin, 3 * test::SheetGrid::kPointsPerMm, 0.05);
+    EXPECT_NEAR(moved.yMin - plain.yMin, 2 * test::SheetGrid::kPointsPerMm, 0.05);
+
+    // On standard output.
+    const CommandResult piped = Qsladif("log.adi --stock 'Avery L7160' -o -");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(Where(piped.out, "Q1AAB"), (Places{{0, 2}}));
+}
+
+TEST_F(QsladifPages, APrintedRunGoesToTheStationsPrinterAndMovesTheSheetOn) {
+    dir.Write("qslprint.conf", "stock = Avery L7160\n");
+    dir.Write("log.adi", Log({"Q1AAA", "Q1AAB", "Q1AAC"}));
+    CommandResult result = Qsladif("log.adi");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "qsladif: 3 labels printed\n");
+    EXPECT_EQ(Where(Printed(), "Q1AAC"), (Places{{0, 3}}));
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q1AAB", "Q1AAC"}));
+    EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "4 Avery L7160\n");
+
+    dir.Write("more.adi", Log({"Q2AAA", "Q2AAB"}, 10));
+    ASSERT_EQ(Qsladif("more.adi").status, 0);
+    EXPECT_EQ(Where(Printed(), "Q2AAA"), (Places{{0, 4}}));
+    EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "6 Avery L7160\n");
+    // --start in place of the next free label; the sheet moves on from it.
+    dir.Write("third.adi", Log({"Q3AAA"}, 20));
+    ASSERT_EQ(Qsladif("third.adi --start 21").status, 0);
+    EXPECT_EQ(Where(Printed(), "Q3AAA"), (Places{{0, 21}}));
+    EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "1 Avery L7160\n");
+}
+
+TEST_F(QsladifPages, GroupPutsAStationsContactsOnOneLabelAndTheRestOnTheNext) {
+    // Three of Q1XYZ's contacts among others', and then twelve more of its.
+    dir.Write("log.adi", Log({"Q1XYZ", "Q2AB", "Q1XYZ", "Q3CD", "Q1XYZ"}));
+    CommandResult result = Qsladif("log.adi --stock 'Avery L7160' --group -o labels.pdf");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string pdf = dir.Read("labels.pdf");
+    EXPECT_EQ(Where(pdf, "Q1XYZ"), (Places{{0, 1}}));
+    EXPECT_EQ(Where(pdf, "Q2AB"), (Places{{0, 2}}));
+    EXPECT_EQ(Where(pdf, "Q3CD"), (Places{{0, 3}}));
+    for (const char* date : {"01-DEC-2026", "03-DEC-2026", "05-DEC-2026"})
+        EXPECT_EQ(Where(pdf, date), (Places{{0, 1}}));
+    EXPECT_EQ(Where(pdf, "contacts:").size(), 3u);
+
+    dir.Write("log.adi", Log(std::vector<std::string>(15, "Q1XYZ")));
+    result = Qsladif("log.adi --stock 'Avery L7160' --group -o labels.pdf");
+    ASSERT_EQ(result.status, 0) << result.err;
+    pdf = dir.Read("labels.pdf");
+    const Places headings = Where(pdf, "Q1XYZ");
+    ASSERT_GE(headings.size(), 2u);
+    for (std::size_t at = 0; at < headings.size(); ++at) EXPECT_EQ(headings[at], (std::pair<int, int>{0, int(at) + 1}));
+    // Every contact once, the first on label 1, the last on the last label.
+    EXPECT_EQ(Where(pdf, "01-DEC-2026"), (Places{{0, 1}}));
+    EXPECT_EQ(Where(pdf, "15-DEC-2026"), (Places{{0, int(headings.size())}}));
+    EXPECT_EQ(Where(pdf, "Rig").size(), headings.size());
+}
+
+TEST_F(QsladifPages, SortByCallAsABureauWantsThem) {
+    dir.Write("log.adi", Log({"Q3CC", "Q1AA", "Q2BB"}));
+    ASSERT_EQ(Qsladif("log.adi --stock 'Avery L7160' --sort call -o labels.pdf").status, 0);
+    const std::string pdf = dir.Read("labels.pdf");
+    EXPECT_EQ(Where(pdf, "Q1AA"), (Places{{0, 1}}));
+    EXPECT_EQ(Where(pdf, "Q3CC"), (Places{{0, 3}}));
+    ASSERT_EQ(Qsladif("log.adi --stock 'Avery L7160' --sort date -o labels.pdf").status, 0);
+    EXPECT_EQ(Where(dir.Read("labels.pdf"), "Q3CC"), (Places{{0, 1}}));
+}
+
+// A roll label is a page of its own at the label's size.
+TEST_F(QsladifPages, ARollHasAPageALabel) {
+    dir.Write("log.adi", Log({"Q1AAA", "Q1AAB"}));
+    ASSERT_EQ(Qsladif("log.adi --stock 'Brother DK-11201' -o labels.pdf").status, 0);
+    const test::PdfText text = test::ReadPdfText(dir.Read("labels.pdf"));
+    ASSERT_EQ(text.pages.size(), 2u);
+    EXPECT_NEAR(text.pages[0].width, 90 * test::SheetGrid::kPointsPerMm, 0.5);
+    EXPECT_NEAR(text.pages[0].height, 29 * test::SheetGrid::kPointsPerMm, 0.5);
+    EXPECT_EQ(text.Find("Q1AAB").at(0).page, 1);
+}
+
+TEST_F(QsladifPages, ListStocksNamesEveryStockItKnows) {
+    const CommandResult result = Qsladif("--list-stocks");
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const char* stock : {"\nAvery L7160 ", "\nAvery 5160 ", "\nZweckform 3475 ", "\nBrother DK-11209 ", "\nstrip"})
+        EXPECT_NE(("\n" + result.out).find(stock), std::string::npos) << stock;
+}
+
+TEST_F(QsladifPages, LongLinesAreCutAndTheContactNamed) {
+    dir.Write("INFO.DTA", ProfileLine("Tom", "Q9ABC", std::string(120, 'R'), std::string(120, 'A')));
+    dir.Write("log.adi", Log({"Q1AAA"}));
+    const CommandResult result = Qsladif("log.adi --stock 'Avery L7160' -o labels.pdf");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "qsladif: Q1AAA 2026-12-01 1830: a line of the label is cut short to fit Avery L7160\n"
+              "qsladif: 1 label written\n");
+}
+
+TEST_F(QsladifPages, WhatTheStockCannotTakeIsOneLine) {
+    dir.Write("log.adi", Log({"Q1AAA"}));
+    struct Case {
+        const char* settings;
+        const char* arguments;
+        int status;
+        const char* err;
+    };
+    for (const Case c : {
+             Case{"", "log.adi --group", 2,
+                  "qsladif: --group needs labels on sheets or rolls: the strip prints a label a contact\n"},
+             Case{"", "log.adi --start 2", 2,
+                  "qsladif: --start needs labels on sheets or rolls: the strip has no positions\n"},
+             Case{"stock = Avery L7160\n", "log.adi --start 22", 2,
+                  "qsladif: --start 22: a sheet of Avery L7160 has 21 labels\n"},
+             Case{"stock = Avery L7160\n", "log.adi --stock strip --offset 1,1", 2,
+                  "qsladif: --offset needs labels on sheets or rolls\n"},
+             Case{"stock = Avery L9999\n", "log.adi", 1, "qsladif: qslprint.conf:1: unknown stock \"Avery L9999\"\n"},
+             Case{"stock = Avery L7160\nsize = 3\n", "log.adi", 1, "qsladif: qslprint.conf:2: unknown key \"size\"\n"},
+             Case{"", "log.adi --stock 'Avery L9999'", 1, "qsladif: unknown stock \"Avery L9999\"\n"},
+             Case{"", "log.adi --sort band", 2, "qsladif: --sort: call or date, not band\n"},
+             Case{"", "log.adi --start 0", 2, "qsladif: --start: not the number of a label on the sheet: 0\n"},
+             Case{"", "log.adi --offset 99,0", 2, "qsladif: --offset: not X,Y in mm, each -50 to 50: 99,0\n"},
+             Case{"", "log.adi -o qslprint.conf", 2,
+                  "qsladif: -o qslprint.conf: is the station's qslprint.conf, not overwritten\n"},
+         }) {
+        dir.Write("qslprint.conf", c.settings);
+        const CommandResult result = Qsladif(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments;
+        EXPECT_EQ(result.err, c.err) << c.arguments;
+        EXPECT_EQ(Printed(), "") << c.arguments;
+        EXPECT_FALSE(dir.Exists("PRINTED.ADI")) << c.arguments;
+    }
+    // The strip as the settings leave it: its bytes, as before.
+    dir.Write("qslprint.conf", "# no stock: the strip\n");
+    ASSERT_EQ(Qsladif("log.adi").status, 0);
+    EXPECT_TRUE(Printed().starts_with(std::string(kPrinterSetUp))) << Printed();
+}
+
+}  // namespace
+}  // namespace qsl::e2e
