@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lastRecord = problem.record;
     }
     for (const qsl::adif::Record& record : file.records) {
-        for (const qsl::adif::Field& field : record.fields()) {
+        for (const qsl::adif::FieldView field : record.fields()) {
             Require(qsl::adif::IsFieldName(field.name), "a field read has a name a tag can hold");
             for (unsigned char c : qsl::adif::ToCp437(field.value))
                 Require(c >= 0x20, "no control byte reaches a label");
@@ -46,8 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(false, "what the reader read, the writer can write");
     }
 
-    // Read in pieces of a few bytes, the file reads as it does whole (one
-    // that starts with a tag: when its first piece holds its header).
+    // Read in pieces of a few bytes, the file reads as it does whole.
     const std::size_t piece = 1 + size % 13;
     std::size_t at = 0;
     std::vector<qsl::adif::Record> streamed;
@@ -58,13 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             at += count;
             return count;
         },
-        [&streamed](qsl::adif::Record&& record) { streamed.push_back(std::move(record)); }, qsl::adif::Start::FileStart,
-        piece);
-    if (size == 0 || bytes.front() != '<' || piece >= size) {
-        Require(streamed == file.records, "a file read in pieces holds the same records");
-        Require(pieces.endsOpen == file.endsOpen, "a file read in pieces ends the same way");
-        Require(pieces.problems.size() == file.problems.size(), "a file read in pieces has the same problems");
-    }
+        [&streamed](const qsl::adif::RecordView& record) { streamed.emplace_back(record); },
+        qsl::adif::Start::FileStart, piece);
+    Require(streamed == file.records, "a file read in pieces holds the same records");
+    Require(pieces.endsOpen == file.endsOpen, "a file read in pieces ends the same way");
+    Require(pieces.valueShortBy == file.valueShortBy, "a file read in pieces ends as far short");
+    Require(pieces.hasHeader == file.hasHeader && pieces.headerFields == file.headerFields &&
+                pieces.headerText == file.headerText,
+            "a file read in pieces has the same header");
+    Require(pieces.endOfLastRecord == file.endOfLastRecord, "a file read in pieces ends its records at one place");
+    Require(pieces.problems.size() == file.problems.size(), "a file read in pieces has the same problems");
+    for (std::size_t i = 0; i < file.problems.size() && i < pieces.problems.size(); ++i)
+        Require(pieces.problems[i].Text() == file.problems[i].Text(),
+                "a file read in pieces has its problems at one place");
 
     const std::size_t whole = qsl::adif::WholeLength(bytes);
     Require(whole <= size, "the whole part lies inside the file");

@@ -1,102 +1,399 @@
-// bench_adif: qsladif on a log of 100,000 contacts (made here, in the shape
-// a desktop FT8 program writes), selecting a few hundred of them. Runs the
-// real binary and weighs its wall time and peak resident memory, then the
-// reader alone in this process.
+// bench_adif: the ADIF side of qslprint beside the disk's own speed, in one
+// run:
+//   1. qsladif --list on logs of 100,000 and 1,000,000 contacts (made here,
+//      in the shape a desktop FT8 program writes), every contact not sent
+//      yet and a few hundred of one month, beside `cat` reading the same
+//      file, and the reader alone in this process;
+//   2. a label run of 5 contacts with 0 and 100,000 records in PRINTED.ADI:
+//      qsladif (-o FILE --mark, which reads PRINTED.ADI to leave out what
+//      printed already) and the real qslprint in a pty (which looks at its
+//      tail only);
+//   3. the Y that confirms a contact, to the next question, at contact 1
+//      and at contact 50, beside one write and flush of a small file.
+// Times are wall times of one run each (median of three for the pty runs);
+// peak memory is the programs' own (ru_maxrss, VmHWM).
 //
-//   build/bench/adif/bench_adif [RECORDS]
+//   build/bench/adif/bench_adif [RECORDS...]     (default 100000 1000000)
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "adif/adif.h"
+#include "logging/station_log.h"
+#include "shared/pty_run.h"
+#include "support/tom_profile.h"
 
 namespace {
 
-// One contact a minute from 2025-01-01 on, spread over bands and modes.
-std::string MakeLog(int records) {
+namespace fs = std::filesystem;
+using qsl::bench::Clock;
+
+// One contact a minute from 2025-01-01 on, spread over bands and modes; a
+// third of them sent already. `printed`: as PRINTED.ADI holds them.
+std::string LogRecord(int i, bool printed) {
     static const char* kModes[][2] = {{"FT8", ""}, {"MFSK", "FT4"}, {"CW", ""}, {"SSB", "USB"}};
     static const char* kBands[][2] = {
         {"20m", "14.074000"}, {"40m", "7.074000"}, {"80m", "3.573000"}, {"15m", "21.074000"}};
-    std::string out = "ADIF Export\n<adif_ver:5>3.1.0\n<programid:6>WSJT-X\n<eoh>\n";
-    out.reserve(static_cast<std::size_t>(records) * 260);
+    const int day = i / 1440;
+    const int month = 1 + day / 28 % 12, year = 2025 + day / (28 * 12);
+    char date[16], time[16], call[16];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, 1 + day % 28);
+    std::snprintf(time, sizeof time, "%02d%02d00", i / 60 % 24, i % 60);
+    std::snprintf(call, sizeof call, "Q%dX%c%c", i % 10, 'A' + i / 10 % 26, 'A' + i / 260 % 26);
+    std::string out;
     auto field = [&out](const char* name, const std::string& value) {
         out += "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + value + " ";
     };
-    for (int i = 0; i < records; ++i) {
-        const int day = i / 1440;  // one contact a minute
-        const int month = 1 + day / 28 % 12, year = 2025 + day / (28 * 12);
-        char date[16], time[16], call[16];
-        std::snprintf(date, sizeof date, "%04d%02d%02d", year, month, 1 + day % 28);
-        std::snprintf(time, sizeof time, "%02d%02d00", i / 60 % 24, i % 60);
-        std::snprintf(call, sizeof call, "Q%dX%c%c", i % 10, 'A' + i / 10 % 26, 'A' + i / 260 % 26);
-        field("call", call);
-        field("gridsquare", "JO62");
-        field("mode", kModes[i % 4][0]);
-        if (*kModes[i % 4][1]) field("submode", kModes[i % 4][1]);
-        field("rst_sent", "-10");
-        field("rst_rcvd", "-12");
-        field("qso_date", date);
-        field("time_on", time);
-        field("qso_date_off", date);
-        field("time_off", time);
-        field("band", kBands[i / 7 % 4][0]);
-        field("freq", kBands[i / 7 % 4][1]);
-        field("station_callsign", "Q9ABC");
-        field("my_gridsquare", "JO31AB");
-        if (i % 3 == 0) field("qsl_sent", "Y");
-        out += "<eor>\n";
+    field("call", call);
+    field("gridsquare", "JO62");
+    field("mode", kModes[i % 4][0]);
+    if (*kModes[i % 4][1]) field("submode", kModes[i % 4][1]);
+    field("rst_sent", "-10");
+    field("rst_rcvd", "-12");
+    field("qso_date", date);
+    field("time_on", time);
+    field("qso_date_off", date);
+    field("time_off", time);
+    field("band", kBands[i / 7 % 4][0]);
+    field("freq", kBands[i / 7 % 4][1]);
+    field("station_callsign", "Q9ABC");
+    field("my_gridsquare", "JO31AB");
+    if (printed) {
+        field("qsl_sent", "Y");
+        field("qslsdate", date);
+    } else if (i % 3 == 0) {
+        field("qsl_sent", "Y");
     }
-    return out;
+    return out + "<eor>\n";
 }
 
-}  // namespace
+// Writes a log of `records` to `path` as it makes it, so that this process
+// never holds it (a child's ru_maxrss starts from what its parent holds).
+void WriteLog(const fs::path& path, int records, bool printed) {
+    std::ofstream out(path, std::ios::binary);
+    out << (printed ? "qslprint labels printed\r\n<ADIF_VER:5>3.1.4\r\n<PROGRAMID:8>qslprint\r\n<EOH>\r\n"
+                    : "ADIF Export\n<adif_ver:5>3.1.0\n<programid:6>WSJT-X\n<eoh>\n");
+    std::string block;
+    for (int i = 0; i < records; ++i) {
+        block += LogRecord(i, printed);
+        if (block.size() > (1 << 20)) {
+            out << block;
+            block.clear();
+        }
+    }
+    out << block;
+}
 
-int main(int argc, char** argv) {
-    const int records = argc > 1 ? std::atoi(argv[1]) : 100'000;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("bench-adif-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string log = MakeLog(records);
-    const std::filesystem::path path = dir / "wsjtx_log.adi";
-    std::ofstream(path, std::ios::binary) << log;
+struct ChildRun {
+    double seconds = 0;
+    double peakMiB = 0;
+    int status = -1;
+};
 
-    // The binary: list the FT4 contacts of one month, not sent yet.
-    const auto start = std::chrono::steady_clock::now();
+// Runs `args` with standard output to `output` (or /dev/null) in `dir`.
+ChildRun Run(const std::vector<std::string>& args, const fs::path& dir, const std::string& output = "/dev/null") {
+    const Clock::time_point start = Clock::now();
     const pid_t child = ::fork();
     if (child == 0) {
-        if (!std::freopen((dir / "list.txt").c_str(), "w", stdout)) _exit(126);
-        ::execl(QSLADIF_BINARY, "qsladif", path.c_str(), "--list", "--mode", "FT4", "--since", "2025-03-01", "--until",
-                "2025-03-28", static_cast<char*>(nullptr));
+        if (::chdir(dir.c_str()) != 0) _exit(126);
+        const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (out < 0 || null < 0 || ::dup2(out, 1) < 0 || ::dup2(null, 2) < 0) _exit(126);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
         _exit(127);
     }
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ChildRun run;
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
 
-    std::ifstream listed(dir / "list.txt");
-    int lines = -1;  // the heading
-    for (std::string line; std::getline(listed, line);) ++lines;
+double MiB(std::uintmax_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 
-    // The reader alone, every record kept.
-    const auto readStart = std::chrono::steady_clock::now();
-    const qsl::adif::File file = qsl::adif::Read(log);
-    const double read = std::chrono::duration<double>(std::chrono::steady_clock::now() - readStart).count();
+std::size_t Lines(const fs::path& path) {
+    std::ifstream in(path);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+}
 
-    std::printf("log: %d records, %.1f MiB\n", records, log.size() / 1048576.0);
+// The reader alone: the file read piece by piece, no record kept.
+double ReaderSeconds(const fs::path& path, std::size_t& records) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    const Clock::time_point start = Clock::now();
+    records = 0;
+    qsl::adif::ReadStream(
+        [fd](char* buffer, std::size_t size) {
+            const ssize_t got = ::read(fd, buffer, size);
+            return got > 0 ? static_cast<std::size_t>(got) : std::size_t{0};
+        },
+        [&records](const qsl::adif::RecordView&) { ++records; }, qsl::adif::Start::FileStart, 256 << 10);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    ::close(fd);
+    return seconds;
+}
+
+void Row(const std::string& what, const std::string& measured, const std::string& aim = "") {
+    std::printf("| %s | %s | %s |\n", what.c_str(), measured.c_str(), aim.c_str());
+}
+
+std::string Format(const char* format, double a, double b = 0, double c = 0) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+void ListFigures(const fs::path& dir, int records) {
+    const fs::path log = dir / ("log" + std::to_string(records) + ".adi");
+    WriteLog(log, records, false);
+    const double size = MiB(fs::file_size(log));
+    Run({"/bin/cat", log.string()}, dir);  // into the page cache, as the runs after it find it
+    const ChildRun cat = Run({"/bin/cat", log.string()}, dir);
+    const fs::path listed = dir / "list.txt";
+    const ChildRun all = Run({QSLADIF_BINARY, log.string(), "--list"}, dir, listed.string());
+    const std::size_t allRows = Lines(listed) - 1;
+    const ChildRun month =
+        Run({QSLADIF_BINARY, log.string(), "--list", "--mode", "FT4", "--since", "2025-03-01", "--until", "2025-03-28"},
+            dir, listed.string());
+    const std::size_t monthRows = Lines(listed) - 1;
+    std::size_t read = 0;
+    const double reader = ReaderSeconds(log, read);
+
+    const std::string name = std::to_string(records) + " records (" + Format("%.1f MiB", size) + ")";
+    Row("`cat` of the log of " + name, Format("%.3f s, %.0f MB/s", cat.seconds, size * 1.048576 / cat.seconds));
+    Row("`qsladif --list`, every contact not sent yet (" + std::to_string(allRows) + " rows)",
+        Format("%.3f s, %.0f MB/s, %.1f MiB peak", all.seconds, size * 1.048576 / all.seconds, all.peakMiB) +
+            (all.status == 0 ? "" : " (exit " + std::to_string(all.status) + ")"),
+        "500 MB/s, under 32 MiB");
+    Row("`qsladif --list --mode FT4 --since --until`, one month (" + std::to_string(monthRows) + " rows)",
+        Format("%.3f s, %.0f MB/s, %.1f MiB peak", month.seconds, size * 1.048576 / month.seconds, month.peakMiB) +
+            (month.status == 0 ? "" : " (exit " + std::to_string(month.status) + ")"),
+        "500 MB/s, under 32 MiB");
+    Row("the reader alone, in this process (" + std::to_string(read) + " records)",
+        Format("%.3f s, %.0f MB/s", reader, size * 1.048576 / reader));
+    fs::remove(log);
+}
+
+// A station directory with the pictures, the profile and LPT1 a plain file.
+void MakeStation(const fs::path& station) {
+    fs::create_directories(station);
+    qsl::bench::CopyPictures(station);
+    std::ofstream(station / "INFO.DTA", std::ios::binary) << qsl::test::kTomProfileLine;
+    std::ofstream(station / "LPT1", std::ios::binary);
+}
+
+std::string ContactKeys(int n) {
+    return "DL" + std::to_string(n) + "ABC\r" + std::to_string(1200 + n) + "\r599\r" + (n % 2 ? "P" : "T");
+}
+
+constexpr const char* kMenuPrompt = "PLEASE MAKE YOUR SELECTION";
+
+struct PtyFigures {
+    std::optional<double> ms;
+    long peakKiB = 0;
+};
+
+// qslprint keys 5 contacts and prints them: the time from P to the menu.
+PtyFigures QslprintRun(const fs::path& station) {
+    const fs::path previous = fs::current_path();
+    fs::current_path(station);
+    PtyFigures f;
+    {
+        qsl::bench::PtyRun run;
+        if (run.WaitFor(kMenuPrompt, std::chrono::seconds(10))) {
+            run.Type("1\r03-III-89\r14.205\rSSB\r");
+            for (int n = 1; n <= 5; ++n) {
+                run.Type(ContactKeys(n));
+                run.MillisecondsTo("Y", "Callsign", std::chrono::seconds(10));
+            }
+            f.ms = run.MillisecondsTo("P\r", kMenuPrompt, std::chrono::seconds(30));
+            run.Type("99\ry");
+            run.Finish(std::chrono::seconds(10));
+            f.peakKiB = run.highWaterKiB();
+        }
+    }
+    fs::current_path(previous);
+    return f;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void PrintRunFigures(const fs::path& dir) {
+    const fs::path log = dir / "five.adi";
+    {
+        std::ofstream out(log, std::ios::binary);
+        for (int i = 0; i < 5; ++i) out << LogRecord(2'000'002 + i * 3, false);
+    }
+    for (const int printed : {0, 100'000}) {
+        const std::string with = "with " + std::to_string(printed) + " records in PRINTED.ADI";
+        // qsladif: a fresh station each time, so that all 5 print.
+        std::vector<double> seconds;
+        double peak = 0;
+        int status = 0;
+        for (int round = 0; round < 3; ++round) {
+            const fs::path station = dir / ("qsladif-" + std::to_string(round));
+            MakeStation(station);
+            if (printed > 0) WriteLog(station / "PRINTED.ADI", printed, true);
+            const ChildRun run = Run({QSLADIF_BINARY, "--station", station.string(), log.string(), "-o",
+                                      (station / "labels.prn").string(), "--mark"},
+                                     dir);
+            seconds.push_back(run.seconds);
+            peak = std::max(peak, run.peakMiB);
+            status = std::max(status, run.status);
+            fs::remove_all(station);
+        }
+        Row("qsladif printing 5 labels " + with, Format("%.1f ms, %.1f MiB peak", Median(seconds) * 1000, peak) +
+                                                     (status == 0 ? "" : " (exit " + std::to_string(status) + ")"));
+
+        // qslprint: the first run meets a PRINTED.ADI that the journal has
+        // not seen; the runs after it know where it ends.
+        const fs::path station = dir / "qslprint";
+        MakeStation(station);
+        if (printed > 0) WriteLog(station / "PRINTED.ADI", printed, true);
+        const PtyFigures first = QslprintRun(station);
+        std::vector<double> later;
+        long laterPeak = 0;
+        for (int round = 0; round < 3; ++round) {
+            const PtyFigures run = QslprintRun(station);
+            if (run.ms) later.push_back(*run.ms);
+            laterPeak = std::max(laterPeak, run.peakKiB);
+        }
+        if (printed > 0 && first.ms)
+            Row("qslprint: P to the menu, 5 labels, " + with + ", its first run there",
+                Format("%.1f ms, %.0f KiB peak", *first.ms, static_cast<double>(first.peakKiB)));
+        Row("qslprint: P to the menu, 5 labels, " + with,
+            Format("%.1f ms, %.0f KiB peak", Median(later), static_cast<double>(laterPeak)), "the same at any size");
+        fs::remove_all(station);
+    }
+}
+
+// The confirm in this process, without the terminal: StationLog's own time
+// for each of 50 contacts, over `rounds` batches.
+std::vector<std::vector<double>> ConfirmsInProcess(const fs::path& dir, int rounds) {
+    std::vector<std::vector<double>> at(51);
+    const qsl::StationProfile profile = qsl::test::TomProfile();
+    for (int round = 0; round < rounds; ++round) {
+        const fs::path station = dir / "in-process";
+        fs::create_directories(station);
+        qsl::StationLog log(station.string());
+        log.StartBatch();
+        for (int n = 1; n <= 50; ++n) {
+            const qsl::ContactRecord contact{"DL" + std::to_string(n) + "ABC",
+                                             "14.205",
+                                             "SSB",
+                                             "03-III-89",
+                                             std::to_string(1200 + n),
+                                             profile.pleasePhrase,
+                                             "599"};
+            const Clock::time_point start = Clock::now();
+            log.Confirmed(contact, profile);
+            at[static_cast<std::size_t>(n)].push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+        fs::remove_all(station);
+    }
+    return at;
+}
+
+void ConfirmFigures(const fs::path& dir) {
+    const fs::path station = dir / "confirm";
+    std::vector<std::vector<double>> at(51);  // at[n]: the Y of contact n, each round
+    std::vector<double> echoes;
+    long peak = 0;
+    for (int round = 0; round < 5; ++round) {
+        MakeStation(station);
+        const fs::path previous = fs::current_path();
+        fs::current_path(station);
+        {
+            qsl::bench::PtyRun run;
+            if (run.WaitFor(kMenuPrompt, std::chrono::seconds(10))) {
+                run.Type("1\r03-III-89\r14.205\rSSB\r");
+                for (int n = 1; n <= 50; ++n) {
+                    // The last letter of the callsign, to its echo: the
+                    // terminal's own round trip.
+                    const std::string keys = ContactKeys(n);
+                    const std::size_t last = keys.find('\r') - 1;
+                    run.Type(keys.substr(0, last));
+                    if (const auto echo =
+                            run.MillisecondsTo(keys.substr(last, 1), keys.substr(last, 1), std::chrono::seconds(10)))
+                        echoes.push_back(*echo);
+                    run.Type(keys.substr(last + 1));
+                    const std::optional<double> ms =
+                        run.MillisecondsTo("Y", n < 50 ? "Callsign" : "BATCH IS FULL", std::chrono::seconds(10));
+                    if (ms) at[static_cast<std::size_t>(n)].push_back(*ms);
+                }
+                run.Type("N\r");
+                run.WaitFor(kMenuPrompt, std::chrono::seconds(10));
+                run.Type("99\ry");
+                run.Finish(std::chrono::seconds(10));
+                peak = std::max(peak, run.highWaterKiB());
+            }
+        }
+        fs::current_path(previous);
+        fs::remove_all(station);
+    }
+    fs::create_directories(station);
+    const fs::path previous = fs::current_path();
+    fs::current_path(station);
+    std::vector<double> syncs;
+    for (int i = 0; i < 5; ++i) syncs.push_back(qsl::bench::SmallFileSyncMicros() / 1000.0);
+    fs::current_path(previous);
+    fs::remove_all(station);
+    Row("one write and flush of a small file there (median of 5)", Format("%.2f ms", Median(syncs)));
+    const auto within = [](const std::vector<std::vector<double>>& times, int from, int to) {
+        std::vector<double> all;
+        for (int n = from; n <= to; ++n)
+            all.insert(all.end(), times[static_cast<std::size_t>(n)].begin(), times[static_cast<std::size_t>(n)].end());
+        return Median(all);
+    };
+    const auto of = [&](int from, int to) { return within(at, from, to); };
+    const std::vector<std::vector<double>> inProcess = ConfirmsInProcess(dir, 5);
+    Row("the confirm in this process (StationLog), contacts 2 to 10", Format("%.2f ms", within(inProcess, 2, 10)));
+    Row("the confirm in this process (StationLog), contacts 41 to 49", Format("%.2f ms", within(inProcess, 41, 49)));
+    Row("a typed letter to its echo in the pty", Format("%.2f ms", Median(echoes)));
+    Row("Y to the next question, contact 1 (makes PENDING.ADI)", Format("%.2f ms", of(1, 1)));
+    Row("Y to the next question, contacts 2 to 10", Format("%.2f ms", of(2, 10)));
+    Row("Y to the next question, contacts 41 to 49", Format("%.2f ms", of(41, 49)),
+        "a flush and a small constant, not growing with the batch");
+    Row("Y to the batch-full question, contact 50", Format("%.2f ms", of(50, 50)));
+    Row("peak memory of qslprint over those 50 contacts (VmHWM)", Format("%.0f KiB", static_cast<double>(peak)),
+        "under 4096 KiB");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<int> sizes;
+    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    if (sizes.empty()) sizes = {100'000, 1'000'000};
+    const qsl::bench::ScratchDir scratch;
+    const fs::path dir = scratch.path();
+
     std::printf("| What | Measured | Aim |\n| --- | --- | --- |\n");
-    std::printf("| qsladif --list selecting %d, wall time | %.3f s (exit %d) | under 1 s |\n", lines, wall,
-                WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    std::printf("| qsladif peak resident memory | %.1f MiB | under 64 MiB |\n", usage.ru_maxrss / 1024.0);
-    std::printf("| the reader alone, in process (%zu records kept) | %.3f s | |\n", file.records.size(), read);
-    std::filesystem::remove_all(dir);
+    for (const int records : sizes) ListFigures(dir, records);
+    PrintRunFigures(dir);
+    ConfirmFigures(dir);
     return 0;
 }

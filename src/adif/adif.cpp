@@ -1,20 +1,16 @@
 #include "adif/adif.h"
 
 #include <algorithm>
-#include <cctype>
-#include <functional>
+#include <array>
+#include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace qsl::adif {
 
 namespace {
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Upper(x) == Upper(y); });
-}
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 std::string UpperCase(std::string_view text) {
     std::string out(text);
@@ -22,12 +18,21 @@ std::string UpperCase(std::string_view text) {
     return out;
 }
 
-// The texts of the problems past kMaxTextBytes, which they name as "16 MiB".
-std::string Bound() { return std::to_string(kMaxTextBytes >> 20) + " MiB"; }
-std::string FieldTooLong() { return "a field longer than " + Bound(); }
-std::string TooMuchBetween() { return "more than " + Bound() + " of text between fields"; }
+// The texts of the problems past the bounds, which they name as "16 MiB".
+std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string FieldTooLong() { return "a field longer than " + MiB(kMaxTextBytes); }
+std::string TooMuchBetween() { return "more than " + MiB(kMaxTextBytes) + " of text between fields"; }
+std::string RecordTooLong() { return "a record longer than " + MiB(kMaxRecordBytes); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The bytes a field name may not hold anywhere.
+constexpr std::array<bool, 256> kNotInName = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 0x20; ++c) table[static_cast<std::size_t>(c)] = true;
+    for (unsigned char c : {':', '<', '>', ',', '\x7f'}) table[c] = true;
+    return table;
+}();
 
 // Where `word` ("<eor>") starts at or after `from`, whatever its case, or npos.
 std::size_t FindTag(std::string_view bytes, std::string_view word, std::size_t from) {
@@ -39,105 +44,256 @@ std::size_t FindTag(std::string_view bytes, std::string_view word, std::size_t f
 
 // One <...> as read: the name, the length and the type, or what is wrong.
 struct Tag {
-    std::size_t start = 0;      // offset of '<'
     std::size_t dataStart = 0;  // offset after '>'
-    std::string name;
+    std::string_view name;      // without the blanks around it
     bool hasLength = false;
     std::size_t length = 0;
-    std::string type;
-    std::string fault;  // non-empty: the tag cannot be read
+    std::string_view type;
+    const char* fault = nullptr;  // set: the tag cannot be read
+    bool faultAtEnd = false;      // the tag runs to the end of the bytes: more bytes may mend it
+    bool nameChecked = false;     // the name is known to be one that a tag may hold
 };
+
+constexpr const char* kNeverCloses = "a tag that never closes";
+constexpr const char* kNotANumber = "a tag with a length that is not a number";
+constexpr const char* kNoName = "a tag without a field name";
+constexpr const char* kPastTheEnd = "a length runs past the end of the file";
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// The bytes that end a name in the common tag, <NAME:LENGTH> or
+// <NAME:LENGTH:TYPE> with nothing odd in it: any other byte is part of
+// the name.
+constexpr std::array<bool, 256> kEndsPlainName = [] {
+    std::array<bool, 256> table = kNotInName;
+    table[static_cast<unsigned char>('>')] = true;
+    table[static_cast<unsigned char>(' ')] = true;
+    return table;
+}();
+
+// Reads the common tag quickly; false for any other, which the full read
+// below takes.
+bool ReadPlainTag(std::string_view bytes, std::size_t start, Tag& tag) {
+    const char* const data = bytes.data();
+    const std::size_t size = bytes.size();
+    std::size_t at = start + 1;
+    while (at < size && !kEndsPlainName[static_cast<unsigned char>(data[at])]) ++at;
+    if (at == start + 1 || at >= size || data[at] != ':') return false;
+    const std::size_t nameEnd = at++;
+    std::size_t length = 0;
+    const std::size_t digitsStart = at;
+    while (at < size && data[at] >= '0' && data[at] <= '9')
+        length = length * 10 + static_cast<std::size_t>(data[at++] - '0');
+    if (at == digitsStart || at - digitsStart > 9 || at >= size) return false;
+    std::size_t typeStart = at, typeEnd = at;
+    if (data[at] == ':') {
+        typeStart = ++at;
+        while (at < size && data[at] != '>' && data[at] != '<' && data[at] != ':') ++at;
+        typeEnd = at;
+    }
+    if (at >= size || data[at] != '>') return false;
+    tag.dataStart = at + 1;
+    tag.name = bytes.substr(start + 1, nameEnd - start - 1);
+    tag.nameChecked = true;
+    tag.hasLength = true;
+    tag.length = length;
+    tag.type = bytes.substr(typeStart, typeEnd - typeStart);
+    return true;
+}
 
 Tag ReadTag(std::string_view bytes, std::size_t start) {
     Tag tag;
-    tag.start = start;
+    if (ReadPlainTag(bytes, start, tag)) return tag;
+    // One pass up to the '>': where the colons stand, and whether the name
+    // holds a byte that no name may hold.
+    const char* const data = bytes.data();
     const std::size_t limit = std::min(bytes.size(), start + 1 + kMaxTextBytes);
     std::size_t end = start + 1;
-    while (end < limit && bytes[end] != '>' && bytes[end] != '<') ++end;
+    std::size_t colon = std::string_view::npos, second = std::string_view::npos;
+    bool oddName = false;
+    for (; end < limit; ++end) {
+        const char c = data[end];
+        if (c == '>' || c == '<') break;
+        if (c == ':') {
+            if (colon == std::string_view::npos) {
+                colon = end;
+            } else if (second == std::string_view::npos) {
+                second = end;
+            }
+        } else if (colon == std::string_view::npos) {
+            oddName |= kNotInName[static_cast<unsigned char>(c)];
+        }
+    }
     if (end == limit && limit < bytes.size()) {
-        tag.fault = "a tag longer than " + Bound();
+        static const std::string tooLong = "a tag longer than " + MiB(kMaxTextBytes);
+        tag.fault = tooLong.c_str();
         return tag;
     }
-    if (end == bytes.size() || bytes[end] != '>') {
-        tag.fault = "a tag that never closes";
+    if (end == bytes.size() || data[end] != '>') {
+        tag.fault = kNeverCloses;
+        tag.faultAtEnd = end == bytes.size();
         return tag;
     }
     tag.dataStart = end + 1;
-    const std::string_view inside = bytes.substr(start + 1, end - start - 1);
-    const std::size_t colon = inside.find(':');
-    tag.name = UpperCase(inside.substr(0, colon));
-    while (!tag.name.empty() && IsBlank(tag.name.back())) tag.name.pop_back();
+    const std::size_t nameEnd = std::min(colon, end);
+    tag.name = bytes.substr(start + 1, nameEnd - start - 1);
+    if (oddName || tag.name.empty() || tag.name.front() == ' ' || tag.name.back() == ' ') {
+        // Blanks around the name are no part of it.
+        tag.name = Trimmed(tag.name);
+        tag.nameChecked = false;
+    } else {
+        tag.nameChecked = true;
+    }
     if (colon == std::string_view::npos) return tag;
-    std::string_view rest = inside.substr(colon + 1);
-    const std::size_t second = rest.find(':');
-    std::string_view digits = rest.substr(0, second);
+    const std::size_t digitsEnd = std::min(second, end);
+    std::string_view digits = bytes.substr(colon + 1, digitsEnd - colon - 1);
     while (!digits.empty() && IsBlank(digits.back())) digits.remove_suffix(1);
-    if (second != std::string_view::npos) tag.type = UpperCase(rest.substr(second + 1));
-    if (digits.empty() || digits.size() > 9 ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        tag.fault = "a tag with a length that is not a number";
+    if (second != std::string_view::npos) tag.type = bytes.substr(second + 1, end - second - 1);
+    if (digits.empty() || digits.size() > 9) {
+        tag.fault = kNotANumber;
         return tag;
     }
-    tag.hasLength = true;
-    for (char c : digits) tag.length = tag.length * 10 + static_cast<std::size_t>(c - '0');
-    return tag;
-}
-
-// Reads fields from `bytes` between `from` and `to`. Used for the header,
-// which is read as well as it goes: a broken header field is only skipped,
-// and only text past kMaxTextBytes is a problem.
-std::vector<Field> ReadHeaderFields(std::string_view bytes, std::size_t from, std::size_t to,
-                                    std::vector<Problem>& problems) {
-    std::vector<Field> fields;
-    const std::string_view region = bytes.substr(0, to);
-    std::size_t position = from;  // where the text since the last field starts
-    for (std::size_t at = region.find('<', from); at != std::string_view::npos;) {
-        if (at - position > kMaxTextBytes) problems.push_back({0, position, TooMuchBetween()});
-        const Tag tag = ReadTag(region, at);
-        if (!tag.fault.empty() || !tag.hasLength || tag.dataStart + tag.length > region.size()) {
-            position = at;
-            at = region.find('<', at + 1);
-            continue;
+    std::size_t length = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            tag.fault = kNotANumber;
+            return tag;
         }
-        if (tag.length > kMaxTextBytes) {
-            problems.push_back({0, at, FieldTooLong()});
-        } else if (IsFieldName(tag.name)) {
-            fields.push_back({tag.name, std::string(region.substr(tag.dataStart, tag.length)), tag.type});
-        }
-        position = tag.dataStart + tag.length;
-        at = region.find('<', position);
+        length = length * 10 + static_cast<std::size_t>(c - '0');
     }
-    if (to - position > kMaxTextBytes) problems.push_back({0, position, TooMuchBetween()});
-    return fields;
+    tag.hasLength = true;
+    tag.length = length;
+    return tag;
 }
 
 }  // namespace
 
-const std::string* Record::Find(std::string_view name) const {
-    for (const Field& field : fields_) {
-        if (SameName(field.name, name)) return &field.value;
+bool IsFieldName(std::string_view name) {
+    if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
+    return std::none_of(name.begin(), name.end(), [](char c) { return kNotInName[static_cast<unsigned char>(c)]; });
+}
+
+// ---- RecordView and Record ----
+
+std::optional<std::string_view> RecordView::Find(std::string_view name) const {
+    if (keys_.size() == fields_.size() && !keys_.empty()) {
+        const std::uint32_t key = NameKey(name);
+        for (std::size_t i = 0; i < keys_.size(); ++i) {
+            if (keys_[i] == key && SameName(fields_[i].name, name)) return fields_[i].value;
+        }
+        return std::nullopt;
     }
-    return nullptr;
+    for (const FieldView& field : fields_) {
+        if (SameName(field.name, name)) return field.value;
+    }
+    return std::nullopt;
 }
 
-std::string Record::Get(std::string_view name) const {
-    const std::string* value = Find(name);
-    return value ? *value : std::string();
+Record::Record(const std::vector<Field>& fields) {
+    for (const Field& field : fields) Append(field.name, field.type, field.value, Case::AsGiven);
 }
 
-void Record::Set(std::string_view name, std::string value, std::string type) {
-    for (Field& field : fields_) {
-        if (SameName(field.name, name)) {
-            field.value = std::move(value);
-            field.type = std::move(type);
+Record::Record(const RecordView& view) {
+    std::size_t bytes = 0;
+    for (const FieldView& field : view.fields()) bytes += field.name.size() + field.type.size() + field.value.size();
+    text_.reserve(bytes);
+    slots_.reserve(view.fields().size());
+    for (const FieldView& field : view.fields()) Append(field.name, field.type, field.value, Case::UpperNameAndType);
+}
+
+Record::Slot Record::Store(std::string_view name, std::string_view type, std::string_view value, Case letters) {
+    const std::size_t at = text_.size();
+    if (at + name.size() + type.size() + value.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("ADIF record too large");
+    text_.append(name);
+    text_.append(type);
+    const std::size_t upperTo = letters == Case::AsGiven     ? at
+                                : letters == Case::UpperName ? at + name.size()
+                                                             : text_.size();
+    for (std::size_t i = at; i < upperTo; ++i) text_[i] = Upper(text_[i]);
+    text_.append(value);
+    return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()),
+            static_cast<std::uint32_t>(type.size()), static_cast<std::uint32_t>(value.size())};
+}
+
+void Record::Append(std::string_view name, std::string_view type, std::string_view value, Case letters) {
+    slots_.push_back(Store(name, type, value, letters));
+}
+
+void Record::Forget(const Slot& slot) {
+    unused_ += slot.name + slot.type + slot.value;
+    if (unused_ * 2 <= text_.size()) return;
+    // More than half of the text is dead: keep only what the slots name.
+    std::string text;
+    text.reserve(text_.size() - unused_);
+    for (Slot& kept : slots_) {
+        const std::size_t length = kept.name + kept.type + kept.value;
+        const std::size_t at = text.size();
+        text.append(text_, kept.at, length);
+        kept.at = static_cast<std::uint32_t>(at);
+    }
+    text_ = std::move(text);
+    unused_ = 0;
+}
+
+FieldView Record::field(std::size_t index) const {
+    const Slot& slot = slots_[index];
+    const std::string_view text(text_);
+    return {text.substr(slot.at, slot.name), text.substr(slot.at + slot.name + slot.type, slot.value),
+            text.substr(slot.at + slot.name, slot.type)};
+}
+
+std::optional<std::string_view> Record::Find(std::string_view name) const {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        const Slot& slot = slots_[i];
+        if (slot.name == name.size() && SameName(std::string_view(text_).substr(slot.at, slot.name), name))
+            return std::string_view(text_).substr(slot.at + slot.name + slot.type, slot.value);
+    }
+    return std::nullopt;
+}
+
+void Record::Set(std::string_view name, std::string_view value, std::string_view type) {
+    for (Slot& slot : slots_) {
+        if (slot.name != name.size() || !SameName(std::string_view(text_).substr(slot.at, slot.name), name)) continue;
+        if (slot.value == value.size() && slot.type == type.size()) {
+            // In place: the same room.
+            text_.replace(slot.at + slot.name, slot.type, type);
+            text_.replace(slot.at + slot.name + slot.type, slot.value, value);
             return;
         }
+        const std::string kept(std::string_view(text_).substr(slot.at, slot.name));
+        const Slot old = slot;
+        slot = Store(kept, type, value, Case::AsGiven);
+        Forget(old);
+        return;
     }
-    fields_.push_back({UpperCase(name), std::move(value), std::move(type)});
+    Append(name, type, value, Case::UpperName);
 }
 
 void Record::Erase(std::string_view name) {
-    std::erase_if(fields_, [&](const Field& field) { return SameName(field.name, name); });
+    for (std::size_t i = 0; i < slots_.size();) {
+        const Slot slot = slots_[i];
+        if (slot.name == name.size() && SameName(std::string_view(text_).substr(slot.at, slot.name), name)) {
+            slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
+            Forget(slot);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void Record::Add(const FieldView& field) { Append(field.name, field.type, field.value, Case::AsGiven); }
+
+bool operator==(const Record& a, const Record& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a.field(i) != b.field(i)) return false;
+    }
+    return true;
 }
 
 std::string Problem::Text() const {
@@ -145,203 +301,448 @@ std::string Problem::Text() const {
            ": " + message;
 }
 
-bool IsFieldName(std::string_view name) {
-    if (name.empty()) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return IsBlank(c) || c == ':' || c == '<' || c == '>' || c == ',' || static_cast<unsigned char>(c) < 0x20;
-    });
-}
-
-File Read(std::string_view bytes) {
-    std::vector<Record> records;
-    File file = ReadEach(bytes, [&records](Record&& record) { records.push_back(std::move(record)); });
-    file.records = std::move(records);
-    return file;
-}
+// ---- the reader ----
 
 namespace {
 
-// What ReadPart leaves for a read that goes on.
-struct PartEnd {
-    std::size_t resume = 0;  // where the next read starts: the end of the last whole record
-    std::size_t read = 0;    // records and broken records read before `resume`
+// Where a read of part of a file was when its bytes ran out, and how the
+// read of the next part goes on from there.
+struct PartState {
+    bool header = false;            // a header may still stand: the read starts at the file's start
+    std::size_t skip = 0;           // bytes of a broken record's value still to skip
+    bool skipping = false;          // inside a broken record whose problem is told: on to its <EOR>
+    std::size_t textBefore = 0;     // text without a tag just before the part, that its first text goes on
+    std::size_t number = 1;         // the number of the record the part starts in
+    std::size_t resume = 0;         // where the next part starts, in these bytes
+    std::size_t runWithoutTag = 0;  // the bytes since the last '<'
 };
 
-// Reads the records of `bytes`, numbering them from `firstNumber`.
-// `header`: the bytes begin a file, so a header may stand first. Not
-// `final`: more bytes follow, so a record, tag or value that the bytes end
-// inside stops the read at the end of the last whole record, from where it
-// goes on once more bytes are there.
-File ReadPart(std::string_view bytes, bool header, bool final, std::size_t firstNumber,
-              const std::function<void(Record&&)>& onRecord, PartEnd& end) {
-    File file;
-    std::size_t position = 0;
-    end = {bytes.size(), 0};
+// Reads the records of `bytes`, which stand at `base` in the file, from the
+// state `start`. Not `final`: more bytes follow, so a record, tag or value
+// that the bytes end inside stops the read at the start of that record,
+// from where it goes on once more bytes are there; `next` says how.
+class PartReader {
+public:
+    PartReader(std::string_view bytes, std::size_t base, bool final, const RecordSink& onRecord,
+               std::vector<FieldView>& fields, std::vector<std::uint32_t>& keys)
+        : bytes_(bytes), base_(base), final_(final), onRecord_(onRecord), fields_(fields), keys_(keys) {}
 
-    // A header is whatever stands before the first <EOH>: free text up to
-    // its first tag, then header fields. A file that starts with a record
-    // has none.
-    const std::size_t endOfHeader = header ? FindTag(bytes, "<eoh>", 0) : std::string_view::npos;
-    if (endOfHeader != std::string_view::npos) {
-        const std::size_t firstTag = std::min(bytes.find('<'), endOfHeader);
-        file.hasHeader = true;
-        if (firstTag > kMaxTextBytes) {
-            file.problems.push_back({0, 0, TooMuchBetween()});
-        } else {
-            file.headerText = std::string(bytes.substr(0, firstTag));
-        }
-        file.headerFields = ReadHeaderFields(bytes, firstTag, endOfHeader, file.problems);
-        position = endOfHeader + 5;
-        file.endOfLastRecord = position;
+    // Reads the part; `next` tells where and how the next part goes on.
+    void Read(const PartState& start, File& file, PartState& next);
+
+private:
+    enum class Go { On, Stop };
+    struct Held {
+        Problem problem;
+        bool toldInHeader;  // a header with it is read all the same, and this is told
+        bool breaksRecord;  // a first record with it is broken
+    };
+
+    Go OnText(std::size_t at);
+    Go OnTag(std::size_t at);
+    // The record being read is broken: told, and skipped up to its <EOR>
+    // (searched for from `from`, or past a value that ends at `from`).
+    Go SkipBroken(std::size_t offset, std::string message, std::size_t from);
+    Go SkipFrom(std::size_t from);
+    void RecordEnds(std::size_t at);
+    void ClearFields() {
+        fields_.clear();
+        keys_.clear();
     }
+    void EndOfHeader(std::size_t after);
+    // What was held while a header might stand is the first record's: told
+    // as its problems. True when they break it.
+    bool TellHeld();
+    void EndOfFirstRecord(std::size_t after);
+    Go AbandonHeader(std::size_t at, std::string message, std::size_t from);
+    void Hold(std::size_t offset, std::string message, bool toldInHeader, bool breaksRecord);
+    // Stops for more bytes: the next part starts where the record being
+    // read starts (the file's start while a header may stand).
+    Go StopAtRecord();
+    Go EndsOpen(std::size_t shortBy = 0);
 
-    std::size_t number = firstNumber;  // the record being read
-    std::size_t done = 0;              // records and broken records read up to endOfLastRecord
-    std::size_t recordStart = 0;       // where its first field stands
-    std::vector<Field> fields;
-    auto recordEnds = [&](std::size_t at) {
-        ++number;
-        file.endOfLastRecord = at;
-        done = number - firstNumber;
-    };
-    // The bytes end inside the record being read: bytes after them would be
-    // taken into it. True when the read stops here for more bytes.
-    auto endsOpen = [&] {
-        file.endsOpen = true;
-        if (final) return false;
-        // What was found past the last whole record is found again when the
-        // read goes on from there.
-        std::erase_if(file.problems, [&](const Problem& problem) { return problem.offset >= file.endOfLastRecord; });
-        end = {file.endOfLastRecord, done};
-        return true;
-    };
-    // Drops the record being read and goes on after the next <EOR>. False
-    // when the read stops for more bytes.
-    auto skipBroken = [&](std::size_t offset, std::string message, std::size_t searchFrom) {
-        file.problems.push_back({number, offset, std::move(message)});
-        fields.clear();
-        const std::size_t eor = FindTag(bytes, "<eor>", searchFrom);
-        if (eor == std::string_view::npos) {
-            position = bytes.size();
-            if (endsOpen()) return false;
-            ++number;
-            return true;
+    std::string_view bytes_;
+    std::size_t base_;
+    bool final_;
+    const RecordSink& onRecord_;
+    std::vector<FieldView>& fields_;
+    std::vector<std::uint32_t>& keys_;  // the NameKey of each of fields_
+
+    File* file_ = nullptr;
+    PartState* next_ = nullptr;
+    bool header_ = false;
+    std::vector<Held> held_;
+    std::size_t position_ = 0;     // where the text since the last field starts
+    std::size_t textBefore_ = 0;   // of that text, what stood before these bytes
+    std::size_t number_ = 1;       // the record being read
+    std::size_t recordStart_ = 0;  // where its first tag stands
+    std::size_t told_ = 0;         // problems told before recordStart_
+    bool inRecord_ = false;        // a tag of the record being read has been read
+};
+
+void PartReader::Hold(std::size_t offset, std::string message, bool toldInHeader, bool breaksRecord) {
+    held_.push_back({{0, base_ + offset, std::move(message)}, toldInHeader, breaksRecord});
+}
+
+void PartReader::RecordEnds(std::size_t at) {
+    ++number_;
+    inRecord_ = false;
+    position_ = at;
+    file_->endOfLastRecord = base_ + at;
+    told_ = file_->problems.size();
+}
+
+PartReader::Go PartReader::StopAtRecord() {
+    file_->problems.resize(told_);
+    next_->resume = header_ ? 0 : inRecord_ ? recordStart_ : position_;
+    next_->header = header_;
+    next_->number = number_;
+    next_->textBefore = header_ || inRecord_ ? 0 : textBefore_;
+    return Go::Stop;
+}
+
+PartReader::Go PartReader::EndsOpen(std::size_t shortBy) {
+    file_->endsOpen = true;
+    file_->valueShortBy = std::max(file_->valueShortBy, shortBy);
+    return Go::On;
+}
+
+PartReader::Go PartReader::SkipFrom(std::size_t from) {
+    if (from > bytes_.size()) {
+        // Past a value that the bytes end inside.
+        if (!final_) {
+            next_->skip = from - bytes_.size();
+            next_->skipping = true;
+            next_->resume = bytes_.size();
+            next_->number = number_;
+            return Go::Stop;
         }
-        position = eor + 5;
-        recordEnds(position);
-        return true;
-    };
+        EndsOpen(from - bytes_.size());
+        position_ = bytes_.size();
+        ++number_;
+        inRecord_ = false;
+        return Go::On;
+    }
+    const std::size_t eor = FindTag(bytes_, "<eor>", from);
+    if (eor == std::string_view::npos) {
+        if (!final_) {
+            // The rest of the record is skipped as it comes; "<EOR" may
+            // stand at the very end, cut.
+            next_->skipping = true;
+            next_->resume = std::max(from, bytes_.size() >= 4 ? bytes_.size() - 4 : std::size_t{0});
+            next_->number = number_;
+            return Go::Stop;
+        }
+        EndsOpen();
+        position_ = bytes_.size();
+        ++number_;
+        inRecord_ = false;
+        return Go::On;
+    }
+    RecordEnds(eor + 5);
+    return Go::On;
+}
 
+PartReader::Go PartReader::SkipBroken(std::size_t offset, std::string message, std::size_t from) {
+    file_->problems.push_back({number_, base_ + offset, std::move(message)});
+    ClearFields();
+    told_ = file_->problems.size();
+    return SkipFrom(from);
+}
+
+void PartReader::EndOfHeader(std::size_t after) {
+    File& file = *file_;
+    file.hasHeader = true;
+    file.headerEnd = base_ + after;
+    const std::size_t firstTag = std::min(bytes_.find('<'), bytes_.size());
+    if (firstTag <= kMaxTextBytes) file.headerText = std::string(bytes_.substr(0, firstTag));
+    for (const FieldView& field : fields_)
+        file.headerFields.push_back({UpperCase(field.name), std::string(field.value), UpperCase(field.type)});
+    for (Held& held : held_) {
+        if (held.toldInHeader) file.problems.push_back(std::move(held.problem));
+    }
+    held_.clear();
+    ClearFields();
+    header_ = false;
+    inRecord_ = false;
+    position_ = after;
+    file.endOfLastRecord = base_ + after;
+    told_ = file.problems.size();
+}
+
+bool PartReader::TellHeld() {
+    header_ = false;
+    bool broken = false;
+    for (Held& held : held_) {
+        held.problem.record = number_;
+        file_->problems.push_back(std::move(held.problem));
+        if (held.breaksRecord) {
+            broken = true;
+            break;
+        }
+    }
+    held_.clear();
+    return broken;
+}
+
+void PartReader::EndOfFirstRecord(std::size_t after) {
+    // No header after all: what was held is the first record's.
+    const bool broken = TellHeld();
+    const bool any = broken || !fields_.empty();
+    if (!broken && any) onRecord_(RecordView(fields_, keys_));
+    ClearFields();
+    if (any) {
+        RecordEnds(after);
+    } else {
+        inRecord_ = false;  // a lone <EOR> is no record
+        position_ = after;
+    }
+}
+
+PartReader::Go PartReader::AbandonHeader(std::size_t at, std::string message, std::size_t from) {
+    // A header or first record longer than any: read as a broken record,
+    // so that its bytes are not kept.
+    if (TellHeld()) {
+        ClearFields();
+        told_ = file_->problems.size();
+        return SkipFrom(from);
+    }
+    return SkipBroken(at, std::move(message), from);
+}
+
+PartReader::Go PartReader::OnText(std::size_t at) {
+    // Text between fields is skipped unread; past the bound it is a
+    // problem, of the record it stands in or else of the next one.
+    const std::size_t run = textBefore_ + (at - position_);
+    const std::size_t runStart = base_ + position_ - textBefore_;
+    textBefore_ = 0;
+    if (run <= kMaxTextBytes) return Go::On;
+    if (header_) {
+        held_.push_back({{0, runStart, TooMuchBetween()}, true, !fields_.empty()});
+        return Go::On;
+    }
+    if (!fields_.empty()) {
+        file_->problems.push_back({number_, runStart, TooMuchBetween()});
+        ClearFields();
+        told_ = file_->problems.size();
+        return SkipFrom(at);
+    }
+    file_->problems.push_back({number_, runStart, TooMuchBetween()});
+    return Go::On;
+}
+
+PartReader::Go PartReader::OnTag(std::size_t at) {
+    const Tag tag = ReadTag(bytes_, at);
+    if (!inRecord_) {
+        recordStart_ = at;
+        told_ = file_->problems.size();
+        inRecord_ = true;
+    }
+    if (tag.fault != nullptr) {
+        if (tag.faultAtEnd && !final_) return StopAtRecord();
+        if (header_) {
+            // A header is read as well as it goes: the tag is passed over.
+            Hold(at, tag.fault, false, true);
+            if (tag.faultAtEnd) EndsOpen();
+            position_ = at + 1;
+            return Go::On;
+        }
+        return SkipBroken(at, tag.fault, at + 1);
+    }
+    if (!tag.hasLength) {
+        if (SameName(tag.name, "EOR")) {
+            if (header_) {
+                EndOfFirstRecord(tag.dataStart);
+            } else if (!fields_.empty()) {
+                onRecord_(RecordView(fields_, keys_));
+                ClearFields();
+                RecordEnds(tag.dataStart);
+            } else {
+                inRecord_ = false;  // a lone <EOR> is no record
+                position_ = tag.dataStart;
+            }
+            return Go::On;
+        }
+        if (header_ && SameName(tag.name, "EOH")) {
+            EndOfHeader(tag.dataStart);
+            return Go::On;
+        }
+        // A second <EOH>, or a tag without data that no log needs: skipped.
+        if (fields_.empty()) inRecord_ = false;
+        position_ = tag.dataStart;
+        return Go::On;
+    }
+    const std::size_t valueEnd = tag.dataStart + tag.length;
+    if (tag.length > kMaxTextBytes) {
+        if (header_) {
+            Hold(at, FieldTooLong(), true, true);
+            if (valueEnd > bytes_.size()) {
+                if (!final_) return StopAtRecord();
+                EndsOpen(valueEnd - bytes_.size());
+            }
+            position_ = std::min(valueEnd, bytes_.size());
+            return Go::On;
+        }
+        return SkipBroken(at, FieldTooLong(), valueEnd);
+    }
+    if (valueEnd > bytes_.size()) {
+        // Bytes that follow would be read into the value, whatever the rest
+        // of these bytes holds.
+        if (!final_) return StopAtRecord();
+        EndsOpen(valueEnd - bytes_.size());
+        if (header_) {
+            Hold(at, kPastTheEnd, false, true);
+            position_ = at + 1;
+            return Go::On;
+        }
+        return SkipBroken(at, kPastTheEnd, tag.dataStart);
+    }
+    if (!tag.nameChecked && !IsFieldName(tag.name)) {
+        if (header_) {
+            Hold(at, kNoName, false, true);
+            position_ = valueEnd;
+            return Go::On;
+        }
+        return SkipBroken(at, kNoName, tag.dataStart);
+    }
+    if (valueEnd - (header_ ? 0 : recordStart_) > kMaxRecordBytes) {
+        if (header_) return AbandonHeader(at, RecordTooLong(), valueEnd);
+        return SkipBroken(at, RecordTooLong(), valueEnd);
+    }
+    fields_.push_back({tag.name, bytes_.substr(tag.dataStart, tag.length), tag.type});
+    keys_.push_back(NameKey(tag.name));
+    position_ = valueEnd;
+    return Go::On;
+}
+
+void PartReader::Read(const PartState& start, File& file, PartState& next) {
+    file_ = &file;
+    next_ = &next;
+    next = {};
+    next.resume = bytes_.size();
+    header_ = start.header;
+    number_ = start.number;
+    textBefore_ = start.textBefore;
+    ClearFields();
+
+    if (start.skipping) {
+        next.number = number_;
+        if (SkipFrom(start.skip) == Go::Stop) return;
+    }
     for (;;) {
-        const std::size_t at = bytes.find('<', position);
-        if (at == std::string_view::npos) break;
-        // Text between fields is skipped unread; past the bound it is a
-        // problem, of the record it stands in or else of the next one.
-        if (at - position > kMaxTextBytes) {
-            if (!fields.empty()) {
-                skipBroken(position, TooMuchBetween(), at);
-                continue;
-            }
-            file.problems.push_back({number, position, TooMuchBetween()});
-        }
-        const Tag tag = ReadTag(bytes, at);
-        if (fields.empty()) recordStart = at;
-        if (!tag.fault.empty()) {
-            if (!skipBroken(at, tag.fault, at + 1)) return file;
-            continue;
-        }
-        if (!tag.hasLength) {
-            if (tag.name == "EOR" && !fields.empty()) {
-                onRecord(Record(std::move(fields)));
-                fields.clear();
-                recordEnds(tag.dataStart);
-            }
-            // A second <EOH>, or a tag without data that no log needs: skipped.
-            position = tag.dataStart;
-            continue;
-        }
-        if (tag.length > bytes.size() - tag.dataStart) {
-            // Bytes that follow would be read into the value, whatever the
-            // rest of these bytes holds.
-            file.valueShortBy = std::max(file.valueShortBy, tag.dataStart + tag.length - bytes.size());
-            if (endsOpen()) return file;
-            skipBroken(at, "a length runs past the end of the file", tag.dataStart);
-            continue;
-        }
-        if (tag.length > kMaxTextBytes) {
-            skipBroken(at, FieldTooLong(), tag.dataStart + tag.length);
-            continue;
-        }
-        if (!IsFieldName(tag.name)) {
-            if (!skipBroken(at, "a tag without a field name", tag.dataStart)) return file;
-            continue;
-        }
-        fields.push_back({tag.name, std::string(bytes.substr(tag.dataStart, tag.length)), tag.type});
-        position = tag.dataStart + tag.length;
+        // Most tags follow a blank or a line end: looked at before a search.
+        std::size_t at = position_;
+        if (at < bytes_.size() && bytes_[at] != '<') ++at;
+        if (at < bytes_.size() && bytes_[at] != '<') at = bytes_.find('<', at);
+        if (at >= bytes_.size()) break;
+        if (OnText(at) == Go::Stop) return;
+        // The text check may have skipped a broken record already.
+        if (position_ > at) continue;
+        if (OnTag(at) == Go::Stop) return;
     }
-    if (!fields.empty()) {
-        if (endsOpen()) return file;
-        file.problems.push_back({number, recordStart, "the record ends before its <EOR>"});
+    if (!final_) {
+        if (header_ || inRecord_) {
+            StopAtRecord();
+            return;
+        }
+        next.resume = bytes_.size();
+        next.number = number_;
+        next.textBefore = textBefore_ + (bytes_.size() - position_);
+        return;
     }
-    return file;
+    if (header_) {
+        // A first record, or a header, that never ends.
+        const bool broken = TellHeld();
+        if (!broken && !fields_.empty())
+            file.problems.push_back({number_, base_ + recordStart_, "the record ends before its <EOR>"});
+        if (broken || !fields_.empty()) file.endsOpen = true;
+        return;
+    }
+    if (!fields_.empty()) {
+        file.endsOpen = true;
+        file.problems.push_back({number_, base_ + recordStart_, "the record ends before its <EOR>"});
+    }
 }
 
 }  // namespace
 
-File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRecord, Start start) {
-    PartEnd end;
-    return ReadPart(bytes, start == Start::FileStart, true, 1, onRecord, end);
+File ReadEach(std::string_view bytes, const RecordSink& onRecord, Start start) {
+    File file;
+    std::vector<FieldView> fields;
+    std::vector<std::uint32_t> keys;
+    PartState state;
+    state.header = start == Start::FileStart;
+    PartState next;
+    PartReader(bytes, 0, true, onRecord, fields, keys).Read(state, file, next);
+    return file;
 }
 
-File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read,
-                const std::function<void(Record&&)>& onRecord, Start start, std::size_t pieceSize) {
+File Read(std::string_view bytes) {
+    std::vector<Record> records;
+    File file = ReadEach(bytes, [&records](const RecordView& record) { records.emplace_back(record); });
+    file.records = std::move(records);
+    return file;
+}
+
+File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read, const RecordSink& onRecord, Start start,
+                std::size_t pieceSize) {
     File file;
-    std::string buffer;
-    std::size_t base = 0;    // the offset in the file of buffer[0]
-    std::size_t number = 1;  // the number of the first record in the buffer
-    bool header = start == Start::FileStart;
+    std::string buffer;  // its first `used` bytes are the file's from `base` on
+    std::size_t used = 0;
+    std::vector<FieldView> fields;
+    std::vector<std::uint32_t> keys;
+    std::size_t base = 0;
+    PartState state;
+    state.header = start == Start::FileStart;
+    std::size_t withoutTag = 0;  // bytes read since the last '<'
     for (bool final = false; !final;) {
         // A piece more; a buffer that holds no whole record grows.
-        const std::size_t had = buffer.size();
-        buffer.resize(had + std::max(std::max<std::size_t>(pieceSize, 1), had));
-        std::size_t got = had;
-        while (got < buffer.size()) {
-            const std::size_t count = read(buffer.data() + got, buffer.size() - got);
+        const std::size_t had = used;
+        const std::size_t want = had + std::max(std::max<std::size_t>(pieceSize, 1), had);
+        if (buffer.size() < want) buffer.resize(want);
+        while (used < want) {
+            const std::size_t count = read(buffer.data() + used, want - used);
             if (count == 0) {
                 final = true;
                 break;
             }
-            got += count;
+            used += count;
         }
-        buffer.resize(got);
-        // The first <EOH> ends a header, so a file that starts with text
-        // waits for it.
-        const bool headerEnds = header && FindTag(buffer, "<eoh>", 0) != std::string_view::npos;
-        if (header && !final && !headerEnds && (buffer.empty() || buffer.front() != '<')) continue;
+        const std::string_view bytes(buffer.data(), used);
+        const std::size_t lastTag = bytes.substr(had).rfind('<');
+        withoutTag = lastTag == std::string_view::npos ? withoutTag + (used - had) : used - had - lastTag - 1;
 
-        PartEnd end;
-        File part = ReadPart(buffer, headerEnds, final, number, onRecord, end);
-        if (header) {
-            file.hasHeader = part.hasHeader;
+        File part;
+        PartState next;
+        PartReader(bytes, base, final, onRecord, fields, keys).Read(state, part, next);
+        if (part.hasHeader) {
+            file.hasHeader = true;
+            file.headerEnd = part.headerEnd;
             file.headerText = std::move(part.headerText);
             file.headerFields = std::move(part.headerFields);
         }
-        for (Problem& problem : part.problems) {
-            problem.offset += base;
-            file.problems.push_back(std::move(problem));
-        }
-        if (part.endOfLastRecord > 0) file.endOfLastRecord = base + part.endOfLastRecord;
+        for (Problem& problem : part.problems) file.problems.push_back(std::move(problem));
+        file.endOfLastRecord = std::max(file.endOfLastRecord, part.endOfLastRecord);
         file.endsOpen = part.endsOpen;
         file.valueShortBy = part.valueShortBy;
-        if (!final && end.resume > 0) {
-            buffer.erase(0, end.resume);
-            base += end.resume;
-            number += end.read;
-            header = false;
+        if (final) break;
+        if (withoutTag > kMaxRunWithoutTag) {
+            file.problems.push_back({next.number, base + used - withoutTag,
+                                     "more than " + MiB(kMaxRunWithoutTag) + " without a tag, not an ADIF file"});
+            file.stopped = true;
+            break;
         }
+        // What the next part needs moves to the front.
+        std::memmove(buffer.data(), buffer.data() + next.resume, used - next.resume);
+        used -= next.resume;
+        base += next.resume;
+        next.resume = 0;
+        state = next;
     }
     return file;
 }
+
+// ---- the writer ----
 
 std::string FormatHeader(const File& file) {
     if (file.headerText.find('<') != std::string::npos) throw std::invalid_argument("ADIF header text holds '<'");
@@ -357,19 +758,28 @@ std::string FormatHeader(const File& file) {
 
 std::string FormatRecord(const Record& record) {
     std::string out;
-    for (const Field& field : record.fields()) {
-        if (!IsFieldName(field.name)) throw std::invalid_argument("not an ADIF field name: " + field.name);
-        if (field.type.find_first_of("<>") != std::string::npos)
-            throw std::invalid_argument("not an ADIF type indicator: " + field.type);
-        out += "<" + field.name + ":" + std::to_string(field.value.size()) +
-               (field.type.empty() ? "" : ":" + field.type) + ">" + field.value + " ";
+    for (const FieldView field : record.fields()) {
+        if (!IsFieldName(field.name)) throw std::invalid_argument("not an ADIF field name: " + std::string(field.name));
+        if (field.type.find_first_of("<>") != std::string_view::npos)
+            throw std::invalid_argument("not an ADIF type indicator: " + std::string(field.type));
+        out += '<';
+        out += field.name;
+        out += ':';
+        out += std::to_string(field.value.size());
+        if (!field.type.empty()) {
+            out += ':';
+            out += field.type;
+        }
+        out += '>';
+        out += field.value;
+        out += ' ';
     }
     return out + "<EOR>\r\n";
 }
 
 std::size_t WholeLength(std::string_view bytes) {
     // Only where the records end matters: none of them is kept.
-    std::size_t end = ReadEach(bytes, [](Record&&) {}).endOfLastRecord;
+    std::size_t end = ReadEach(bytes, [](const RecordView&) {}).endOfLastRecord;
     std::size_t rest = end;
     while (rest < bytes.size() && IsBlank(bytes[rest])) ++rest;
     if (rest == bytes.size()) return bytes.size();
@@ -379,19 +789,8 @@ std::size_t WholeLength(std::string_view bytes) {
 }
 
 std::string Write(const File& file) {
-    // The reader takes the first <EOH> for the end of a header, so a value
-    // that holds one needs a header before it.
-    bool needsHeader = file.hasHeader || !file.headerText.empty() || !file.headerFields.empty();
-    for (const Record& record : file.records) {
-        for (const Field& field : record.fields()) {
-            if (FindTag(field.value, "<eoh>", 0) != std::string_view::npos) needsHeader = true;
-        }
-    }
-    for (const Field& field : file.headerFields) {
-        if (FindTag(field.value, "<eoh>", 0) != std::string_view::npos)
-            throw std::invalid_argument("ADIF header value holds <EOH>");
-    }
-    std::string out = needsHeader ? FormatHeader(file) : "";
+    const bool header = file.hasHeader || !file.headerText.empty() || !file.headerFields.empty();
+    std::string out = header ? FormatHeader(file) : "";
     for (const Record& record : file.records) out += FormatRecord(record);
     return out;
 }

@@ -4,19 +4,28 @@
 // records of <NAME:LENGTH[:TYPE]>value fields, each ended by <EOR>.
 //
 // The reader takes what real logs write (tags in any case, a free-text
-// header or none, CR LF or LF, fields spread over lines) and goes on past a
-// broken record, reporting it. The writer writes what the reader reads back
-// field for field. Values are kept as the bytes of the file; see
-// adif/text.h for turning them into the label's code page.
+// header or none, CR LF or LF, fields spread over lines, blanks inside field
+// names) and goes on past a broken record, reporting it. It hands each
+// record over as a view into the bytes it reads, so that a large log is read
+// at the speed of the disk and without keeping it; a Record keeps one. The
+// writer writes what the reader reads back field for field. Values are kept
+// as the bytes of the file; see adif/text.h for turning them into the
+// label's code page.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace qsl::adif {
 
+// A field that owns its texts: the header's fields, and fields given to a
+// Record.
 struct Field {
     std::string name;   // upper case, as the reader keeps it: "CALL", "APP_N1MM_EXCHANGE1"
     std::string value;  // the data bytes, exactly as many as the tag said
@@ -24,30 +33,141 @@ struct Field {
     friend bool operator==(const Field&, const Field&) = default;
 };
 
-// One contact: its fields in file order.
+// A field as it stands in bytes that someone else keeps.
+struct FieldView {
+    std::string_view name;
+    std::string_view value;
+    std::string_view type;
+    friend bool operator==(const FieldView&, const FieldView&) = default;
+};
+
+// True when two field names are the same name: ADIF's names are compared
+// without regard to case.
+inline bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x == y) continue;
+        const unsigned char lower = x | 0x20;
+        if (lower != (y | 0x20) || lower < 'a' || lower > 'z') return false;
+    }
+    return true;
+}
+
+// One contact as the reader sees it: its fields in file order, the names as
+// the file writes them. Valid only as long as the bytes it views.
+class RecordView {
+public:
+    RecordView() = default;
+    explicit RecordView(std::span<const FieldView> fields) : fields_(fields) {}
+    // With the NameKey of each field's name, which makes Find quicker.
+    RecordView(std::span<const FieldView> fields, std::span<const std::uint32_t> keys) : fields_(fields), keys_(keys) {}
+
+    std::span<const FieldView> fields() const { return fields_; }
+    // The value of the first field of that name, or nothing.
+    std::optional<std::string_view> Find(std::string_view name) const;
+    // The value, or the empty text.
+    std::string_view Value(std::string_view name) const { return Find(name).value_or(std::string_view()); }
+    bool Has(std::string_view name) const { return Find(name).has_value(); }
+
+private:
+    std::span<const FieldView> fields_;
+    std::span<const std::uint32_t> keys_;  // empty, or one for each field
+};
+
+// A summary of a name that two names that are the same name share: their
+// length and a few of their letters, folded. Names with different keys are
+// different names.
+inline std::uint32_t NameKey(std::string_view name) {
+    if (name.empty()) return 0;
+    const auto fold = [](char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c) & 0xDF); };
+    return static_cast<std::uint32_t>(name.size() & 0xFF) | fold(name.front()) << 8 | fold(name.back()) << 16 |
+           fold(name[name.size() / 2]) << 24;
+}
+
+// One contact that keeps its fields, in file order. Its texts stand in one
+// block, so that a record costs little more than its bytes.
 class Record {
 public:
     Record() = default;
-    explicit Record(std::vector<Field> fields) : fields_(std::move(fields)) {}
+    explicit Record(const std::vector<Field>& fields);
+    // The fields of `view`, their names and types in upper case as the
+    // reader keeps them.
+    explicit Record(const RecordView& view);
 
-    const std::vector<Field>& fields() const { return fields_; }
-    bool empty() const { return fields_.empty(); }
+    std::size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+    FieldView field(std::size_t index) const;
 
-    // The field's value, or nullptr when the record has no such field.
-    // Names are compared without regard to case.
-    const std::string* Find(std::string_view name) const;
-    // The value, or the empty string.
-    std::string Get(std::string_view name) const;
-    bool Has(std::string_view name) const { return Find(name) != nullptr; }
-    // Replaces the field's value, or adds the field at the end.
-    void Set(std::string_view name, std::string value, std::string type = {});
+    // The fields in order, as views into the record (valid until it changes).
+    class Fields {
+    public:
+        class iterator {
+        public:
+            using iterator_category = std::forward_iterator_tag;
+            using value_type = FieldView;
+            using difference_type = std::ptrdiff_t;
+            using pointer = void;
+            using reference = FieldView;
+            iterator() = default;
+            iterator(const Record* record, std::size_t index) : record_(record), index_(index) {}
+            FieldView operator*() const { return record_->field(index_); }
+            iterator& operator++() {
+                ++index_;
+                return *this;
+            }
+            iterator operator++(int) {
+                iterator before = *this;
+                ++index_;
+                return before;
+            }
+            friend bool operator==(const iterator&, const iterator&) = default;
+
+        private:
+            const Record* record_ = nullptr;
+            std::size_t index_ = 0;
+        };
+        explicit Fields(const Record& record) : record_(&record) {}
+        iterator begin() const { return {record_, 0}; }
+        iterator end() const { return {record_, record_->size()}; }
+        std::size_t size() const { return record_->size(); }
+        FieldView operator[](std::size_t index) const { return record_->field(index); }
+
+    private:
+        const Record* record_;
+    };
+    Fields fields() const { return Fields(*this); }
+
+    // The value of the first field of that name (without regard to case),
+    // or nothing.
+    std::optional<std::string_view> Find(std::string_view name) const;
+    std::string_view Value(std::string_view name) const { return Find(name).value_or(std::string_view()); }
+    // The value as a text of its own, or the empty string.
+    std::string Get(std::string_view name) const { return std::string(Value(name)); }
+    bool Has(std::string_view name) const { return Find(name).has_value(); }
+    // Replaces the field's value, or adds the field at the end (its name in
+    // upper case).
+    void Set(std::string_view name, std::string_view value, std::string_view type = {});
     void Erase(std::string_view name);
-    void Add(Field field) { fields_.push_back(std::move(field)); }
+    // Adds a field at the end, its name as given.
+    void Add(const FieldView& field);
 
-    friend bool operator==(const Record&, const Record&) = default;
+    friend bool operator==(const Record& a, const Record& b);
 
 private:
-    std::vector<Field> fields_;
+    // Where a field's name, type and value stand in `text_`, one after the other.
+    struct Slot {
+        std::uint32_t at = 0;
+        std::uint32_t name = 0, type = 0, value = 0;
+    };
+    enum class Case { AsGiven, UpperName, UpperNameAndType };
+    void Append(std::string_view name, std::string_view type, std::string_view value, Case letters);
+    Slot Store(std::string_view name, std::string_view type, std::string_view value, Case letters);
+    void Forget(const Slot& slot);
+
+    std::string text_;
+    std::vector<Slot> slots_;
+    std::size_t unused_ = 0;  // bytes of text_ that no slot names any more
 };
 
 // The most that one tag, one value or the text between two fields (the
@@ -56,9 +176,12 @@ private:
 // bytes and a few times this. A log's longest value, a comment, holds some
 // kilobytes.
 inline constexpr std::size_t kMaxTextBytes = std::size_t{16} << 20;
+// The most that one record may hold from its first tag to its <EOR>: a read
+// piece by piece keeps no more than this and a piece.
+inline constexpr std::size_t kMaxRecordBytes = 2 * kMaxTextBytes;
 // No readable file runs on for longer than this without a '<' (a tag, its
 // value and the text after it, each at most kMaxTextBytes): a stream that
-// does is no ADIF file, and need not be read to its end.
+// does is no ADIF file, and is not read on.
 inline constexpr std::size_t kMaxRunWithoutTag = 3 * kMaxTextBytes;
 
 // A record the reader could not take whole, or a header it could not read.
@@ -75,7 +198,8 @@ struct File {
     std::string headerText;           // the free text of the header, as it stands
     std::vector<Field> headerFields;  // ADIF_VER, PROGRAMID, ...
     bool hasHeader = false;           // the file had an <EOH>
-    std::vector<Record> records;      // every whole record, in file order
+    std::size_t headerEnd = 0;        // offset past that <EOH>
+    std::vector<Record> records;      // every whole record, in file order (Read only)
     std::vector<Problem> problems;    // the broken ones, in file order
     std::size_t endOfLastRecord = 0;  // offset past the <EOR> (or <EOH>) that ends the last record read
     // The bytes end inside something that bytes written after them would be
@@ -84,27 +208,39 @@ struct File {
     // past the end (by `valueShortBy` bytes).
     bool endsOpen = false;
     std::size_t valueShortBy = 0;
+    // A stream stopped early: it ran on for more than kMaxRunWithoutTag
+    // without a tag (its problem says so).
+    bool stopped = false;
 };
 
 // Where the bytes given to a reader begin: at the start of a file, where a
 // header may stand, or between two records of one.
+//
+// A file's header is what stands before its first <EOH> tag, when that
+// comes before the first <EOR>: free text up to the first '<' (a file whose
+// first character is '<' has none), then header fields. An <EOH> inside a
+// value is part of the value; a file that starts with a record has no
+// header.
 enum class Start { FileStart, BetweenRecords };
+
+// What a reader hands each whole record to. The view lives for the call.
+using RecordSink = std::function<void(const RecordView&)>;
 
 // Reads the bytes of an ADI file. Never throws for its content: what is
 // broken lands in `problems` and every whole record before and after it is
 // read.
 File Read(std::string_view bytes);
 // As Read, but each whole record goes to `onRecord` the moment it is read
-// instead of into `records`: a large log is read without keeping it all.
-File ReadEach(std::string_view bytes, const std::function<void(Record&&)>& onRecord, Start start = Start::FileStart);
+// instead of into `records`.
+File ReadEach(std::string_view bytes, const RecordSink& onRecord, Start start = Start::FileStart);
 // As ReadEach, for a file read piece by piece through `read` (which fills
 // the buffer it is given and returns the bytes it put there, 0 at the end):
-// no more of the file is kept than a piece and the record being read.
-// Offsets are those of the whole file. A file that starts with a tag has a
-// header only when its first piece holds the <EOH>.
-File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read,
-                const std::function<void(Record&&)>& onRecord, Start start = Start::FileStart,
-                std::size_t pieceSize = 1 << 20);
+// no more of the file is kept than a piece and the record being read (the
+// bytes of a broken one are skipped as they come). Offsets are those of the
+// whole file; the file reads as it does whole, whatever the pieces. A run of
+// more than kMaxRunWithoutTag bytes without a tag stops the read.
+File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read, const RecordSink& onRecord,
+                Start start = Start::FileStart, std::size_t pieceSize = 1 << 20);
 
 // The header as the writer writes it: the free text on a line of its own
 // (when there is one), the header fields, <EOH>.
@@ -112,8 +248,7 @@ std::string FormatHeader(const File& file);
 // One record on one line: its fields, then <EOR> and CR LF.
 std::string FormatRecord(const Record& record);
 // Header and records. Throws std::invalid_argument for a field name that no
-// reader could read back (empty, or holding a blank, ':', '<', '>' or ',')
-// or header text that holds '<'.
+// reader could read back (see IsFieldName) or header text that holds '<'.
 std::string Write(const File& file);
 
 // The length of the part of `bytes` that ends with its last whole record
@@ -121,7 +256,9 @@ std::string Write(const File& file);
 // start of a record behind.
 std::size_t WholeLength(std::string_view bytes);
 
-// True when `name` may stand in a tag.
+// True when `name` may stand in a tag: not empty, no blank at either end,
+// no control character and none of , : < >. Blanks inside are fine, as ADIF
+// allows ("SEQ (S)").
 bool IsFieldName(std::string_view name);
 
 }  // namespace qsl::adif

@@ -86,7 +86,12 @@ std::string ToCp437(std::string_view value) { return Convert(value, LogByteFor);
 
 std::string TypedFromUtf8(std::string_view value) { return Convert(value, TypedByteFor); }
 
-std::string Cp437ToUtf8(std::string_view text) {
+namespace {
+
+// Code page 437 text with its printable ASCII as it is and every other byte
+// as `other` gives it.
+template <typename Other>
+std::string KeepingAscii(std::string_view text, Other other) {
     std::string out;
     out.reserve(text.size());
     for (char byte : text) {
@@ -94,10 +99,25 @@ std::string Cp437ToUtf8(std::string_view text) {
         if (b >= 0x20 && b < 0x7F) {
             out.push_back(byte);
         } else {
-            out += cp437::ToUtf8(b);
+            out += other(b);
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string Cp437ToUtf8(std::string_view text) { return KeepingAscii(text, cp437::ToUtf8); }
+
+std::string Cp437ToAscii(std::string_view text) {
+    return KeepingAscii(text, [](std::uint8_t byte) {
+        // The base letters of U+00C0 to U+00FF, '?' for the signs among them.
+        static constexpr std::string_view kLatin1Letters =
+            "AAAAAAACEEEEIIIIDNOOOOO?OUUUUY?saaaaaaaceeeeiiiidnooooo?ouuuuy?y";
+        const char32_t code = cp437::CodePoint(byte);
+        if (code >= 0xC0 && code <= 0xFF) return kLatin1Letters[code - 0xC0];
+        return code == 0x192 ? 'f' : '?';  // the florin sign, a hooked f
+    });
 }
 
 }  // namespace qsl::adif

@@ -18,6 +18,10 @@ std::string ToCp437(std::string_view value);
 // Typed code page 437 text as UTF-8, the way this program writes its ADIF
 // files: the bytes below 32 as their pictures.
 std::string Cp437ToUtf8(std::string_view text);
+// Typed code page 437 text in ASCII, for ADIF's String fields (CALL,
+// MY_NAME, ...), which hold nothing else: a letter with a mark is its base
+// letter (Ä is A, ß is s), any other character outside ASCII a '?'.
+std::string Cp437ToAscii(std::string_view text);
 // The way back: exactly the typed bytes again (but for NUL, which comes
 // back as a blank). For the texts this program wrote itself; since anyone
 // can write such a file, a byte that a typed line cannot hold (ESC, LF, FF,

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "adif/text.h"
 
@@ -29,10 +30,11 @@ std::string LabelFrequency(std::string_view value) {
 }  // namespace
 
 adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile& profile, int currentYear) {
+    using adif::Cp437ToAscii;
     using adif::Cp437ToUtf8;
     const bool thanks = contact.card == CardRequest::Thanks;
     adif::Record record;
-    record.Set("CALL", Cp437ToUtf8(contact.callsign));
+    record.Set("CALL", Cp437ToAscii(contact.callsign));
     if (const auto date = adif::ParseDate(contact.date, currentYear))
         record.Set("QSO_DATE", adif::AdifDate(*date), "D");
     if (const auto time = adif::ParseTime(contact.time)) record.Set("TIME_ON", *time, "T");
@@ -44,13 +46,13 @@ adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile&
         record.Set("MODE", mode->mode);
         SetIfAny(record, "SUBMODE", mode->submode);
     }
-    record.Set("RST_SENT", Cp437ToUtf8(contact.report));
+    record.Set("RST_SENT", Cp437ToAscii(contact.report));
     if (thanks) record.Set("QSL_RCVD", "Y");
     record.Set("QSL_SENT", "Q");
-    record.Set("STATION_CALLSIGN", Cp437ToUtf8(profile.ownCall));
-    record.Set("MY_NAME", Cp437ToUtf8(profile.firstName));
-    record.Set("MY_RIG", Cp437ToUtf8(profile.rigInfo));
-    record.Set("MY_ANTENNA", Cp437ToUtf8(profile.antennaInfo));
+    record.Set("STATION_CALLSIGN", Cp437ToAscii(profile.ownCall));
+    record.Set("MY_NAME", Cp437ToAscii(profile.firstName));
+    record.Set("MY_RIG", Cp437ToAscii(profile.rigInfo));
+    record.Set("MY_ANTENNA", Cp437ToAscii(profile.antennaInfo));
     record.Set(kTypedCall, Cp437ToUtf8(contact.callsign));
     record.Set(kTypedDate, Cp437ToUtf8(contact.date));
     record.Set(kTypedTime, Cp437ToUtf8(contact.time));
@@ -58,6 +60,11 @@ adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile&
     record.Set(kTypedMode, Cp437ToUtf8(contact.mode));
     record.Set(kTypedReport, Cp437ToUtf8(contact.report));
     record.Set(kTypedCard, thanks ? "T" : "P");
+    for (const auto& [name, value] :
+         {std::pair{kTypedMyName, &profile.firstName}, std::pair{kTypedMyCall, &profile.ownCall},
+          std::pair{kTypedMyRig, &profile.rigInfo}, std::pair{kTypedMyAntenna, &profile.antennaInfo}}) {
+        if (Cp437ToAscii(*value) != *value) record.Set(name, Cp437ToUtf8(*value));
+    }
     return record;
 }
 
@@ -102,7 +109,7 @@ ContactRecord RecordToContact(const adif::Record& record, const StationProfile& 
     using adif::ToCp437;
     // The typed text where the record keeps it, else `fallback`.
     auto typedOr = [&record](std::string_view typedName, const std::string& fallback) {
-        const std::string* typed = record.Find(typedName);
+        const std::optional<std::string_view> typed = record.Find(typedName);
         return typed ? adif::TypedFromUtf8(*typed) : fallback;
     };
     ContactRecord contact;
@@ -117,14 +124,14 @@ ContactRecord RecordToContact(const adif::Record& record, const StationProfile& 
     if (const auto parsed = adif::ParseTime(time)) time = parsed->substr(0, 4);
     contact.time = typedOr(kTypedTime, ToCp437(time));
 
-    const std::string* frequency = record.Find("FREQ");
+    const std::optional<std::string_view> frequency = record.Find("FREQ");
     contact.frequency = typedOr(kTypedFrequency, frequency ? ToCp437(LabelFrequency(*frequency)) : std::string());
 
     const std::string submode = record.Get("SUBMODE");
     contact.mode = typedOr(kTypedMode, ToCp437(submode.empty() ? record.Get("MODE") : submode));
     contact.report = typedOr(kTypedReport, ToCp437(record.Get("RST_SENT")));
 
-    const std::string* card = record.Find(kTypedCard);
+    const std::optional<std::string_view> card = record.Find(kTypedCard);
     const bool thanks = card ? *card == "T" : record.Get("QSL_RCVD") == "Y" || record.Get("QSL_RCVD") == "y";
     contact.card = thanks ? CardRequest::Thanks : CardRequest::Please;
     contact.closingText = ClosingPhrase(profile, contact.card);
@@ -133,14 +140,18 @@ ContactRecord RecordToContact(const adif::Record& record, const StationProfile& 
 
 StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile) {
     StationProfile station = profile;
-    auto own = [&record](std::string_view name, std::string& value) {
-        const std::string* held = record.Find(name);
-        if (held != nullptr && !held->empty()) value = adif::ToCp437(*held);
+    auto own = [&record](std::string_view name, std::string_view typedName, std::string& value) {
+        if (const std::optional<std::string_view> typed = record.Find(typedName); typed && !typed->empty()) {
+            value = adif::TypedFromUtf8(*typed);
+            return;
+        }
+        const std::optional<std::string_view> held = record.Find(name);
+        if (held && !held->empty()) value = adif::ToCp437(*held);
     };
-    own("MY_NAME", station.firstName);
-    own("STATION_CALLSIGN", station.ownCall);
-    own("MY_RIG", station.rigInfo);
-    own("MY_ANTENNA", station.antennaInfo);
+    own("MY_NAME", kTypedMyName, station.firstName);
+    own("STATION_CALLSIGN", kTypedMyCall, station.ownCall);
+    own("MY_RIG", kTypedMyRig, station.rigInfo);
+    own("MY_ANTENNA", kTypedMyAntenna, station.antennaInfo);
     return station;
 }
 
@@ -151,11 +162,15 @@ std::uint64_t Mix(std::uint64_t hash, std::string_view text) {
     return (hash ^ 0xFFu) * 1099511628211ull;  // a part's end, so "AB"+"C" is not "A"+"BC"
 }
 
+// The text without blanks, its ASCII letters in one case.
 std::string Folded(std::string_view text, bool upper) {
     std::string out;
-    for (unsigned char c : text) {
+    out.reserve(text.size());
+    for (char c : text) {
         if (c == ' ' || c == '\t') continue;
-        out += static_cast<char>(upper ? std::toupper(c) : std::tolower(c));
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        out += c;
     }
     return out;
 }
@@ -182,22 +197,22 @@ std::optional<int> SecondOfDay(std::string_view value) {
     return hour * 3600 + minute * 60 + second;
 }
 
-}  // namespace
-
-ContactKey KeyOf(const adif::Record& record) {
-    std::string band = Folded(record.Get("BAND"), false);
+// The key of a record that keeps its fields, or of one that views them.
+template <typename AnyRecord>
+ContactKey KeyOfAny(const AnyRecord& record) {
+    std::string band = Folded(record.Value("BAND"), false);
     if (band.empty()) {
-        if (const auto frequency = adif::ParseFrequency(record.Get("FREQ")))
+        if (const auto frequency = adif::ParseFrequency(record.Value("FREQ")))
             band = adif::BandOf(std::strtod(frequency->c_str(), nullptr));
     }
-    const std::string modeValue = record.Get("MODE");
+    const std::string_view modeValue = record.Value("MODE");
     const auto mode = adif::ParseMode(modeValue);
-    const std::optional<adif::Date> date = adif::ParseAdifDate(record.Get("QSO_DATE"));
-    const std::optional<int> second = SecondOfDay(record.Get("TIME_ON"));
+    const std::optional<adif::Date> date = adif::ParseAdifDate(record.Value("QSO_DATE"));
+    const std::optional<int> second = SecondOfDay(record.Value("TIME_ON"));
 
     ContactKey key;
     std::uint64_t hash = 14695981039346656037ull;
-    hash = Mix(hash, Folded(record.Get("CALL"), true));
+    hash = Mix(hash, Folded(record.Value("CALL"), true));
     hash = Mix(hash, band);
     hash = Mix(hash, mode ? mode->mode : Folded(modeValue, true));
     hash = Mix(hash, date ? "D" : "-");
@@ -208,10 +223,26 @@ ContactKey KeyOf(const adif::Record& record) {
     return key;
 }
 
+}  // namespace
+
+ContactKey KeyOf(const adif::Record& record) { return KeyOfAny(record); }
+ContactKey KeyOf(const adif::RecordView& record) { return KeyOfAny(record); }
+
 bool SameContact(const ContactKey& a, const ContactKey& b) {
     if (a.what != b.what || a.timed != b.timed) return false;
     const std::int64_t apart = a.when > b.when ? a.when - b.when : b.when - a.when;
     return a.timed ? apart <= 60 : apart == 0;
+}
+
+void ContactKeys::Add(const ContactKey& key, std::size_t index) { byWhat_[key.what].emplace_back(key, index); }
+
+std::optional<std::size_t> ContactKeys::Find(const ContactKey& key) const {
+    const auto same = byWhat_.find(key.what);
+    if (same == byWhat_.end()) return std::nullopt;
+    for (const auto& [other, index] : same->second) {
+        if (SameContact(other, key)) return index;
+    }
+    return std::nullopt;
 }
 
 }  // namespace qsl

@@ -5,8 +5,12 @@
 
 #include <compare>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
@@ -23,11 +27,19 @@ inline constexpr std::string_view kTypedFrequency = "APP_QSLPRINT_FREQ";
 inline constexpr std::string_view kTypedMode = "APP_QSLPRINT_MODE";
 inline constexpr std::string_view kTypedReport = "APP_QSLPRINT_REPORT";
 inline constexpr std::string_view kTypedCard = "APP_QSLPRINT_CARD";  // "P" or "T"
+// The station's values from the profile, as typed there, where their
+// standard fields (which hold ASCII only) could not hold them as they are.
+inline constexpr std::string_view kTypedMyName = "APP_QSLPRINT_MY_NAME";
+inline constexpr std::string_view kTypedMyCall = "APP_QSLPRINT_MY_CALL";
+inline constexpr std::string_view kTypedMyRig = "APP_QSLPRINT_MY_RIG";
+inline constexpr std::string_view kTypedMyAntenna = "APP_QSLPRINT_MY_ANTENNA";
 
 // The record of a confirmed contact. CALL, RST_SENT, STATION_CALLSIGN,
-// MY_NAME, MY_RIG and MY_ANTENNA always; QSO_DATE, TIME_ON, FREQ with BAND,
-// MODE with SUBMODE where the typed text reads as one; QSL_RCVD Y for a
-// "thanks" label; QSL_SENT Q (queued). `currentYear` places a two-digit year.
+// MY_NAME, MY_RIG and MY_ANTENNA always, in ASCII (see Cp437ToAscii), with
+// the profile's values as typed beside them where they are not; QSO_DATE,
+// TIME_ON, FREQ with BAND, MODE with SUBMODE where the typed text reads as
+// one; QSL_RCVD Y for a "thanks" label; QSL_SENT Q (queued). `currentYear`
+// places a two-digit year.
 adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile& profile, int currentYear);
 
 // How the date of a record is written on a label: DD, MM, MON (DEC), ROMAN
@@ -50,9 +62,10 @@ struct LabelOptions {
 ContactRecord RecordToContact(const adif::Record& record, const StationProfile& profile, const LabelOptions& options);
 
 // The station as it stood when the contact of `record` was made: the
-// record's own MY_NAME, STATION_CALLSIGN, MY_RIG and MY_ANTENNA, and
-// `profile` for those it lacks or holds empty and for the phrases. A label
-// printed again is then the card that was sent.
+// record's own MY_NAME, STATION_CALLSIGN, MY_RIG and MY_ANTENNA (as typed,
+// where the record keeps that too), and `profile` for those it lacks or
+// holds empty and for the phrases. A label printed again is then the card
+// that was sent.
 StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile);
 
 // What tells one contact from another, whatever log its record comes from:
@@ -65,6 +78,18 @@ struct ContactKey {
     friend auto operator<=>(const ContactKey&, const ContactKey&) = default;
 };
 ContactKey KeyOf(const adif::Record& record);
+ContactKey KeyOf(const adif::RecordView& record);
 bool SameContact(const ContactKey& a, const ContactKey& b);
+
+// Contacts found again by SameContact, each in about constant time.
+class ContactKeys {
+public:
+    void Add(const ContactKey& key, std::size_t index);
+    // The index added with the first key of the same contact as `key`.
+    std::optional<std::size_t> Find(const ContactKey& key) const;
+
+private:
+    std::unordered_map<std::uint64_t, std::vector<std::pair<ContactKey, std::size_t>>> byWhat_;
+};
 
 }  // namespace qsl

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qsl {
 
@@ -22,22 +23,27 @@ std::size_t PrintedSize(const std::vector<adif::Record>& records) {
     return size;
 }
 
-const std::string* IdOf(const adif::Record& record) {
-    const std::string* id = record.Find(kContactIdField);
-    return id != nullptr && !id->empty() ? id : nullptr;
+// The contact id of a record, if it has one.
+std::optional<std::string> IdOf(const adif::Record& record) {
+    const std::optional<std::string_view> id = record.Find(kContactIdField);
+    if (!id || id->empty()) return std::nullopt;
+    return std::string(*id);
 }
 
 }  // namespace
 
-LogChoice::Verdict LogChoice::Look(const adif::Record& record) {
+template <typename AnyRecord>
+LogChoice::Verdict LogChoice::LookAt(const AnyRecord& record) {
     const ContactKey key = KeyOf(record);
-    const bool again =
-        std::any_of(seen_.begin(), seen_.end(), [&](const ContactKey& k) { return SameContact(k, key); });
-    seen_.push_back(key);
+    const bool again = seen_.Find(key).has_value();
+    seen_.Add(key, 0);
     if (again) return Verdict::Twice;
     if (printed_ == nullptr || !printed_->Printed(record)) return Verdict::Take;
     return reprint_ ? Verdict::Reprint : Verdict::PrintedAlready;
 }
+
+LogChoice::Verdict LogChoice::Look(const adif::Record& record) { return LookAt(record); }
+LogChoice::Verdict LogChoice::Look(const adif::RecordView& record) { return LookAt(record); }
 
 JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules rules,
                        const std::function<void(Journal::Session&)>& first, Journal::Session* held)
@@ -72,8 +78,10 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
             chosen_.clear();
             inPending_.clear();
             reprinted_.clear();
+            ids_.clear();
             for (std::size_t i = 0; i < contacts.size(); ++i) {
                 if (contacts[i].from == From::Log) continue;
+                if (const std::optional<std::string> id = IdOf(contacts[i].record)) ids_.insert(*id);
                 records_.push_back(contacts[i].record);
                 chosen_.push_back(i);
                 inPending_.push_back(contacts[i].from == From::Pending);
@@ -93,20 +101,21 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
 }
 
 void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& contacts, const Rules& rules) {
-    PrintedIndex printed;
-    if (rules.checkPrinted) printed = session.IndexPrinted();
+    PrintedIndex own;
+    PrintedIndex& printed = rules.printedAhead != nullptr ? *rules.printedAhead : own;
+    if (rules.checkPrinted) session.CatchUpPrinted(printed);
     LogChoice choice(rules.checkPrinted ? &printed : nullptr, rules.reprint);
     std::vector<adif::Record>& pending = session.pending();
-    std::vector<ContactKey> pendingKeys;
+    ContactKeys pendingKeys;
     std::unordered_map<std::string, std::size_t> pendingIds;
     for (std::size_t j = 0; j < pending.size(); ++j) {
-        pendingKeys.push_back(KeyOf(pending[j]));
-        if (const std::string* id = IdOf(pending[j])) pendingIds.emplace(*id, j);
+        pendingKeys.Add(KeyOf(pending[j]), j);
+        if (const auto id = IdOf(pending[j])) pendingIds.emplace(*id, j);
     }
 
     for (std::size_t i = 0; i < contacts.size(); ++i) {
         const Contact& contact = contacts[i];
-        const std::string* id = IdOf(contact.record);
+        const std::optional<std::string> id = IdOf(contact.record);
         bool reprinted = false;  // printed again: it has its record in PRINTED.ADI
         if (contact.from == From::Log) {
             const LogChoice::Verdict verdict = choice.Look(contact.record);
@@ -122,14 +131,10 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
         }
         const ContactKey key = contact.from == From::Log ? KeyOf(contact.record) : ContactKey{};
         std::size_t found = pending.size();
-        if (id != nullptr) {
+        if (id) {
             if (const auto at = pendingIds.find(*id); at != pendingIds.end()) found = at->second;
         }
-        if (found == pending.size() && contact.from == From::Log) {
-            for (std::size_t j = 0; j < pendingKeys.size() && found == pending.size(); ++j) {
-                if (SameContact(pendingKeys[j], key)) found = j;
-            }
-        }
+        if (found == pending.size() && contact.from == From::Log) found = pendingKeys.Find(key).value_or(found);
         if (found < pending.size()) {
             adif::Record& record = pending[found];
             const std::string job = record.Get(kJobField);
@@ -137,8 +142,9 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
                 ++(job == runTag_ ? leftOut_.twice : leftOut_.inAnotherJob);
                 continue;
             }
-            if (IdOf(record) == nullptr) record.Set(kContactIdField, NewContactId());
+            if (!IdOf(record)) record.Set(kContactIdField, NewContactId());
             record.Set(kJobField, runTag_);
+            ids_.insert(*IdOf(record));
             records_.push_back(record);
             inPending_.push_back(true);
             reprinted_.push_back(reprinted);
@@ -148,13 +154,14 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
                 continue;
             }
             adif::Record record = contact.record;
-            if (id == nullptr) record.Set(kContactIdField, NewContactId());
+            if (!id) record.Set(kContactIdField, NewContactId());
             record.Erase(kJobOnlyField);
             record.Set(kJobField, runTag_);
             if (contact.from == From::Log) record.Set(kJobOnlyField, "Y");
+            ids_.insert(*IdOf(record));
             pendingIds.emplace(*IdOf(record), pending.size());
+            pendingKeys.Add(KeyOf(record), pending.size());
             pending.push_back(record);
-            pendingKeys.push_back(KeyOf(record));
             records_.push_back(std::move(record));
             inPending_.push_back(false);
             reprinted_.push_back(reprinted);
@@ -168,12 +175,8 @@ bool JournalRun::Exposed() const {
 }
 
 bool JournalRun::Ours(const adif::Record& record) const {
-    const std::string* id = IdOf(record);
-    if (id == nullptr) return false;
-    return std::any_of(records_.begin(), records_.end(), [&](const adif::Record& mine) {
-        const std::string* other = IdOf(mine);
-        return other != nullptr && *other == *id;
-    });
+    const std::optional<std::string> id = IdOf(record);
+    return id && ids_.contains(*id);
 }
 
 template <typename Operation>
@@ -200,8 +203,8 @@ void JournalRun::ClaimUnder(Journal::Session& session, const std::string& tag) {
     // A claim that never reached the disk: the contacts the run added go
     // in now.
     for (std::size_t i = 0; i < records_.size(); ++i) {
-        const std::string* id = IdOf(records_[i]);
-        if (inPending_[i] || id == nullptr || present.contains(*id)) continue;
+        const std::optional<std::string> id = IdOf(records_[i]);
+        if (inPending_[i] || !id || present.contains(*id)) continue;
         adif::Record record = records_[i];
         record.Set(kJobField, tag);
         pending.push_back(std::move(record));

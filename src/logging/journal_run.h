@@ -14,6 +14,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -31,11 +32,15 @@ public:
     // `printed`: PRINTED.ADI's contacts, or null to look at nothing there.
     LogChoice(const PrintedIndex* printed, bool reprint) : printed_(printed), reprint_(reprint) {}
     Verdict Look(const adif::Record& record);
+    Verdict Look(const adif::RecordView& record);
 
 private:
+    template <typename AnyRecord>
+    Verdict LookAt(const AnyRecord& record);
+
     const PrintedIndex* printed_;
     bool reprint_;
-    std::vector<ContactKey> seen_;
+    ContactKeys seen_;
 };
 
 class JournalRun {
@@ -55,6 +60,9 @@ public:
         // `reprint` says to print it again (it gets no second record).
         bool checkPrinted = false;
         bool reprint = false;
+        // PRINTED.ADI's contacts as read before the lock was taken: only
+        // what was appended since is read under it.
+        PrintedIndex* printedAhead = nullptr;
         // A journal that cannot be written does not stop the labels
         // (qslprint): they print from memory, and are recorded later.
         bool printAnyway = false;
@@ -132,8 +140,9 @@ private:
     std::string tag_;                          // the tag its claims stand under: the run's, or its job's
     std::vector<adif::Record> records_;
     std::vector<std::size_t> chosen_;
-    std::vector<bool> inPending_;  // the chosen record stands in PENDING.ADI (untagged, when not claimed)
-    std::vector<bool> reprinted_;  // it stands in PRINTED.ADI already
+    std::vector<bool> inPending_;          // the chosen record stands in PENDING.ADI (untagged, when not claimed)
+    std::vector<bool> reprinted_;          // it stands in PRINTED.ADI already
+    std::unordered_set<std::string> ids_;  // the contact ids of the records
     LeftOut leftOut_;
     std::optional<std::string> unclaimed_;
     std::optional<std::string> unrecordable_;

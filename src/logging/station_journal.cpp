@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <set>
 
+#include "build_info.h"
 #include "core/file_error.h"
 #include "core/station_path.h"
 
@@ -135,12 +136,25 @@ std::size_t HeaderEnd(std::string_view bytes) {
     return 0;
 }
 
+// "YYYYMMDD HHMMSS" in UTC: ADIF's CREATED_TIMESTAMP.
+std::string TimestampUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d %H%M%S", &parts);
+    return text;
+}
+
 adif::File HeaderOf(std::string_view name) {
     adif::File file;
     file.hasHeader = true;
     file.headerText =
         name == kPendingFile ? "qslprint contacts confirmed, labels not printed yet" : "qslprint labels printed";
-    file.headerFields = {{"ADIF_VER", "3.1.4", ""}, {"PROGRAMID", "qslprint", ""}};
+    file.headerFields = {{"ADIF_VER", "3.1.4", ""},
+                         {"PROGRAMID", "qslprint", ""},
+                         {"PROGRAMVERSION", build::kVersion, ""},
+                         {"CREATED_TIMESTAMP", TimestampUtc(), ""}};
     return file;
 }
 
@@ -255,29 +269,38 @@ bool RunTagLapsed(const std::string& tag) {
 
 namespace {
 
-std::int32_t DateNumber(const std::string& value) {
+std::int32_t DateNumber(std::string_view value) {
     const std::optional<adif::Date> date = adif::ParseAdifDate(value);
     return date ? date->year * 10000 + date->month * 100 + date->day : 0;
 }
 
 }  // namespace
 
-void PrintedIndex::Add(const adif::Record& record) {
-    keys_.push_back({KeyOf(record), DateNumber(record.Get("QSLSDATE"))});
-    if (const std::string* id = record.Find(kContactIdField); id != nullptr && !id->empty())
+template <typename AnyRecord>
+void PrintedIndex::AddAny(const AnyRecord& record) {
+    keys_.push_back({KeyOf(record), DateNumber(record.Value("QSLSDATE"))});
+    if (const std::optional<std::string_view> id = record.Find(kContactIdField); id && !id->empty())
         ids_.emplace_back(Fnv(*id), keys_.back().printedOn);
 }
+
+void PrintedIndex::Add(const adif::Record& record) { AddAny(record); }
+void PrintedIndex::Add(const adif::RecordView& record) { AddAny(record); }
 
 void PrintedIndex::Finish() {
     std::sort(keys_.begin(), keys_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     std::sort(ids_.begin(), ids_.end());
 }
 
-std::optional<adif::Date> PrintedIndex::Printed(const adif::Record& record) const {
+std::optional<adif::Date> PrintedIndex::Printed(const adif::Record& record) const { return PrintedAny(record); }
+std::optional<adif::Date> PrintedIndex::Printed(const adif::RecordView& record) const { return PrintedAny(record); }
+
+template <typename AnyRecord>
+std::optional<adif::Date> PrintedIndex::PrintedAny(const AnyRecord& record) const {
+    if (keys_.empty()) return std::nullopt;
     const auto dateOf = [](std::int32_t number) {
         return adif::Date{number / 10000, number / 100 % 100, number % 100};
     };
-    if (const std::string* id = record.Find(kContactIdField); id != nullptr && !id->empty()) {
+    if (const std::optional<std::string_view> id = record.Find(kContactIdField); id && !id->empty()) {
         const std::uint64_t hash = Fnv(*id);
         const auto at = std::lower_bound(ids_.begin(), ids_.end(), std::pair{hash, std::int32_t{0}});
         if (at != ids_.end() && at->first == hash) return dateOf(at->second);
@@ -456,13 +479,25 @@ PrintedIndex Journal::IndexPrinted() {
     return OnFile(path, [&] {
         PrintedIndex index;
         const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
-        if (file.handle.get() >= 0)
-            adif::ReadStream(
-                Reader(file.handle.get(), 0), [&index](adif::Record&& record) { index.Add(record); },
-                adif::Start::FileStart, PieceFor(file.status.st_size));
-        index.Finish();
+        if (file.handle.get() >= 0) {
+            ReadPrinted(index, file, 0);
+        } else {
+            index.Finish();
+        }
         return index;
     });
+}
+
+adif::File Journal::ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t from) {
+    const int fd = file.handle.get();
+    const off_t size = std::max(file.status.st_size, from);
+    adif::File read = adif::ReadStream(
+        Reader(fd, from), [&index](const adif::RecordView& record) { index.Add(record); },
+        from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords, PieceFor(size - from));
+    index.Finish();
+    const off_t end = std::max<off_t>(from, static_cast<off_t>(read.endOfLastRecord));
+    index.readTo_ = {true, file.status.st_dev, file.status.st_ino, end, TailHash(fd, end)};
+    return read;
 }
 
 // ---- Session ----
@@ -539,16 +574,16 @@ void Journal::Session::FinishSettle(const Intent& intent) {
         if (file.handle.get() < 0) return;
         adif::ReadEach(
             ReadAt(file.handle.get(), intent.offset, intent.length),
-            [&ids](adif::Record&& record) {
-                if (const std::string* id = record.Find(kContactIdField)) ids.insert(*id);
+            [&ids](const adif::RecordView& record) {
+                if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
             },
             adif::Start::BetweenRecords);
     });
     std::vector<adif::Record>& records = pending();
     const std::size_t before = records.size();
     std::erase_if(records, [&](const adif::Record& record) {
-        const std::string* id = record.Find(kContactIdField);
-        return (id != nullptr && ids.contains(*id)) || (!intent.tag.empty() && record.Get(kJobField) == intent.tag);
+        const std::optional<std::string_view> id = record.Find(kContactIdField);
+        return (id && ids.contains(std::string(*id))) || (!intent.tag.empty() && record.Value(kJobField) == intent.tag);
     });
     if (records.size() != before) SavePending();
 }
@@ -643,15 +678,17 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
         } else {
             std::optional<FileEnd>& known = state.EndOf(name);
             if (!known || !known->Matches(file.status)) {
-                // Another program wrote here: look at what it added, or at
-                // the whole file when the part known is gone.
+                // Another program wrote here, or only changed the file's
+                // status (the room a run reserves changes it): look at what
+                // was added, or at the whole file when the part known is
+                // gone.
                 off_t from = 0;
                 if (known && known->dev == file.status.st_dev && known->ino == file.status.st_ino &&
-                    known->size < size && TailHash(fd, known->size) == known->tailHash)
+                    known->size <= size && TailHash(fd, known->size) == known->tailHash)
                     from = known->size;
                 std::size_t whole = 0;
                 const adif::File read = adif::ReadStream(
-                    Reader(fd, from), [&whole](adif::Record&&) { ++whole; },
+                    Reader(fd, from), [&whole](const adif::RecordView&) { ++whole; },
                     from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords, PieceFor(size - from));
                 if (read.endsOpen) {
                     if (name == kPendingFile) {
@@ -684,7 +721,14 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
         intent.tag = tag;
         try {
             state.intent = intent;
-            WriteState(true);
+            // The note of an append to PRINTED.ADI is flushed first: after a
+            // power cut it says which contacts the records took out of
+            // PENDING.ADI. A confirm's note is not: a program killed in the
+            // middle finds it all the same, and the half record that only a
+            // power cut can leave behind unnoted, of a contact whose confirm
+            // never returned, is kept in a rescue copy. A confirm then costs
+            // one flush.
+            WriteState(name == kPrintedFile);
             AppendAndSync(fd, size, bytes, journal_->output());
         } catch (const Failure&) {
             state.intent.reset();
@@ -721,7 +765,7 @@ std::string Journal::Session::CloseOpenEnd(int fd, off_t from, off_t size, const
     // Make sure: the file with the closer after it ends clean.
     std::string tail = ReadAt(fd, from, static_cast<std::size_t>(size - from)) + closer;
     const adif::File closed = adif::ReadEach(
-        tail, [](adif::Record&&) {}, from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords);
+        tail, [](const adif::RecordView&) {}, from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords);
     if (closed.endsOpen) throw JournalFailure(std::string(kPrintedFile) + ": damaged end", "");
     return closer;
 }
@@ -732,7 +776,7 @@ void Journal::Session::RecordPrinted(const std::vector<adif::Record>& printed, c
     std::string bytes;
     const std::string today = adif::AdifDate(journal_->options().today());
     for (adif::Record record : printed) {
-        if (const std::string* id = record.Find(kContactIdField)) ids.insert(*id);
+        if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
         record.Erase(kJobField);
         record.Erase(kJobOnlyField);
         record.Set("QSL_SENT", "Y");
@@ -745,8 +789,8 @@ void Journal::Session::RecordPrinted(const std::vector<adif::Record>& printed, c
     try {
         const std::size_t before = records.size();
         std::erase_if(records, [&](const adif::Record& record) {
-            const std::string* id = record.Find(kContactIdField);
-            return (id != nullptr && ids.contains(*id)) || (!tag.empty() && record.Get(kJobField) == tag);
+            const std::optional<std::string_view> id = record.Find(kContactIdField);
+            return (id && ids.contains(std::string(*id))) || (!tag.empty() && record.Value(kJobField) == tag);
         });
         if (records.size() != before) SavePending();
         state_->intent.reset();
@@ -756,7 +800,28 @@ void Journal::Session::RecordPrinted(const std::vector<adif::Record>& printed, c
     }
 }
 
-PrintedIndex Journal::Session::IndexPrinted() { return journal_->IndexPrinted(); }
+void Journal::Session::CatchUpPrinted(PrintedIndex& index) {
+    const std::string path = journal_->PathOf(kPrintedFile);
+    OnFile(path, [&] {
+        const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
+        const int fd = file.handle.get();
+        if (fd < 0) {
+            index = PrintedIndex();
+            index.Finish();
+            return;
+        }
+        const PrintedIndex::ReadTo& was = index.readTo_;
+        const bool readOn = was.present && was.dev == file.status.st_dev && was.ino == file.status.st_ino &&
+                            was.end <= file.status.st_size && TailHash(fd, was.end) == was.tailHash;
+        if (!readOn) index = PrintedIndex();
+        const adif::File read = journal_->ReadPrinted(index, file, readOn ? static_cast<off_t>(was.end) : 0);
+        const off_t size = file.status.st_size;
+        if (read.endsOpen || (size > 0 && ReadAt(fd, size - 1, 1) != "\n")) return;
+        state_->printedEnd = FileEnd{file.status.st_dev,         file.status.st_ino,          size,
+                                     file.status.st_ctim.tv_sec, file.status.st_ctim.tv_nsec, TailHash(fd, size)};
+        WriteState(false);
+    });
+}
 
 PrintedReservation Journal::Session::ReservePrinted(std::size_t bytes) {
     const std::string path = journal_->PathOf(kPrintedFile);

@@ -100,19 +100,36 @@ struct Mended {
 class PrintedIndex {
 public:
     void Add(const adif::Record& record);
+    void Add(const adif::RecordView& record);
     void Finish();  // after the last Add
     // The date the contact of `record` printed (as QSLSDATE says, or an
     // empty date), or nothing when it stands not in PRINTED.ADI.
     std::optional<adif::Date> Printed(const adif::Record& record) const;
+    std::optional<adif::Date> Printed(const adif::RecordView& record) const;
     std::size_t size() const { return keys_.size(); }
 
 private:
+    friend class Journal;
+    template <typename AnyRecord>
+    void AddAny(const AnyRecord& record);
+    template <typename AnyRecord>
+    std::optional<adif::Date> PrintedAny(const AnyRecord& record) const;
+
     struct Entry {
         ContactKey key;
         std::int32_t printedOn;  // yyyymmdd, or 0
     };
     std::vector<Entry> keys_;
     std::vector<std::pair<std::uint64_t, std::int32_t>> ids_;  // hashes of the contact ids, and the dates
+    // How far the index has read PRINTED.ADI, so that a later look at the
+    // same file reads only what was appended since.
+    struct ReadTo {
+        bool present = false;
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t end = 0;        // past the last whole record read
+        std::uint64_t tailHash = 0;  // of the bytes just before `end`
+    };
+    ReadTo readTo_;
 };
 
 // A PRINTED.ADI opened (made when missing) and checked to take more.
@@ -145,6 +162,9 @@ public:
     void DropReservation(const PrintedReservation& reservation);
 
 private:
+    // Reads on into `index` what PRINTED.ADI holds from `from` on.
+    adif::File ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t from);
+
     JournalOptions options_;
     FileOutput disk_;
 };
@@ -177,8 +197,13 @@ public:
     // PRINTED.ADI it throws no more.
     void RecordPrinted(const std::vector<adif::Record>& printed, const std::string& tag);
 
-    // Reads the whole of PRINTED.ADI, piece by piece.
-    PrintedIndex IndexPrinted();
+    // Brings `index` up to PRINTED.ADI as it stands: when the file is the
+    // one the index read, and what was read is still there as it was, only
+    // what was appended since is read (an index read ahead without the lock
+    // costs the lock no more than the new tail); else the whole file, piece
+    // by piece. The file's end is noted, so that the next append to it looks
+    // at its tail only.
+    void CatchUpPrinted(PrintedIndex& index);
 
     // Checks that PRINTED.ADI can take `bytes` more: open for append, and
     // room on the disk where the file system can say. Throws as the append

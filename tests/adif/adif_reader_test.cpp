@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +13,6 @@
 
 namespace qsl::adif {
 namespace {
-
-// Where the first <EOH> ends.
-std::size_t HeaderEnd(std::string_view file) {
-    std::string upper(file);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper.find("<EOH>") + 5;
-}
 
 std::vector<std::string> Calls(const File& file) {
     std::vector<std::string> calls;
@@ -108,6 +100,89 @@ TEST(AdifReader, NoHeaderAndNoRecords) {
     EXPECT_TRUE(justHeader.problems.empty());
     // A lone <EOR> with no field is no record.
     EXPECT_EQ(Calls(Read("<EOR>\n<call:3>Q5A<eor><EOR>")), (std::vector<std::string>{"Q5A"}));
+}
+
+// The shapes of real programs' logs that a reader can get wrong, byte for
+// byte: each with the records it holds, whether it has a header, and the
+// problems told. The same bytes read piece by piece read the same.
+TEST(AdifReader, TheLogsOfRealProgramsByteForByte) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> calls;
+        bool header;
+        std::vector<std::string> problems;
+    };
+    const std::vector<Case> cases = {
+        {"a user field whose name holds blanks", "<CALL:4>K5XY <Seq (S):3>001 <EOR>\n", {"K5XY"}, false, {}},
+        {"blanks around a name", "<CALL:4>K5XY < RST_SENT :2>59 <EOR>\n", {"K5XY"}, false, {}},
+        {"no header, and <EOH> inside a value",
+         "<CALL:4>W1AW <COMMENT:5><EOH> <EOR>\n<CALL:4>K1AB <EOR>\n",
+         {"W1AW", "K1AB"},
+         false,
+         {}},
+        {"no header, and <EOH> as a tag after the first record",
+         "<CALL:4>W1AW <EOR>\n<EOH>\n<CALL:4>K1AB <EOR>\n",
+         {"W1AW", "K1AB"},
+         false,
+         {}},
+        {"a header of fields alone",
+         "<ADIF_VER:5>3.1.4 <PROGRAMID:4>Test <EOH>\n<CALL:4>W1AW <EOR>\n",
+         {"W1AW"},
+         true,
+         {}},
+        {"a header value holding <EOH>", "Export\n<PROGRAMID:5><EOH> <EOH>\n<CALL:4>W1AW <EOR>\n", {"W1AW"}, true, {}},
+        {"a header with a stray tag", "Made <by> hand\n<EOH>\n<CALL:4>W1AW <EOR>\n", {"W1AW"}, true, {}},
+        {"tags in any case", "x<eoh><call:4>W1AW <Eor><CALL:4>K1AB <eOr>", {"W1AW", "K1AB"}, true, {}},
+        {"no <EOR> at all",
+         "<CALL:4>W1AW <CALL:4>K1AB",
+         {},
+         false,
+         {"record 1 at byte 0: the record ends before its <EOR>"}},
+        {"a record without CALL", "<QSO_DATE:8>20240101 <EOR>\n<CALL:4>K1AB <EOR>\n", {"", "K1AB"}, false, {}},
+        {"a control character in a name",
+         "<CALL:4>W1AW <EOR>\n<MY\tNAME:3>Tom <EOR>\n<CALL:4>K1AB <EOR>\n",
+         {"W1AW", "K1AB"},
+         false,
+         {"record 2 at byte 19: a tag without a field name"}},
+        {"free text and no <EOH>", "A log\n<CALL:4>W1AW <EOR>\n", {"W1AW"}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::size_t piece : {std::size_t{0}, std::size_t{1}, std::size_t{3}}) {
+            SCOPED_TRACE(piece == 0 ? std::string("whole") : std::to_string(piece) + " bytes a piece");
+            File file;
+            if (piece == 0) {
+                file = Read(c.bytes);
+            } else {
+                std::size_t at = 0;
+                std::vector<Record> records;
+                file = ReadStream(
+                    [&](char* buffer, std::size_t size) {
+                        const std::size_t count = std::min({size, piece, c.bytes.size() - at});
+                        std::copy_n(c.bytes.data() + at, count, buffer);
+                        at += count;
+                        return count;
+                    },
+                    [&records](const RecordView& record) { records.emplace_back(record); }, Start::FileStart, piece);
+                file.records = std::move(records);
+            }
+            EXPECT_EQ(Calls(file), c.calls);
+            EXPECT_EQ(file.hasHeader, c.header);
+            std::vector<std::string> problems;
+            for (const Problem& problem : file.problems) problems.push_back(problem.Text());
+            EXPECT_EQ(problems, c.problems);
+        }
+    }
+    const File user = Read(cases[0].bytes);
+    EXPECT_EQ(user.records.at(0).Get("SEQ (S)"), "001");
+    EXPECT_EQ(user.records.at(0).fields()[1].name, "SEQ (S)");
+    EXPECT_EQ(Read(cases[1].bytes).records.at(0).Get("RST_SENT"), "59");
+    EXPECT_EQ(Read(cases[2].bytes).records.at(0).Get("COMMENT"), "<EOH>");
+    const File header = Read(cases[5].bytes);
+    ASSERT_EQ(header.headerFields.size(), 1u);
+    EXPECT_EQ(header.headerFields[0].value, "<EOH>");
+    EXPECT_EQ(header.headerText, "Export\n");
 }
 
 struct BrokenCase {
@@ -239,10 +314,8 @@ TEST(AdifReader, AStreamReadsAsTheWholeFile) {
                                "<CALL:6>Q6F <EOR>\n<CALL:5>Q7GGG <EOR>\n<CALL:4>Q8HH";
     for (const std::string_view file : {kDigitalModeLog, kContestLog, kWebLog, std::string_view(broken)}) {
         const File whole = Read(file);
-        // A file that starts with a tag has its header in its first piece.
-        const std::size_t smallest = file.front() == '<' ? HeaderEnd(file) : 1;
-        for (std::size_t piece : {smallest, smallest + 1, smallest + 7, std::size_t{64}, std::size_t{100000}}) {
-            if (piece < smallest) continue;
+        for (std::size_t piece :
+             {std::size_t{1}, std::size_t{2}, std::size_t{8}, std::size_t{64}, std::size_t{100000}}) {
             SCOPED_TRACE(std::to_string(piece) + " bytes a piece of " + std::string(file.substr(0, 20)));
             std::size_t at = 0;
             std::vector<Record> records;
@@ -253,10 +326,11 @@ TEST(AdifReader, AStreamReadsAsTheWholeFile) {
                     at += count;
                     return count;
                 },
-                [&records](Record&& record) { records.push_back(std::move(record)); }, Start::FileStart, piece);
+                [&records](const RecordView& record) { records.emplace_back(record); }, Start::FileStart, piece);
             EXPECT_EQ(records, whole.records);
             EXPECT_EQ(streamed.headerFields, whole.headerFields);
             EXPECT_EQ(streamed.hasHeader, whole.hasHeader);
+            EXPECT_EQ(streamed.headerText, whole.headerText);
             EXPECT_EQ(streamed.endOfLastRecord, whole.endOfLastRecord);
             EXPECT_EQ(streamed.endsOpen, whole.endsOpen);
             ASSERT_EQ(streamed.problems.size(), whole.problems.size());
@@ -294,7 +368,7 @@ TEST(AdifReader, SaysWhenTheBytesEndInsideARecord) {
     }
     // Read from between two records, a second <EOH> is no header.
     const File part = ReadEach(
-        "<CALL:4>Q1AB <EOR> <EOH> <CALL:4>Q2CD <EOR>", [](Record&&) {}, Start::BetweenRecords);
+        "<CALL:4>Q1AB <EOR> <EOH> <CALL:4>Q2CD <EOR>", [](const RecordView&) {}, Start::BetweenRecords);
     EXPECT_FALSE(part.hasHeader);
 }
 

@@ -27,6 +27,7 @@ TEST(AdifWriter, WhatItWritesReadsBackExactly) {
     awkward.Set("SOTA_PTS", "4", ":N");  // a second colon belongs to the type
     awkward.Set("NAME", "J\xc3\xbcrgen \xe2\x82\xac");
     awkward.Set("APP_QSLPRINT_DATE", "03-III-89");
+    awkward.Set("SEQ (S)", "001");  // a blank inside a name is fine
     Record plain;
     plain.Set("CALL", "Q2AB");
     file.records = {awkward, plain, plain};
@@ -50,7 +51,7 @@ TEST(AdifWriter, WhatItWritesReadsBackExactly) {
 }
 
 TEST(AdifWriter, RefusesWhatNoReaderCouldReadBack) {
-    for (const char* name : {"", "MY CALL", "A:B", "A<B", "A>B", "A,B"}) {
+    for (const char* name : {"", " CALL", "CALL ", "A:B", "A<B", "A>B", "A,B", "A\tB"}) {
         SCOPED_TRACE(name);
         Record record(std::vector<Field>{{name, "x", ""}});
         EXPECT_THROW(FormatRecord(record), std::invalid_argument);

@@ -163,3 +163,32 @@ TEST_F(JournalCupsStation, AStopWhileTheJobPrintsLeavesTheContactsToTheNextSave)
 
 }  // namespace
 }  // namespace qsl::e2e
+
+namespace qsl::e2e {
+namespace {
+
+// qsladif, a command-line tool, says after qslprint's message what CUPS
+// said: a missing queue and one that rejects jobs are both "Device
+// unavailable", told apart by CUPS's own words. Nothing is recorded.
+TEST_F(JournalCupsStation, QsladifTellsCupsOwnReasonAfterTheMessage) {
+    test::CupsServer& server = *test::SharedCupsServer();
+    dir.Write("log.adi", kLog);
+    server.AddRawQueue("jrejects");
+    server.Run("cupsreject", {"jrejects"});
+    std::vector<std::string> reasons;
+    for (const char* queue : {"jnosuch", "jrejects"}) {
+        SCOPED_TRACE(queue);
+        LinkTo(queue);
+        const test::CommandResult run = Qsladif("log.adi");
+        EXPECT_EQ(run.status, 1);
+        const std::string prefix = "qsladif: printer: Device unavailable: ";
+        ASSERT_TRUE(run.err.starts_with(prefix)) << run.err;
+        reasons.push_back(run.err.substr(prefix.size()));
+        EXPECT_GT(reasons.back().size(), 1u) << run.err;
+        EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+    }
+    EXPECT_NE(reasons[0], reasons[1]);
+}
+
+}  // namespace
+}  // namespace qsl::e2e

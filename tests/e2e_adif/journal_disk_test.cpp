@@ -151,7 +151,10 @@ TEST_F(SmallDiskStation, AReadOnlyStationPrintsFromQslprintAndNotFromQsladif) {
     ReadOnly(false);
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
     run.Send(ContactKeys("Q2BBB", "1430", "57"));
-    ASSERT_TRUE(run.WaitUntil([&] { return SmallCalls("PENDING.ADI").size() == 1; })) << Dump(run);
+    // The contact is appended first, then the label owed is recorded.
+    ASSERT_TRUE(run.WaitUntil([&] {
+        return SmallCalls("PENDING.ADI").size() == 1 && SmallCalls("PRINTED.ADI").size() == 1;
+    })) << Dump(run);
     EXPECT_EQ(SmallCalls("PRINTED.ADI"), std::vector<std::string>{"Q1AAA"});
     EXPECT_EQ(SmallCalls("PENDING.ADI"), std::vector<std::string>{"Q2BBB"});
 

@@ -38,7 +38,7 @@ std::map<std::string, int> LabelsPrinted(const std::string& bytes) {
 
 // The time of contact `i` of a log: a minute apart each.
 std::string TimeOf(int i, int second = 0) {
-    char text[8];
+    char text[24];
     std::snprintf(text, sizeof text, "%02d%02d%02d", i / 60 % 24, i % 60, second);
     return text;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,11 @@ TEST_F(QsladifFilesTest, AFieldPastTheReadersBoundIsABrokenRecord) {
     const CommandResult run = Qsladif("huge.adi --list");
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "qsladif: huge.adi: record 2 at byte 41: a field longer than 16 MiB\n");
-    EXPECT_EQ(run.out, "");
+    // The list is written as the log is read: the whole records show.
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3) << run.out;
+    const CommandResult print = Qsladif("huge.adi -o labels.prn");
+    EXPECT_EQ(print.status, 1);
+    EXPECT_FALSE(dir.Exists("labels.prn"));
 }
 
 TEST_F(QsladifFilesTest, AStandardOutputThatFailsIsAnErrorAndMarksNothing) {

@@ -65,6 +65,34 @@ TEST(ContactAdif, TheWorkedExampleAsARecord) {
     EXPECT_EQ(thanks.Get("BAND"), "40m");
 }
 
+// ADIF's String fields hold ASCII: a letter outside it stands there as its
+// base letter, and what was typed stays in qslprint's own fields, so that a
+// label printed again from the record is the one printed first.
+TEST(ContactAdif, StandardFieldsHoldAsciiAndTheTypedTextStaysBeside) {
+    StationProfile profile = TomProfile();
+    profile.firstName = "J\x81rgen";          // u with diaeresis, in code page 437
+    profile.rigInfo = "100 W \xe0 la carte";  // alpha: no letter of ASCII
+    const adif::Record record = ContactToRecord(
+        Contact("OE3\x8eX", "03-III-89", "14.205", "SSB", "1423", "59\x81", profile.pleasePhrase), profile, 2026);
+    EXPECT_EQ(record.Get("CALL"), "OE3AX");
+    EXPECT_EQ(record.Get("RST_SENT"), "59u");
+    EXPECT_EQ(record.Get("MY_NAME"), "Jurgen");
+    EXPECT_EQ(record.Get("MY_RIG"), "100 W ? la carte");
+    EXPECT_EQ(record.Get("MY_ANTENNA"), "3-element beam");
+    EXPECT_EQ(record.Get(kTypedCall), "OE3\xc3\x84X");
+    EXPECT_EQ(record.Get(kTypedMyName), "J\xc3\xbcrgen");
+    EXPECT_FALSE(record.Has(kTypedMyAntenna));  // ASCII already
+    for (const adif::FieldView field : record.fields()) {
+        if (field.name.starts_with("APP_")) continue;
+        for (unsigned char c : field.value) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << field.name;
+    }
+    const adif::Record back = adif::Read(adif::FormatRecord(record)).records.at(0);
+    EXPECT_EQ(RecordToContact(back, profile, {}).callsign, "OE3\x8eX");
+    const StationProfile station = StationOfRecord(back, TomProfile());
+    EXPECT_EQ(station.firstName, profile.firstName);
+    EXPECT_EQ(station.rigInfo, profile.rigInfo);
+}
+
 // The record keeps the key that was pressed, also when the two phrases of
 // the profile read the same.
 TEST(ContactAdif, TheCardRequestIsTheKeyNotThePhrase) {

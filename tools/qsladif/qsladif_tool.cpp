@@ -99,35 +99,30 @@ std::string Upper(std::string text) {
 constexpr std::array<std::string_view, 6> kStationFiles = {
     "INFO.DTA", kPendingFile, kPrintedFile, kJournalLockFile, sheets::kSettingsFileName, sheets::kNextLabelFile};
 
-// The bytes of `fd` to its end. A stream that runs on without a tag for
-// longer than any ADIF file can (/dev/zero behind a pipe) is not read on.
-std::string ReadToEnd(int fd, const struct stat& status) {
-    std::string bytes;
-    if (S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
-    std::size_t sinceTag = 0;
-    char block[65536];
+// Reads what `fd` holds next into `buffer`: 0 at its end. A descriptor
+// that another program left non-blocking is waited on, not taken for a
+// broken disk.
+std::size_t ReadSome(int fd, char* buffer, std::size_t size) {
     for (;;) {
-        const ssize_t count = ::read(fd, block, sizeof block);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) ThrowFileError(errno);
-        if (count == 0) return bytes;
-        const std::string_view got(block, static_cast<std::size_t>(count));
-        const std::size_t lastTag = got.rfind('<');
-        sinceTag = lastTag == std::string_view::npos ? sinceTag + got.size() : got.size() - lastTag - 1;
-        if (sinceTag > adif::kMaxRunWithoutTag)
-            throw Failure("more than " + std::to_string(adif::kMaxRunWithoutTag >> 20) +
-                          " MiB without a tag, not an ADIF file");
-        bytes.append(got);
+        const ssize_t count = ::read(fd, buffer, size);
+        if (count >= 0) return static_cast<std::size_t>(count);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) ThrowFileError(errno);
+        pollfd ready{fd, POLLIN, 0};
+        while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {}
     }
 }
 
-// The bytes of the input `name` ("-": standard input), or nothing when that
-// file was read already under another name (its identity is in `read`). A
-// device is refused: it has no end to read to. A named pipe is read from its
-// first writer until the last one closes it.
-std::optional<std::string> ReadInputOnce(const std::string& name, std::vector<FileIdentity>& read) {
+// Reads the input `name` ("-": standard input) piece by piece, each whole
+// record to `onRecord`; false when that file was read already under another
+// name (its identity is in `read`). A device is refused: it has no end to
+// read to. A pipe is read from its first writer until the last one closes
+// it, however slowly they write.
+std::optional<adif::File> ReadInputOnce(const std::string& name, std::vector<FileIdentity>& read,
+                                        const adif::RecordSink& onRecord) {
     const bool standardInput = name == "-";
-    // Opened without waiting, so that a device is refused before it is waited for.
+    // Opened without waiting, so that a device is refused before it is
+    // waited for; a pipe stays so, and is waited on as it is read.
     FileHandle file(standardInput ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!standardInput && file.get() < 0) ThrowFileError(errno);
     const int fd = standardInput ? STDIN_FILENO : file.get();
@@ -138,14 +133,16 @@ std::optional<std::string> ReadInputOnce(const std::string& name, std::vector<Fi
         if (std::ranges::find(read, IdentityOf(status)) != read.end()) return std::nullopt;
         read.push_back(IdentityOf(status));
     }
-    if (!standardInput && S_ISFIFO(status.st_mode)) {
-        // Until a writer comes, a named pipe reads as empty: wait for its
-        // first bytes, or for a writer that leaves without any.
+    if (S_ISFIFO(status.st_mode)) {
+        // Until a writer comes, a named pipe read without waiting reads as
+        // empty: wait for its first bytes, or for a writer that leaves
+        // without any.
         pollfd first{fd, POLLIN, 0};
         while (::poll(&first, 1, -1) < 0 && errno == EINTR) {}
     }
-    if (!standardInput) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return ReadToEnd(fd, status);
+    constexpr std::size_t kPiece = 256 << 10;
+    return adif::ReadStream([fd](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size); }, onRecord,
+                            adif::Start::FileStart, kPiece);
 }
 
 // A printer of bytes in memory: the whole run is made before anything is
@@ -173,17 +170,21 @@ void WriteOutput(const std::string& name, std::string_view bytes, std::ostream& 
     if (file.Close() != 0) throw Failure(name + ": " + FileErrorText(errno));
 }
 
-// Shows a value on a terminal: as the label would print it, in UTF-8.
-std::string Shown(const std::string& value) {
-    std::string out;
-    for (unsigned char c : adif::ToCp437(value)) out += cp437::ToUtf8(c);
-    return out;
-}
-
-std::string Padded(const std::string& text, std::size_t width) {
+// Appends a value as it shows on a terminal: as the label would print it,
+// in UTF-8, and padded with blanks to `width` characters (at least one
+// blank when it is longer; none with width 0).
+void AppendShown(std::string& out, std::string_view value, std::size_t width = 0) {
     std::size_t shown = 0;
-    for (unsigned char c : text) shown += (c & 0xC0) != 0x80;
-    return text + std::string(shown < width ? width - shown : 1, ' ');
+    if (std::ranges::all_of(value, [](unsigned char c) { return c >= 0x20 && c < 0x7F; })) {
+        out += value;
+        shown = value.size();
+    } else {
+        for (unsigned char c : adif::ToCp437(value)) {
+            out += cp437::ToUtf8(c);
+            ++shown;
+        }
+    }
+    if (width > 0) out.append(shown < width ? width - shown : 1, ' ');
 }
 
 // The values of --sent: "N" or "none,R,Q", in any case.
@@ -211,10 +212,12 @@ std::string ParseDateFormat(const std::string& format) {
     return adif::ToCp437(format);
 }
 
-std::string BandOfRecord(const adif::Record& record) {
-    const std::string band = record.Get("BAND");
-    if (!band.empty()) return band;
-    if (const auto frequency = adif::ParseFrequency(record.Get("FREQ")))
+// The record's BAND, else the band its FREQ lies in.
+template <typename AnyRecord>
+std::string BandOfRecord(const AnyRecord& record) {
+    const std::string_view band = record.Value("BAND");
+    if (!band.empty()) return std::string(band);
+    if (const auto frequency = adif::ParseFrequency(record.Value("FREQ")))
         return adif::BandOf(std::strtod(frequency->c_str(), nullptr));
     return {};
 }
@@ -315,6 +318,13 @@ int StationStart(const Options& options, const RunStock& stock) {
 
 std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
 
+// A printer failure as a line: the message qslprint shows, and after it
+// what CUPS said, when it said anything ("Device unavailable: The printer
+// or class does not exist.").
+std::string PrinterFailureText(const std::string& message, const std::string& reason) {
+    return reason.empty() || reason == message ? message : message + ": " + reason;
+}
+
 // -o without --mark: the bytes of the run that would print, with nothing
 // claimed and nothing recorded.
 int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
@@ -366,6 +376,10 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         }
     };
     try {
+        // PRINTED.ADI is read before the lock: under it, only what others
+        // appended meanwhile.
+        PrintedIndex printedAhead = journal.IndexPrinted();
+        rules.printedAhead = &printedAhead;
         claimed.emplace(journal, std::move(contacts), rules, readStart);
     } catch (const JournalFailure& failure) {
         err << "qsladif: " << JournalText(failure) << ", nothing printed\n";
@@ -381,6 +395,7 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
 
     JobEnd end = JobEnd::Delivered;
     std::string job;
+    std::string reason;  // the printer's own words for a failure
     RunDocument document;
     try {
         if (startFailure) throw *startFailure;
@@ -400,6 +415,7 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
                 }
             } catch (const Failure&) {
                 job = printer.jobTag();
+                reason = printer.failureReason();
                 throw;
             }
             if (end == JobEnd::Queued) job = printer.jobTag();
@@ -408,7 +424,7 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         // Nothing more prints, unless a job that CUPS may still print
         // keeps the contacts under its tag.
         run.NotPrinted(job);
-        err << "qsladif: " << (options.output ? "" : "printer: ") << failure.what() << "\n";
+        err << "qsladif: " << (options.output ? "" : "printer: ") << PrinterFailureText(failure.what(), reason) << "\n";
         return 1;
     }
     try {
@@ -534,35 +550,50 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
 namespace {
 
 // True when `record` passes --since, --until, --call, --band and --mode.
-bool MatchesFilters(const adif::Record& record, const Options& options) {
+template <typename AnyRecord>
+bool MatchesFilters(const AnyRecord& record, const Options& options) {
     if (options.since || options.until) {
-        const std::optional<adif::Date> date = adif::ParseAdifDate(record.Get("QSO_DATE"));
+        const std::optional<adif::Date> date = adif::ParseAdifDate(record.Value("QSO_DATE"));
         if (!date) return false;
         if (options.since && *date < *options.since) return false;
         if (options.until && *options.until < *date) return false;
     }
-    if (!options.call.empty() && Upper(record.Get("CALL")) != options.call) return false;
-    if (!options.band.empty() && Lower(BandOfRecord(record)) != options.band) return false;
-    if (!options.mode.empty() && Upper(record.Get("MODE")) != options.mode &&
-        Upper(record.Get("SUBMODE")) != options.mode)
+    if (!options.call.empty() && !adif::SameName(record.Value("CALL"), options.call)) return false;
+    if (!options.band.empty() && !adif::SameName(BandOfRecord(record), options.band)) return false;
+    if (!options.mode.empty() && !adif::SameName(record.Value("MODE"), options.mode) &&
+        !adif::SameName(record.Value("SUBMODE"), options.mode))
         return false;
     return true;
 }
 
-bool SentTaken(const std::string& sent, const Options& options) {
+bool SentTaken(std::string_view sent, const Options& options) {
     if (options.all) return true;
-    if (options.sent) return std::ranges::find(*options.sent, sent) != options.sent->end();
-    return std::ranges::find(kDefaultSent, sent) != kDefaultSent.end();
+    const auto same = [sent](std::string_view value) { return adif::SameName(sent, value); };
+    if (options.sent) return std::ranges::any_of(*options.sent, same);
+    return std::ranges::any_of(kDefaultSent, same);
+}
+
+// A record whose label would show no callsign: no CALL, or a blank one,
+// and no callsign as qslprint's operator typed it.
+template <typename AnyRecord>
+bool LacksCall(const AnyRecord& record) {
+    const std::string_view call = record.Value("CALL");
+    return std::ranges::all_of(call, [](char c) { return c == ' ' || c == '\t'; }) && !record.Has(kTypedCall);
+}
+
+template <typename AnyRecord>
+Choice ChooseAny(const AnyRecord& record, const Options& options) {
+    if (!MatchesFilters(record, options)) return Choice::LeftOut;
+    const std::string_view sent = record.Value("QSL_SENT");
+    if (!SentTaken(sent, options))
+        return adif::SameName(sent, "N") && !options.sent ? Choice::LeftOutForN : Choice::LeftOut;
+    return LacksCall(record) ? Choice::LeftOutWithoutCall : Choice::Taken;
 }
 
 }  // namespace
 
-Choice Choose(const adif::Record& record, const Options& options) {
-    if (!MatchesFilters(record, options)) return Choice::LeftOut;
-    const std::string sent = Upper(record.Get("QSL_SENT"));
-    if (SentTaken(sent, options)) return Choice::Taken;
-    return sent == "N" && !options.sent ? Choice::LeftOutForN : Choice::LeftOut;
-}
+Choice Choose(const adif::Record& record, const Options& options) { return ChooseAny(record, options); }
+Choice Choose(const adif::RecordView& record, const Options& options) { return ChooseAny(record, options); }
 
 void RefuseOverwrite(const Options& options) {
     if (!options.output || *options.output == "-") return;
@@ -579,28 +610,125 @@ void RefuseOverwrite(const Options& options) {
     }
 }
 
-std::string ListTable(const std::vector<adif::Record>& records, const PrintedIndex* printed) {
-    std::string table = "DATE        TIME  CALL        BAND    FREQ        MODE    RST   QSL_SENT  PRINTED\n";
-    for (const adif::Record& record : records) {
-        std::string date = record.Get("QSO_DATE");
-        if (const auto read = adif::ParseAdifDate(date)) date = FormatDate(*read, "YYYY-MM-DD");
-        const std::string submode = record.Get("SUBMODE");
-        table += Padded(Shown(date), 12) + Padded(Shown(record.Get("TIME_ON").substr(0, 4)), 6) +
-                 Padded(Shown(record.Get("CALL")), 12) + Padded(Shown(BandOfRecord(record)), 8) +
-                 Padded(Shown(record.Get("FREQ")), 12) +
-                 Padded(Shown(submode.empty() ? record.Get("MODE") : submode), 8) +
-                 Padded(Shown(record.Get("RST_SENT")), 6);
-        std::string printedOn;
-        if (const std::optional<adif::Date> day = printed ? printed->Printed(record) : std::nullopt)
-            printedOn = day->year > 0 ? FormatDate(*day, "YYYY-MM-DD") : "yes";
-        table +=
-            printedOn.empty() ? Shown(record.Get("QSL_SENT")) : Padded(Shown(record.Get("QSL_SENT")), 10) + printedOn;
-        table += "\n";
+void AppendListRow(std::string& out, const adif::RecordView& record, const PrintedIndex* printed) {
+    const std::string_view date = record.Value("QSO_DATE");
+    if (const auto read = adif::ParseAdifDate(date)) {
+        // As YYYY-MM-DD.
+        const auto digits = [&out](int value, int count) {
+            char text[4];
+            for (int i = count - 1; i >= 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
+            out.append(text, static_cast<std::size_t>(count));
+        };
+        digits(read->year, 4);
+        out += '-';
+        digits(read->month, 2);
+        out += '-';
+        digits(read->day, 2);
+        out.append(2, ' ');
+    } else {
+        AppendShown(out, date, 12);
     }
-    return table;
+    AppendShown(out, record.Value("TIME_ON").substr(0, 4), 6);
+    AppendShown(out, record.Value("CALL"), 12);
+    AppendShown(out, BandOfRecord(record), 8);
+    AppendShown(out, record.Value("FREQ"), 12);
+    const std::string_view submode = record.Value("SUBMODE");
+    AppendShown(out, submode.empty() ? record.Value("MODE") : submode, 8);
+    AppendShown(out, record.Value("RST_SENT"), 6);
+    std::string printedOn;
+    if (const std::optional<adif::Date> day = printed ? printed->Printed(record) : std::nullopt)
+        printedOn = day->year > 0 ? FormatDate(*day, "YYYY-MM-DD") : "yes";
+    AppendShown(out, record.Value("QSL_SENT"), printedOn.empty() ? 0 : 10);
+    out += printedOn;
+    out += '\n';
 }
 
 namespace {
+
+// What the selection left out of the logs, and why.
+struct LeftOutOfLogs {
+    std::size_t forN = 0;         // by the default selection, for their QSL_SENT N alone
+    std::size_t withoutCall = 0;  // no callsign to print
+};
+
+// Half a record after the last whole one is an append that a crash cut
+// short: skipped, with a word. Anything else is a broken file, and so is
+// one that holds records but not one whole.
+void CheckLog(const adif::File& file, std::size_t whole, const std::string& stage, std::ostream& err) {
+    if (file.problems.empty()) return;
+    const adif::Problem& first = file.problems.front();
+    if (file.stopped) throw Failure(file.problems.back().message);
+    if (whole == 0) throw Failure("no whole record in it: " + first.Text());
+    if (file.problems.size() == 1 && first.offset >= file.endOfLastRecord) {
+        err << "qsladif: " << stage << ": " << first.Text() << " (cut short, skipped)\n";
+        return;
+    }
+    const std::size_t more = file.problems.size() - 1;
+    throw Failure(first.Text() + (more > 0 ? " (and " + std::to_string(more) + " more broken records)" : ""));
+}
+
+// Reads every log named, as it comes, each record the selection takes to
+// `onTaken`. Throws Failure for a log that cannot be read or is broken;
+// `stage` names it then.
+void ReadLogs(const Options& options, std::ostream& err, std::string& stage, const adif::RecordSink& onTaken,
+              LeftOutOfLogs& leftOut) {
+    std::vector<FileIdentity> read;
+    for (const std::string& name : options.files) {
+        stage = name == "-" ? "standard input" : name;
+        std::size_t whole = 0;
+        const std::optional<adif::File> file = ReadInputOnce(name, read, [&](const adif::RecordView& record) {
+            ++whole;
+            switch (Choose(record, options)) {
+                case Choice::Taken: onTaken(record); break;
+                case Choice::LeftOutForN: ++leftOut.forN; break;
+                case Choice::LeftOutWithoutCall: ++leftOut.withoutCall; break;
+                case Choice::LeftOut: break;
+            }
+        });
+        if (file) CheckLog(*file, whole, stage, err);
+    }
+    stage.clear();
+}
+
+void TellLeftOutOfLogs(const LeftOutOfLogs& leftOut, std::ostream& err) {
+    if (leftOut.withoutCall > 0)
+        err << "qsladif: " << Counted(leftOut.withoutCall, "record", "records") << " without CALL left out\n";
+    if (leftOut.forN > 0)
+        err << "qsladif: " << Counted(leftOut.forN, "contact", "contacts")
+            << " with QSL_SENT N left out (--sent N takes them)\n";
+}
+
+// --list: a row for each contact selected, written as the logs are read,
+// with the day each printed (from PRINTED.ADI as it stands).
+int ListLogs(const Options& options, std::ostream& out, std::ostream& err, std::string& stage) {
+    const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
+    // The heading comes with the first row, or at the end of a read that
+    // went through: a log that cannot be read at all shows nothing.
+    std::string rows;
+    bool headed = false;
+    const auto write = [&out, &rows, &headed] {
+        if (!headed) out.write(kListHeading.data(), static_cast<std::streamsize>(kListHeading.size()));
+        headed = true;
+        out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
+        rows.clear();
+    };
+    LeftOutOfLogs leftOut;
+    try {
+        ReadLogs(
+            options, err, stage,
+            [&](const adif::RecordView& record) {
+                AppendListRow(rows, record, &printed);
+                if (rows.size() >= (64 << 10)) write();
+            },
+            leftOut);
+    } catch (const Failure&) {
+        if (!rows.empty()) write();
+        throw;
+    }
+    write();
+    TellLeftOutOfLogs(leftOut, err);
+    return EndStandardOutput(out, err, "qsladif");
+}
 
 // The options that the stock cannot take, told in one line: exit status 2,
 // or 0 when there are none.
@@ -649,39 +777,15 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
     std::string stage;
     try {
-        // Every file whole first: a bad one stops the run before a byte.
+        if (options.list) return ListLogs(options, out, err, stage);
+        // Every file whole first, keeping only what is selected: a bad one
+        // stops the run before a byte.
         std::vector<adif::Record> selected;
-        std::size_t leftOutForN = 0;
-        std::vector<FileIdentity> read;
-        for (const std::string& name : options.files) {
-            stage = name == "-" ? "standard input" : name;
-            const std::optional<std::string> bytes = ReadInputOnce(name, read);
-            if (!bytes) continue;
-            const adif::File file = adif::ReadEach(*bytes, [&](adif::Record&& record) {
-                const Choice choice = Choose(record, options);
-                if (choice == Choice::Taken) selected.push_back(std::move(record));
-                if (choice == Choice::LeftOutForN) ++leftOutForN;
-            });
-            // Half a record after the last whole one is an append that a
-            // crash cut short: skipped, with a word. Anything else is a
-            // broken file.
-            if (file.problems.size() == 1 && file.problems.front().offset >= file.endOfLastRecord) {
-                err << "qsladif: " << stage << ": " << file.problems.front().Text() << " (cut short, skipped)\n";
-            } else if (!file.problems.empty()) {
-                const std::size_t more = file.problems.size() - 1;
-                throw Failure(file.problems.front().Text() +
-                              (more > 0 ? " (and " + std::to_string(more) + " more broken records)" : ""));
-            }
-        }
-        stage.clear();
-        if (leftOutForN > 0)
-            err << "qsladif: " << leftOutForN << (leftOutForN == 1 ? " contact" : " contacts")
-                << " with QSL_SENT N left out (--sent N takes them)\n";
-        if (options.list) {
-            const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
-            out << ListTable(selected, &printed);
-            return EndStandardOutput(out, err, "qsladif");
-        }
+        LeftOutOfLogs leftOut;
+        ReadLogs(
+            options, err, stage, [&selected](const adif::RecordView& record) { selected.emplace_back(record); },
+            leftOut);
+        TellLeftOutOfLogs(leftOut, err);
         if (selected.empty()) {
             err << "qsladif: no contact selected, nothing printed\n";
             return 0;

@@ -55,9 +55,11 @@ inline constexpr std::array<std::string_view, 3> kDefaultSent = {"", "R", "Q"};
 enum class Choice {
     Taken,
     LeftOut,
-    LeftOutForN,  // left out by the default selection for its QSL_SENT N alone
+    LeftOutForN,         // left out by the default selection for its QSL_SENT N alone
+    LeftOutWithoutCall,  // taken but for the callsign it lacks, which its label could not show
 };
 Choice Choose(const adif::Record& record, const Options& options);
+Choice Choose(const adif::RecordView& record, const Options& options);
 
 // Refuses an -o that names one of the input files or one of the station's
 // own files (compared as files, so a link or another name of one is caught):
@@ -65,9 +67,11 @@ Choice Choose(const adif::Record& record, const Options& options);
 // there yet is fine.
 void RefuseOverwrite(const Options& options);
 
-// The selected records as a table, one line each, for --list; with
-// `printed`, the day each one printed, where it did.
-std::string ListTable(const std::vector<adif::Record>& records, const PrintedIndex* printed = nullptr);
+// The table of --list: its heading, and a line for each selected record;
+// with `printed`, the day each one printed, where it did.
+inline constexpr std::string_view kListHeading =
+    "DATE        TIME  CALL        BAND    FREQ        MODE    RST   QSL_SENT  PRINTED\n";
+void AppendListRow(std::string& table, const adif::RecordView& record, const PrintedIndex* printed = nullptr);
 
 // Runs qsladif with `args` (without the program name). Returns the exit
 // status: 0 done, 1 a file, the printer, the disk or standard output failed,
