@@ -244,6 +244,24 @@ void RecordFields::Index() const {
     indexed_ = true;
 }
 
+void FieldPicker::Pick(const RecordView& record, Values& values) const {
+    values.found_ = 0;
+    for (const FieldView& field : record.fields()) {
+        const std::uint32_t key = NameKey(field.name);
+        // The names of this key (two names may share one), up to a free slot.
+        for (std::size_t slot = SlotOf(key); slots_[slot].name != 0; slot = (slot + 1) % kSlots) {
+            if (slots_[slot].key != key) continue;
+            const std::size_t at = slots_[slot].name - 1u;
+            if (!SameName(field.name, names_[at])) continue;
+            if (!values.Has(at)) {
+                values.values_[at] = field.value;
+                values.found_ |= std::uint32_t{1} << at;
+            }
+            break;
+        }
+    }
+}
+
 Record::Record(const std::vector<Field>& fields) {
     for (const Field& field : fields) Append(field.name, field.type, field.value, Case::AsGiven);
 }

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,7 +62,7 @@ constexpr bool SameFoldedWord(std::uint64_t a, std::uint64_t b) {
 // True when two field names are the same name: ADIF's names are compared
 // without regard to case. Eight bytes at a time, as a log's names are
 // compared with every record.
-inline bool SameName(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline bool SameName(std::string_view a, std::string_view b) {
     const std::size_t size = a.size();
     if (size != b.size()) return false;
     const auto word = [](const char* at) {
@@ -95,7 +96,7 @@ inline bool SameName(std::string_view a, std::string_view b) {
 // A summary of a name that two names that are the same name share: their
 // length and a few of their letters, folded. Names with different keys are
 // different names.
-inline std::uint32_t NameKey(std::string_view name) {
+constexpr std::uint32_t NameKey(std::string_view name) {
     if (name.empty()) return 0;
     const auto fold = [](char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c) & 0xDF); };
     return static_cast<std::uint32_t>(name.size() & 0xFF) | fold(name.front()) << 8 | fold(name.back()) << 16 |
@@ -166,6 +167,62 @@ public:
 
 private:
     const RecordFields* fields_ = nullptr;
+};
+
+// Finds the fields of a few names, named once, in one pass over a record's
+// fields: for a caller that reads the same fields of every record of a
+// log. What it picks is what Find gives for each name.
+class FieldPicker {
+public:
+    static constexpr std::size_t kMostNames = 16;
+    // The value of the first field of each name, in the order of the names;
+    // nothing where the record has none.
+    class Values {
+    public:
+        std::optional<std::string_view> operator[](std::size_t at) const {
+            return (found_ >> at & 1) != 0 ? std::optional(values_[at]) : std::nullopt;
+        }
+        // The value, or the empty text.
+        std::string_view Value(std::size_t at) const {
+            return (found_ >> at & 1) != 0 ? values_[at] : std::string_view();
+        }
+        bool Has(std::size_t at) const { return (found_ >> at & 1) != 0; }
+        void Set(std::size_t at, std::optional<std::string_view> value) {
+            if (!value) return;
+            values_[at] = *value;
+            found_ |= std::uint32_t{1} << at;
+        }
+
+    private:
+        friend class FieldPicker;
+        std::array<std::string_view, kMostNames> values_;
+        std::uint32_t found_ = 0;  // a bit for each value there, the first name's lowest
+    };
+
+    // `names`: different names, at most kMostNames; their texts must
+    // outlive the picker.
+    constexpr explicit FieldPicker(std::span<const std::string_view> names) {
+        if (names.size() > kMostNames) throw std::invalid_argument("FieldPicker: more names than it holds");
+        for (const std::string_view name : names) {
+            names_[count_++] = name;
+            const std::uint32_t key = NameKey(name);
+            std::size_t slot = SlotOf(key);
+            while (slots_[slot].name != 0) slot = (slot + 1) % kSlots;
+            slots_[slot] = {key, static_cast<std::uint8_t>(count_)};
+        }
+    }
+    void Pick(const RecordView& record, Values& values) const;
+
+private:
+    static constexpr std::size_t kSlots = 64;  // a power of two, well above kMostNames
+    static constexpr std::size_t SlotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> 26; }
+    struct Slot {
+        std::uint32_t key = 0;  // the NameKey of the name
+        std::uint8_t name = 0;  // 1 + its place among the names; 0: a free slot
+    };
+    std::array<std::string_view, kMostNames> names_{};
+    std::size_t count_ = 0;
+    std::array<Slot, kSlots> slots_{};  // open addressing: a key's names follow its slot
 };
 
 // One contact that keeps its fields, in file order. Its texts stand in one
