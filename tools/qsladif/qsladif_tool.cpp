@@ -257,11 +257,19 @@ std::string BandOfRecord(const PickedFields& record) {
     return {};
 }
 
+// How long qsladif waits for a journal that another program holds: longer
+// than qslprint, whose operator waits at the screen, since a tool may run
+// beside others that print long runs. It says so once it waits.
+constexpr std::chrono::seconds kLockWait{30};
+
 // The station's journal as qsladif uses it: a damaged PENDING.ADI that it
-// keeps in a rescue copy is told on standard error.
+// keeps in a rescue copy, and a wait for the lock, are told on standard
+// error.
 Journal StationJournal(const Options& options, std::ostream& err) {
     JournalOptions journal;
     journal.directory = options.station;
+    journal.lockWait = kLockWait;
+    journal.waiting = [&err] { err << "qsladif: waiting for the station's journal, in use by another program\n"; };
     journal.askJob = [](const std::string& tag) { return AskPrintJob(tag, std::chrono::seconds(5)); };
     journal.notice = [&err](const std::string& text) { err << "qsladif: warning: " << text << "\n"; };
     return Journal(journal);
