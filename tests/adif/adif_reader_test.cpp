@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -360,6 +361,38 @@ TEST(AdifReader, WholeLengthKeepsTheCompleteRecordsOfAFileCutAnywhere) {
         EXPECT_TRUE(kept.problems.empty());
         EXPECT_EQ(kept.records.size(), complete);
         EXPECT_LE(keep, cut);
+    }
+}
+
+// A picker finds what Find finds for each of its names: the first field
+// of the name whatever its case, nothing for a name the record lacks, and
+// names that share a key (QSO_DATE and QSL_DATE) apart.
+TEST(AdifReader, APickerFindsWhatFindFinds) {
+    constexpr std::array<std::string_view, 6> kNames = {"QSO_DATE",          "CALL", "QSL_DATE",
+                                                        "APP_QSLPRINT_CALL", "BAND", "X"};
+    constexpr FieldPicker kPicker{kNames};
+    for (const std::string log : {
+             "<call:4>Q1AB <Qsl_Date:8>20260101 <QSO_DATE:8>20251231 <x:1>a <X:1>b <EOR>",
+             "<QSL_DATE:1>1 <app_qslprint_call:5>Q2 CD <call:0> <CALL:4>Q3EF <EOR>",
+             "<BAND:3>20m <EOR>",
+             "<GRIDSQUARE:4>JO62 <QSL_SENT:1>Y <EOR>",
+         }) {
+        SCOPED_TRACE(log);
+        std::size_t records = 0;
+        ReadEach(
+            log,
+            [&](const RecordView& record) {
+                ++records;
+                FieldPicker::Values values;
+                kPicker.Pick(record, values);
+                for (std::size_t at = 0; at < kNames.size(); ++at) {
+                    EXPECT_EQ(values[at], record.Find(kNames[at])) << kNames[at];
+                    EXPECT_EQ(values.Has(at), record.Has(kNames[at])) << kNames[at];
+                    EXPECT_EQ(values.Value(at), record.Value(kNames[at])) << kNames[at];
+                }
+            },
+            Start::BetweenRecords);
+        EXPECT_EQ(records, 1u);
     }
 }
 
