@@ -449,13 +449,10 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
             StationPrinter printer(StationPrinters(options.station), std::chrono::seconds(20));
             printer.SetJobStarted([&run](const std::string& tag) { run.JobStarted(tag); });
             try {
-                if (document.format == DocumentFormat::Raw) {
-                    // The strip's bytes go as they always went, one at a time.
-                    for (const char byte : document.bytes) printer.Send(static_cast<std::uint8_t>(byte));
-                    end = printer.EndJob();
-                } else {
-                    end = printer.PrintDocument(document.bytes, document.format);
-                }
+                // The whole run in one go, the strip's bytes as a page run's:
+                // to a device in a few large writes, not a write a byte. Its
+                // contacts are recorded once all of it went through.
+                end = printer.PrintDocument(document.bytes, document.format);
             } catch (const Failure&) {
                 job = printer.jobTag();
                 reason = printer.failureReason();
