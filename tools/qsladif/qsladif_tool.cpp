@@ -678,7 +678,7 @@ void AppendColumns(std::string& out, std::span<const Column> columns) {
     char* at = out.data() + start;
     for (const Column& column : columns) {
         const std::size_t size = column.value.size();
-        std::memcpy(at, column.value.data(), size);
+        if (size > 0) std::memcpy(at, column.value.data(), size);  // an empty value may have no bytes at all
         at += size;
         if (column.width == 0) continue;
         const std::size_t blanks = size < column.width ? column.width - size : 1;
