@@ -10,11 +10,11 @@ jobs=${QSL_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 
 # What the tests and benchmarks need beyond building and running, which
 # tools/setup.sh installs: GoogleTest and Google Benchmark, libvterm that
-# reads the screen back, libpng for the preview's pictures, a cupsd of the
-# tests' own and its client tools, man for the manual pages, poppler's tools
-# that read a PDF back, and gLabels' templates.
-packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev cups-daemon cups-client man-db poppler-utils
-          glabels-data)
+# reads the screen back, libpng for the preview's pictures, CUPS for a cupsd
+# of the tests' own (with its client tools and the drivers of a queue that
+# has one), man for the manual pages, poppler's tools that read a PDF back,
+# and gLabels' templates.
+packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev cups man-db poppler-utils glabels-data)
 tools/need-packages.sh "${packages[@]}"
 
 # CTest's report without a line for each test that passed, and without the
