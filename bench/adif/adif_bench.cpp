@@ -32,9 +32,9 @@
 
 #include "adif/adif.h"
 #include "logging/station_log.h"
-#include "pty/pty_program.h"
 #include "shared/measured_run.h"
 #include "support/program_station.h"
+#include "support/pty/pty_program.h"
 #include "support/station_dir.h"
 #include "support/tom_profile.h"
 

@@ -30,7 +30,7 @@
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "console/terminal.h"
-#include "pty/pty_program.h"
+#include "support/pty/pty_program.h"
 
 namespace {
 

@@ -27,11 +27,11 @@
 
 #include "console/cp437.h"
 #include "console/renderer.h"
-#include "pty/pty_program.h"
 #include "shared/measured_run.h"
 #include "shell/program.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
+#include "support/pty/pty_program.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <optional>
 #include <string_view>
 
-#include "pty/pty_program.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
+#include "support/pty/pty_program.h"
 
 namespace qsl::bench {
 

@@ -19,10 +19,10 @@
 #include <thread>
 #include <vector>
 
-#include "pty/pty_program.h"
 #include "shared/measured_run.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
+#include "support/pty/pty_program.h"
 
 namespace {
 

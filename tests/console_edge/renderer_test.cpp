@@ -5,7 +5,7 @@
 #include <random>
 
 #include "console/color.h"
-#include "pty/emulated_screen.h"
+#include "support/pty/emulated_screen.h"
 
 namespace qsl {
 namespace {

@@ -6,7 +6,7 @@
 #include <termios.h>
 
 #include "console/color.h"
-#include "pty/pty_program.h"
+#include "support/pty/pty_program.h"
 
 namespace qsl::e2e {
 namespace {

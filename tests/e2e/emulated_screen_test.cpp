@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "console/color.h"
-#include "pty/emulated_screen.h"
+#include "support/pty/emulated_screen.h"
 
 namespace qsl::pty {
 namespace {

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "pty/pty_program.h"
 #include "support/label_bytes.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
+#include "support/pty/pty_program.h"
 
 namespace qsl::e2e {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pty/pty_program.h"
+#include "support/pty/pty_program.h"
 #include "support/run_command.h"
 #include "support/station_dir.h"
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "pty/pty_program.h"
 #include "support/program_station.h"
+#include "support/pty/pty_program.h"
 #include "support/station_dir.h"
 
 namespace qsl::e2e {

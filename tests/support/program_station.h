@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "pty/pty_program.h"
+#include "support/pty/pty_program.h"
 #include "support/station_dir.h"
 
 namespace qsl::test {

@@ -37,7 +37,7 @@
 #include <utility>
 #include <vector>
 
-#include "pty/emulated_screen.h"
+#include "support/pty/emulated_screen.h"
 
 namespace qsl::pty {
 

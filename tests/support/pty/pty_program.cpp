@@ -1,4 +1,4 @@
-#include "pty/pty_program.h"
+#include "support/pty/pty_program.h"
 
 #include <fcntl.h>
 #include <grp.h>

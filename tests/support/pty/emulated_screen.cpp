@@ -1,4 +1,4 @@
-#include "pty/emulated_screen.h"
+#include "support/pty/emulated_screen.h"
 
 #include <cstdio>
 
