@@ -31,6 +31,7 @@
 #include "console/screen_image.h"
 #include "console/terminal.h"
 #include "support/pty/pty_program.h"
+#include "support/station_dir.h"
 
 namespace {
 
@@ -344,7 +345,7 @@ void ReportAgainstNcurses(const std::vector<std::pair<std::string, qsl::Screen>>
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     std::vector<std::pair<std::string, qsl::Screen>> pictures;
-    for (const char* name : {"scr1.ovr", "scr2.ovr", "scr3.ovr", "scr4.ovr", "scr5.ovr", "SCR6.OVR", "scr7.ovr"}) {
+    for (const char* name : qsl::test::kPictureNames) {
         qsl::Screen picture;
         try {
             qsl::LoadScreenImageFile(picture, std::string(QSL_SCREENS_DIR) + "/" + name);

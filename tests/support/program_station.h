@@ -35,8 +35,7 @@ inline bool WaitForMenuPrompt(pty::PtyProgram& run, std::chrono::milliseconds ti
 class ProgramStation {
 public:
     explicit ProgramStation(const std::optional<std::string>& profile = std::nullopt) {
-        for (const char* name : {"scr1.ovr", "scr2.ovr", "scr3.ovr", "scr4.ovr", "scr5.ovr", "SCR6.OVR", "scr7.ovr"})
-            std::filesystem::copy_file(std::filesystem::path(QSL_SCREENS_DIR) / name, dir.path() / name);
+        CopyPictures(QSL_SCREENS_DIR, dir.path());
         if (profile) dir.Write("INFO.DTA", *profile);
         dir.Write("LPT1", "");
     }
