@@ -1,7 +1,8 @@
 #pragma once
 // The two options every qslprint tool knows, given as its only argument:
-// --help (usage on standard output) and --version (name and version); and
-// how a tool makes sure that what it wrote on standard output went out.
+// --help (usage on standard output) and --version (name, version and
+// licence); and how a tool makes sure that what it wrote on standard output
+// went out.
 
 #include <cerrno>
 #include <cstring>
@@ -24,7 +25,11 @@ inline StandardOption FindStandardOption(int argc, const char* const* argv) {
     return StandardOption::None;
 }
 
-inline std::string VersionLine(std::string_view tool) { return std::string(tool) + " " + build::kVersion + "\n"; }
+// What --version prints: the tool's name and version on one line, then the
+// copyright and licence note.
+inline std::string VersionText(std::string_view tool) {
+    return std::string(tool) + " " + build::kVersion + "\n" + build::kLicenceNote + "\n";
+}
 
 // Flushes `out` and says what went wrong with it: empty when everything
 // written went out, else the reason ("No space left on device" for

@@ -270,7 +270,7 @@ int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& 
         return 2;
     }
     if (options.help || options.version) {
-        out << (options.help ? std::string(kHelp) : VersionLine("qslpreview"));
+        out << (options.help ? std::string(kHelp) : VersionText("qslpreview"));
         return EndStandardOutput(out, err, "qslpreview");
     }
     try {

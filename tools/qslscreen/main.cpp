@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
             std::cout << kUsage << "See qslscreen(1).\n";
             return qsl::EndStandardOutput(std::cout, std::cerr, "qslscreen");
         case qsl::StandardOption::Version:
-            std::cout << qsl::VersionLine("qslscreen");
+            std::cout << qsl::VersionText("qslscreen");
             return qsl::EndStandardOutput(std::cout, std::cerr, "qslscreen");
         case qsl::StandardOption::None: break;
     }
