@@ -27,12 +27,12 @@
 #include <string>
 #include <vector>
 
-#include "console/color.h"
-#include "console/cp437.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "console/terminal.h"
+#include "text/color.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -129,7 +129,7 @@ void ReportTyping() {
     qsl::Screen screen = BusyPicture();
     qsl::TerminalFrame shown = FreshFrame();
     qsl::Render(shown, screen);
-    screen.SetColor(qsl::kBrightWhite, qsl::kBlack);
+    screen.SetColor(qsl::kWhite, qsl::kBlack);
     screen.MoveCursor(17, 1);
     screen.Put("CALLSIGN? ");
     screen.ShowCursor(qsl::CursorShape::Underline);

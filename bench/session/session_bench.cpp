@@ -30,11 +30,11 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/renderer.h"
 #include "shared/pty_run.h"
 #include "shell/program.h"
 #include "support/profile_line.h"
+#include "text/cp437.h"
 
 namespace {
 

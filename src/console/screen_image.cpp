@@ -67,10 +67,6 @@ private:
 
 }  // namespace
 
-std::size_t ImageDataLength(std::span<const std::uint8_t, kImageHeaderSize> header) {
-    return static_cast<std::size_t>(header[5]) | static_cast<std::size_t>(header[6]) << 8;
-}
-
 void ApplyImageData(Screen& screen, std::size_t position, std::span<const std::uint8_t> data) {
     for (std::size_t i = 0; i < data.size() && position + i < kImageScreenBytes; ++i) {
         std::size_t at = position + i;
@@ -82,12 +78,12 @@ void ApplyImageData(Screen& screen, std::size_t position, std::span<const std::u
 
 void LoadScreenImageFile(Screen& screen, const std::string& fileName) {
     OpenFile file(fileName);
-    std::array<std::uint8_t, kImageHeaderSize> header{};
+    ImageHeaderBytes header{};
     if (file.ReadFull(header) < header.size()) ThrowBadFileMode();
 
     // The length is read in chunks and never beyond what the header gives, so
     // a huge or lying file costs no more memory than one chunk.
-    const std::size_t length = ImageDataLength(header);
+    const std::size_t length = ReadImageHeader(header).length;
     std::array<std::uint8_t, kChunkSize> chunk{};
     for (std::size_t done = 0; done < length;) {
         std::size_t want = std::min(kChunkSize, length - done);

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/color.h"
+#include "text/color.h"
 
 namespace qsl {
 
@@ -243,7 +243,7 @@ bool EntryLoop::Confirm() {
     const bool accepted = key == "Y" || key == "y";
     console_.ClearRow(kPromptRow);
     if (accepted) {
-        console_.SetColor(kBlack, kWhite);
+        console_.SetColor(kBlack, kLightGrey);
         DrawShadeBlocks();
         ++batch_.currentSlot;
     } else {

@@ -1,8 +1,8 @@
 #include "profile/profile_editor.h"
 
-#include "console/color.h"
 #include "profile/profile_file.h"
 #include "profile/profile_screen.h"
+#include "text/color.h"
 
 namespace qsl {
 
@@ -24,7 +24,7 @@ void ChangeValue(TextConsole& console, StationProfile& profile, const ProfileFie
     console.ClearRow(kProfilePromptRow);
     profile.*field.member = AskProfileValue(console, field);
     console.MoveCursor(field.row, field.column);
-    console.SetColor(kBrightWhite, kBlack);
+    console.SetColor(kWhite, kBlack);
     console.WriteText(ShadeBlock(field.shadeWidth));
     console.ClearRow(kProfilePromptRow);
     ShowProfileValue(console, field, profile.*field.member);

@@ -1,6 +1,5 @@
 #include "shell/program.h"
 
-#include "console/color.h"
 #include "core/label_text.h"
 #include "labels/cups_printer.h"
 #include "labels/label_alignment.h"
@@ -9,6 +8,7 @@
 #include "profile/profile_editor.h"
 #include "profile/profile_file.h"
 #include "sheets/next_label.h"
+#include "text/color.h"
 
 namespace qsl {
 

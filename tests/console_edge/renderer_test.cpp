@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "console/color.h"
 #include "e2e/harness.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/color.h"
 #include "e2e/harness.h"
+#include "text/color.h"
 
 namespace qsl::e2e {
 namespace {

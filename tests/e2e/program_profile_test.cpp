@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/color.h"
 #include "e2e/station_fixture.h"
+#include "text/color.h"
 
 namespace qsl::e2e {
 namespace {
@@ -170,7 +170,7 @@ TEST_F(ProfileTest, FailedSaveShowsTheErrorOnRow25AndKeepsTheFile) {
     constexpr std::string_view kMessage = "Path/File access error - press any key";
     ASSERT_TRUE(run.WaitForTextAt(25, 1, kMessage)) << Dump(run);
     for (int column : {1, static_cast<int>(kMessage.size())}) {
-        EXPECT_EQ(run.screen().Foreground(25, column), kBrightWhite);
+        EXPECT_EQ(run.screen().Foreground(25, column), kWhite);
         EXPECT_EQ(run.screen().Background(25, column), kRed);
     }
     EXPECT_GT(run.screen().bells(), bells);

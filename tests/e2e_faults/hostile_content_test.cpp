@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "console/color.h"
 #include "e2e_faults/fault_checks.h"
 #include "support/picture_file.h"
+#include "text/color.h"
 
 namespace qsl::faults {
 namespace {
@@ -162,7 +162,7 @@ TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
     ASSERT_TRUE(WaitForMenu(run));
     run.Send("1\r");
     ASSERT_TRUE(run.WaitForTextAt(25, 1, "Bad file mode - press any key"));
-    EXPECT_EQ(run.screen().Foreground(25, 1), kBrightWhite);
+    EXPECT_EQ(run.screen().Foreground(25, 1), kWhite);
     EXPECT_EQ(run.screen().Background(25, 1), kRed);
     for (int row = 1; row <= 6; ++row) ExpectShortPictureRow(run.screen(), row);
     EXPECT_EQ(run.screen().RowBytes(7).substr(0, 20), "mnopqrstuvwxyzabcdef");  // cells 480 to 499

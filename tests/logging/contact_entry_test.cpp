@@ -12,11 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/color.h"
 #include "core/failure.h"
 #include "support/picture_file.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {
@@ -27,7 +27,7 @@ constexpr std::uint8_t kEcho = Attribute(kLightCyan, kBlack);
 constexpr std::uint8_t kPrompt = Attribute(kYellow, kBlack);
 constexpr std::uint8_t kHeaderLegend = Attribute(kLightGreen, kBlack);
 constexpr std::uint8_t kPrintLegend = Attribute(kLightRed, kBlack);
-constexpr std::uint8_t kAccepted = Attribute(kBlack, kWhite);
+constexpr std::uint8_t kAccepted = Attribute(kBlack, kLightGrey);
 constexpr std::uint8_t kRejected = Attribute(kBlack, kRed);
 constexpr std::uint8_t kPictureAttr = 0x01;
 constexpr char kShade = '\xB2';

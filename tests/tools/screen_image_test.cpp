@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "console/color.h"
 #include "console/text_console.h"
 #include "core/failure.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {

@@ -13,6 +13,7 @@
 #include "core/file_identity.h"
 #include "picture_source.h"
 #include "shell/standard_options.h"
+#include "text/picture_file.h"
 
 namespace {
 
@@ -46,7 +47,6 @@ void WriteFile(const std::string& name, const std::string& bytes) {
 }
 
 constexpr std::size_t kSourceLimit = 1 << 20;
-constexpr std::size_t kPictureSize = 4007;
 
 int Run(const std::vector<std::string>& args) {
     if (args.size() != 3 || (args[0] != "compile" && args[0] != "decompile")) {
@@ -70,8 +70,9 @@ int Run(const std::vector<std::string>& args) {
         }
         WriteFile(output, std::string(image.begin(), image.end()));
     } else {
-        std::string bytes = ReadFile(input, kPictureSize);
-        if (bytes.size() > kPictureSize) throw ToolError{input + ": larger than a whole-screen picture (4007 bytes)"};
+        std::string bytes = ReadFile(input, qsl::kImageFileSize);
+        if (bytes.size() > qsl::kImageFileSize)
+            throw ToolError{input + ": larger than a whole-screen picture (4007 bytes)"};
         std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
         try {
             WriteFile(output, qsl::qslscreen::DecompilePicture(image));
