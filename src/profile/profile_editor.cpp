@@ -1,5 +1,6 @@
 #include "profile/profile_editor.h"
 
+#include "picture_names.h"
 #include "profile/profile_file.h"
 #include "profile/profile_screen.h"
 #include "text/color.h"
@@ -33,7 +34,7 @@ void ChangeValue(TextConsole& console, StationProfile& profile, const ProfileFie
 }  // namespace
 
 void ProfileEditor(TextConsole& console, StationProfile& profile) {
-    console.LoadScreenImage("scr7.ovr");
+    console.LoadScreenImage(pictures::kProfile);
     console.SetColor(kLightCyan, kBlack);
     for (const ProfileField& field : kProfileFields) {
         console.MoveCursor(field.row, field.column);

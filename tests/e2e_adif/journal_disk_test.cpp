@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e_adif/adif_station.h"
+#include "picture_names.h"
 
 namespace qsl::e2e {
 namespace {
@@ -31,8 +32,7 @@ protected:
         if (::mount("tmpfs", small_.c_str(), "tmpfs", 0, "size=256k") != 0)
             GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
         mounted_ = true;
-        for (const char* name : {"scr1.ovr", "scr2.ovr", "scr3.ovr", "scr4.ovr", "scr5.ovr", "SCR6.OVR", "scr7.ovr"})
-            std::filesystem::copy_file(dir.path() / name, small_ / name);
+        for (const char* name : pictures::kAll) std::filesystem::copy_file(dir.path() / name, small_ / name);
         dir.Write("small/INFO.DTA", kTomProfileLine);
         std::filesystem::create_symlink(dir.File("LPT1"), small_ / "LPT1");
     }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "e2e_faults/fault_checks.h"
+#include "picture_names.h"
 #include "support/picture_file.h"
 #include "text/color.h"
 
@@ -74,7 +75,7 @@ TEST(HostilePicture, CellsOfEveryByteAndAttributeShowAsGlyphsInTheirColours) {
         cells += static_cast<char>((cell * 37 + cell / 256) % 256);
     }
     ProgramStation station{kProfile};
-    station.dir.Write("scr2.ovr", PictureFile(4000, cells));
+    station.dir.Write(pictures::kMenu, PictureFile(4000, cells));
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
 
@@ -157,7 +158,7 @@ void ExpectShortPictureRow(const e2e::EmulatedScreen& screen, int row) {
 
 TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
     ProgramStation station{kProfile};
-    station.dir.Write("scr3.ovr", PictureFile(65535, ShortPictureCells()));
+    station.dir.Write(pictures::kContactEntry, PictureFile(65535, ShortPictureCells()));
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenu(run));
     run.Send("1\r");
@@ -180,7 +181,7 @@ TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
 // the program through the fatal stop, as cleanly as any other end.
 TEST(ShortPicture, AsTheMenuEndsTheProgramThroughTheFatalStop) {
     ProgramStation station{kProfile};
-    station.dir.Write("scr2.ovr", PictureFile(65535, ShortPictureCells()));
+    station.dir.Write(pictures::kMenu, PictureFile(65535, ShortPictureCells()));
     PtyProgram run(station.Options());
     ASSERT_TRUE(run.WaitForTextAt(2, 1, "Bad file mode in line 310 of module "));
     ASSERT_TRUE(run.WaitForTextAt(4, 1, kHitAnyKey));

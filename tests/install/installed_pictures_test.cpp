@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "e2e/harness.h"
+#include "picture_names.h"
 #include "support/station_dir.h"
 
 namespace qsl::e2e {
@@ -80,7 +81,7 @@ TEST_F(InstalledPictures, EmptyDirectoryRunsTheSetupAndReachesTheMenu) {
 
 TEST_F(InstalledPictures, StationPictureComesFirst) {
     // The station's own menu picture: blank but for a mark at (1, 1).
-    dir.Write("scr2.ovr", test::StationDir::Picture('#'));
+    dir.Write(pictures::kMenu, test::StationDir::Picture('#'));
     dir.Write("INFO.DTA", "\"Tom\",\"Q9ABC\",\"rig\",\"antenna\",\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\"\r\n");
     PtyProgram& run = Start(QSLPRINT_WITH_BUILT_PICTURES);
     ASSERT_TRUE(run.WaitForTextAt(23, 26, kMenuPrompt)) << Dump(run);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "picture_names.h"
 #include "support/profile_line.h"
 #include "support/recording_device.h"
 #include "support/scripted_io.h"
@@ -162,7 +163,7 @@ TEST_F(ProgramTest, AnyOtherKeyAtTheExitGoesBackToTheMenu) {
 }
 
 TEST_F(ProgramTest, NoTitlePictureStopsBeforeTheProfileIsRead) {
-    dir.Remove("scr1.ovr");
+    dir.Remove(pictures::kTitle);
     dir.Remove("INFO.DTA");
     io.TypeAfterDiscard("x");
     const ProgramStop stop = RunToStop();
@@ -219,7 +220,7 @@ TEST_F(ProgramTest, FirstRunRefusesAValueThatCouldNotBeReadBack) {
 
 TEST_F(ProgramTest, FirstRunWithoutItsPictureStopsTheProgram) {
     dir.Remove("INFO.DTA");
-    dir.Remove("scr7.ovr");
+    dir.Remove(pictures::kProfile);
     io.TypeAfterDiscard("x");
     const ProgramStop stop = RunToStop();
     ASSERT_FALSE(stop.lines.empty());

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "e2e/harness.h"
+#include "picture_names.h"
 #include "support/station_dir.h"
 
 namespace qsl::test {
@@ -19,7 +20,7 @@ namespace qsl::test {
 class ProgramStation {
 public:
     explicit ProgramStation(const std::optional<std::string>& profile = std::nullopt) {
-        for (const char* name : {"scr1.ovr", "scr2.ovr", "scr3.ovr", "scr4.ovr", "scr5.ovr", "SCR6.OVR", "scr7.ovr"})
+        for (const char* name : pictures::kAll)
             std::filesystem::copy_file(std::filesystem::path(QSL_SCREENS_DIR) / name, dir.path() / name);
         if (profile) dir.Write("INFO.DTA", *profile);
         dir.Write("LPT1", "");

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "picture_names.h"
 #include "support/picture_file.h"
 
 namespace qsl::test {
@@ -66,8 +67,8 @@ public:
 
     // The seven pictures of the program, marked '1' to '7'.
     void WritePictures() const {
-        const char* names[] = {"scr1.ovr", "scr2.ovr", "scr3.ovr", "scr4.ovr", "scr5.ovr", "SCR6.OVR", "scr7.ovr"};
-        for (int i = 0; i < 7; ++i) Write(names[i], Picture(static_cast<char>('1' + i)));
+        for (std::size_t i = 0; i < pictures::kAll.size(); ++i)
+            Write(pictures::kAll[i], Picture(static_cast<char>('1' + i)));
     }
 
 private:
