@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "e2e/station_fixture.h"
+#include "picture_names.h"
 #include "text/color.h"
 
 namespace qsl::e2e {
@@ -95,7 +96,7 @@ TEST_F(ProfileTest, DamagedProfileRunsTheSetupAndIsWrittenWhole) {
 }
 
 TEST_F(ProfileTest, NoProfileAndNoProfilePictureStopsWithFileNotFound) {
-    dir.Remove("scr7.ovr");
+    dir.Remove(pictures::kProfile);
     PtyProgram& run = Start();
     ASSERT_TRUE(run.WaitForText("Hit any key to return to system")) << Dump(run);
     EXPECT_TRUE(run.screen().Find("File not found in line ")) << Dump(run);
