@@ -1,7 +1,7 @@
 #pragma once
 // What every qslprint tool does alike at its front door: the two options it
-// knows, --help (usage on standard output) and --version (name and
-// version); how it makes sure that what it wrote on standard output went
+// knows, --help (usage on standard output) and --version (name, version and
+// licence); how it makes sure that what it wrote on standard output went
 // out; and how a failure becomes one line on standard error and an exit
 // status.
 
@@ -40,7 +40,11 @@ inline StandardOption FindStandardOption(int argc, const char* const* argv) {
     return StandardOption::None;
 }
 
-inline std::string VersionLine(std::string_view tool) { return std::string(tool) + " " + build::kVersion + "\n"; }
+// What --version prints: the tool's name and version on one line, then the
+// copyright and licence note.
+inline std::string VersionText(std::string_view tool) {
+    return std::string(tool) + " " + build::kVersion + "\n" + build::kLicenceNote + "\n";
+}
 
 // Flushes `out` and says what went wrong with it: empty when everything
 // written went out, else the reason ("No space left on device" for
@@ -87,7 +91,7 @@ auto InSystemWords(const std::string& name, Operation&& operation) {
 inline int AnswerStandardOption(StandardOption option, std::string_view help, std::string_view tool, std::ostream& out,
                                 std::ostream& err) {
     if (option == StandardOption::Help) out << help;
-    else out << VersionLine(tool);
+    else out << VersionText(tool);
     return EndStandardOutput(out, err, tool);
 }
 

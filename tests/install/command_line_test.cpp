@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/harness.h"
@@ -76,6 +77,27 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"qsladif_help", {QSLADIF_BINARY, "--help"}, 0, "usage: qsladif", ""},
         CommandCase{"qsladif_unknown", {QSLADIF_BINARY, "--colour"}, 2, "", "qsladif: unknown option"}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+// Every tool's --version is its name and version on one line, then one
+// copyright and licence note, the same in all of them.
+TEST(VersionOption, NamesTheToolAndTheLicence) {
+    const std::string note =
+        "Copyright (C) 2026 the qslprint developers\n"
+        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n";
+    const std::vector<std::pair<std::string, std::string>> tools = {{"qslprint", QSLPRINT_BINARY},
+                                                                    {"qslpreview", QSLPREVIEW_BINARY},
+                                                                    {"qslscreen", QSLSCREEN_BINARY},
+                                                                    {"qsladif", QSLADIF_BINARY}};
+    for (const auto& [name, binary] : tools) {
+        test::StationDir dir;
+        const test::CommandResult result = test::RunCommand({binary, "--version"}, dir.path().string());
+        EXPECT_EQ(result.status, 0) << name;
+        EXPECT_EQ(result.out, name + " " + kVersion + "\n" + note) << name;
+        EXPECT_EQ(result.err, "") << name;
+    }
+}
 
 // In a terminal too, --help and --version are plain lines: no alternate
 // screen, no raw mode, nothing drawn.

@@ -761,7 +761,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         return 2;
     }
     if (options.help || options.version) {
-        out << (options.help ? std::string(kUsage) : VersionLine("qsladif"));
+        out << (options.help ? std::string(kUsage) : VersionText("qsladif"));
         return EndStandardOutput(out, err, "qsladif");
     }
     sheets::StationPages pages(options.station);
