@@ -6,10 +6,19 @@
 #include <termios.h>
 
 #include "console/color.h"
-#include "e2e/harness.h"
+#include "support/pty/pty_program.h"
 
 namespace qsl::e2e {
 namespace {
+
+namespace keys = pty::keys;
+using pty::CursorShape;
+using pty::CursorState;
+using pty::EmulatedScreen;
+using pty::ExitStatus;
+using pty::FindStrayControl;
+using pty::ProgramOptions;
+using pty::PtyProgram;
 
 ProgramOptions Demo() {
     ProgramOptions options;

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "support/pty/pty_program.h"
 #include "support/run_command.h"
 #include "support/station_dir.h"
 
@@ -104,12 +104,12 @@ TEST(VersionOption, NamesTheToolAndTheLicence) {
 TEST(CommandLineInATerminal, HelpAndVersionAreTextOnly) {
     for (const char* option : {"--help", "--version"}) {
         test::StationDir dir;
-        e2e::ProgramOptions options;
+        pty::ProgramOptions options;
         options.program = QSLPRINT_BINARY;
         options.arguments = {option};
         options.workDir = dir.path().string();
-        e2e::PtyProgram run(options);
-        const std::optional<e2e::ExitStatus> status = run.WaitExit();
+        pty::PtyProgram run(options);
+        const std::optional<pty::ExitStatus> status = run.WaitExit();
         ASSERT_TRUE(status.has_value()) << option;
         EXPECT_TRUE(status->exited && status->code == 0) << option;
         EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << option << ": " << run.output();
