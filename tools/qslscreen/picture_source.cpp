@@ -402,7 +402,7 @@ std::vector<std::uint8_t> Assemble(const ImageHeader& header, const Layer& glyph
 }  // namespace
 
 SourceError::SourceError(int line, int column, const std::string& message)
-    : std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message),
+    : Failure("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message),
       line_(line),
       column_(column) {}
 
@@ -419,7 +419,7 @@ std::vector<std::uint8_t> CompilePicture(std::string_view source) {
 std::string DecompilePicture(std::span<const std::uint8_t> image) {
     if (image.size() != kImageHeaderSize + kImageScreenBytes || image[5] != (kImageScreenBytes & 0xFF) ||
         image[6] != (kImageScreenBytes >> 8)) {
-        throw std::runtime_error(
+        throw Failure(
             "not a whole-screen picture: one holds a 7-byte header with the length 4000 and "
             "then 4000 bytes, 4007 in all; this file holds " +
             std::to_string(image.size()) + " bytes");
