@@ -5,9 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(debhelper dpkg-dev cmake ninja-build g++ pkg-config libcups2-dev libexpat1-dev libcairo2-dev libpango1.0-dev
-          libfontconfig-dev)
-tools/need-packages.sh "${packages[@]}"
+tools/need-packages.sh --build-depends debhelper dpkg-dev
 
 # The package's version is the project's.
 version=$(sed -n 's/^project(qslprint VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)

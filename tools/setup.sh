@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Installs what a fresh Debian machine lacks and builds qslprint into build/.
-# Usage: tools/setup.sh [TARGET ...]   (default: everything, tests included)
+# Installs what a fresh Debian machine lacks to build and run qslprint, and
+# builds it into build/.
+# Usage: tools/setup.sh [--tests] [TARGET ...]   (default: everything build/ is set up for)
+# A new build/ is set up for the programs alone; --tests sets it up for the
+# tests and benchmarks too (tools/test.sh installs what they need first),
+# and it stays so.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libexpat1-dev libpng-dev
-          libcups2-dev cups-daemon cups-client man-db libncurses-dev
-          libcairo2-dev libpango1.0-dev libfontconfig-dev fonts-dejavu-core poppler-utils glabels-data)
-tools/need-packages.sh "${packages[@]}"
+# Building needs what the package's build does (debian/control); running,
+# beyond the libraries built against, the default font of the labels on
+# sheets.
+tools/need-packages.sh --build-depends fonts-dejavu-core
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+options=()
+if [[ ${1:-} == --tests ]]; then
+    shift
+    options=(-DQSL_TESTS=ON -DQSL_BENCH=ON)
+elif [[ ! -f build/CMakeCache.txt ]]; then
+    options=(-DQSL_TESTS=OFF -DQSL_BENCH=OFF)
+fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}" >/dev/null
 # At most eight build jobs: the machine may be shared.
 jobs=$(nproc); ((jobs > 8)) && jobs=8
 # Quiet when there is nothing to say: ninja's own words go, the compiler's stay.

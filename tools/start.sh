@@ -7,7 +7,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 station="${1:-$here/station}"
 
-"$here/tools/setup.sh" qslprint qslpreview qslscreen screens
+"$here/tools/setup.sh" qslprint qsladif qslpreview qslscreen screens
 mkdir -p "$station"
 for picture in "$here"/build/screens/*.ovr "$here"/build/screens/*.OVR; do
     [[ -e $picture ]] || continue

@@ -32,13 +32,18 @@
 
 #include "adif/adif.h"
 #include "logging/station_log.h"
-#include "shared/pty_run.h"
+#include "shared/measured_run.h"
+#include "support/program_station.h"
+#include "support/pty/pty_program.h"
+#include "support/station_dir.h"
 #include "support/tom_profile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using qsl::bench::Clock;
+using qsl::test::ProgramStation;
 
 // One contact a minute from 2025-01-01 on, spread over bands and modes; a
 // third of them sent already. `printed`: as PRINTED.ADI holds them.
@@ -193,19 +198,14 @@ void ListFigures(const fs::path& dir, int records) {
     fs::remove(log);
 }
 
-// A station directory with the pictures, the profile and LPT1 a plain file.
-void MakeStation(const fs::path& station) {
-    fs::create_directories(station);
-    qsl::bench::CopyPictures(station);
-    std::ofstream(station / "INFO.DTA", std::ios::binary) << qsl::test::kTomProfileLine;
-    std::ofstream(station / "LPT1", std::ios::binary);
-}
-
 std::string ContactKeys(int n) {
     return "DL" + std::to_string(n) + "ABC\r" + std::to_string(1200 + n) + "\r599\r" + (n % 2 ? "P" : "T");
 }
 
-constexpr const char* kMenuPrompt = "PLEASE MAKE YOUR SELECTION";
+using qsl::bench::kMenuPromptWords;
+
+// qslprint in `station`, measured, without a title pause.
+qsl::pty::ProgramOptions Options(const ProgramStation& station) { return qsl::bench::Measured(station.Options(0us)); }
 
 struct PtyFigures {
     std::optional<double> ms;
@@ -213,25 +213,20 @@ struct PtyFigures {
 };
 
 // qslprint keys 5 contacts and prints them: the time from P to the menu.
-PtyFigures QslprintRun(const fs::path& station) {
-    const fs::path previous = fs::current_path();
-    fs::current_path(station);
+PtyFigures QslprintRun(const ProgramStation& station) {
     PtyFigures f;
-    {
-        qsl::bench::PtyRun run;
-        if (run.WaitFor(kMenuPrompt, std::chrono::seconds(10))) {
-            run.Type("1\r03-III-89\r14.205\rSSB\r");
-            for (int n = 1; n <= 5; ++n) {
-                run.Type(ContactKeys(n));
-                run.MillisecondsTo("Y", "Callsign", std::chrono::seconds(10));
-            }
-            f.ms = run.MillisecondsTo("P\r", kMenuPrompt, std::chrono::seconds(30));
-            run.Type("99\ry");
-            run.Finish(std::chrono::seconds(10));
-            f.peakKiB = run.highWaterKiB();
+    qsl::pty::PtyProgram run(Options(station));
+    if (run.WaitForOutput(kMenuPromptWords, 10s)) {
+        run.Send("1\r03-III-89\r14.205\rSSB\r");
+        for (int n = 1; n <= 5; ++n) {
+            run.Send(ContactKeys(n));
+            run.MillisecondsTo("Y", "Callsign", 10s);
         }
+        f.ms = run.MillisecondsTo("P\r", kMenuPromptWords, 30s);
+        run.Send("99\ry");
+        run.WaitExit(10s);
+        f.peakKiB = run.highWaterKiB();
     }
-    fs::current_path(previous);
     return f;
 }
 
@@ -253,25 +248,23 @@ void PrintRunFigures(const fs::path& dir) {
         double peak = 0;
         int status = 0;
         for (int round = 0; round < 3; ++round) {
-            const fs::path station = dir / ("qsladif-" + std::to_string(round));
-            MakeStation(station);
-            if (printed > 0) WriteLog(station / "PRINTED.ADI", printed, true);
-            const ChildRun run = Run({QSLADIF_BINARY, "--station", station.string(), log.string(), "-o",
-                                      (station / "labels.prn").string(), "--mark"},
+            const ProgramStation station(qsl::test::kTomProfileLine);
+            const fs::path& path = station.dir.path();
+            if (printed > 0) WriteLog(path / "PRINTED.ADI", printed, true);
+            const ChildRun run = Run({QSLADIF_BINARY, "--station", path.string(), log.string(), "-o",
+                                      (path / "labels.prn").string(), "--mark"},
                                      dir);
             seconds.push_back(run.seconds);
             peak = std::max(peak, run.peakMiB);
             status = std::max(status, run.status);
-            fs::remove_all(station);
         }
         Row("qsladif printing 5 labels " + with, Format("%.1f ms, %.1f MiB peak", Median(seconds) * 1000, peak) +
                                                      (status == 0 ? "" : " (exit " + std::to_string(status) + ")"));
 
         // qslprint: the first run meets a PRINTED.ADI that the journal has
         // not seen; the runs after it know where it ends.
-        const fs::path station = dir / "qslprint";
-        MakeStation(station);
-        if (printed > 0) WriteLog(station / "PRINTED.ADI", printed, true);
+        const ProgramStation station(qsl::test::kTomProfileLine);
+        if (printed > 0) WriteLog(station.dir.path() / "PRINTED.ADI", printed, true);
         const PtyFigures first = QslprintRun(station);
         std::vector<double> later;
         long laterPeak = 0;
@@ -285,7 +278,6 @@ void PrintRunFigures(const fs::path& dir) {
                 Format("%.1f ms, %.0f KiB peak", *first.ms, static_cast<double>(first.peakKiB)));
         Row("qslprint: P to the menu, 5 labels, " + with,
             Format("%.1f ms, %.0f KiB peak", Median(later), static_cast<double>(laterPeak)), "the same at any size");
-        fs::remove_all(station);
     }
 }
 
@@ -318,49 +310,37 @@ std::vector<std::vector<double>> ConfirmsInProcess(const fs::path& dir, int roun
 }
 
 void ConfirmFigures(const fs::path& dir) {
-    const fs::path station = dir / "confirm";
     std::vector<std::vector<double>> at(51);  // at[n]: the Y of contact n, each round
     std::vector<double> echoes;
     long peak = 0;
     for (int round = 0; round < 5; ++round) {
-        MakeStation(station);
-        const fs::path previous = fs::current_path();
-        fs::current_path(station);
-        {
-            qsl::bench::PtyRun run;
-            if (run.WaitFor(kMenuPrompt, std::chrono::seconds(10))) {
-                run.Type("1\r03-III-89\r14.205\rSSB\r");
-                for (int n = 1; n <= 50; ++n) {
-                    // The last letter of the callsign, to its echo: the
-                    // terminal's own round trip.
-                    const std::string keys = ContactKeys(n);
-                    const std::size_t last = keys.find('\r') - 1;
-                    run.Type(keys.substr(0, last));
-                    if (const auto echo =
-                            run.MillisecondsTo(keys.substr(last, 1), keys.substr(last, 1), std::chrono::seconds(10)))
-                        echoes.push_back(*echo);
-                    run.Type(keys.substr(last + 1));
-                    const std::optional<double> ms =
-                        run.MillisecondsTo("Y", n < 50 ? "Callsign" : "BATCH IS FULL", std::chrono::seconds(10));
-                    if (ms) at[static_cast<std::size_t>(n)].push_back(*ms);
-                }
-                run.Type("N\r");
-                run.WaitFor(kMenuPrompt, std::chrono::seconds(10));
-                run.Type("99\ry");
-                run.Finish(std::chrono::seconds(10));
-                peak = std::max(peak, run.highWaterKiB());
-            }
+        const ProgramStation station(qsl::test::kTomProfileLine);
+        qsl::pty::PtyProgram run(Options(station));
+        if (!run.WaitForOutput(kMenuPromptWords, 10s)) continue;
+        run.Send("1\r03-III-89\r14.205\rSSB\r");
+        for (int n = 1; n <= 50; ++n) {
+            // The last letter of the callsign, to its echo: the terminal's
+            // own round trip.
+            const std::string keys = ContactKeys(n);
+            const std::size_t last = keys.find('\r') - 1;
+            run.Send(keys.substr(0, last));
+            if (const auto echo = run.MillisecondsTo(keys.substr(last, 1), keys.substr(last, 1), 10s))
+                echoes.push_back(*echo);
+            run.Send(keys.substr(last + 1));
+            const std::optional<double> ms = run.MillisecondsTo("Y", n < 50 ? "Callsign" : "BATCH IS FULL", 10s);
+            if (ms) at[static_cast<std::size_t>(n)].push_back(*ms);
         }
-        fs::current_path(previous);
-        fs::remove_all(station);
+        run.Send("N\r");
+        run.WaitForOutput(kMenuPromptWords, 10s);
+        run.Send("99\ry");
+        run.WaitExit(10s);
+        peak = std::max(peak, run.highWaterKiB());
     }
-    fs::create_directories(station);
-    const fs::path previous = fs::current_path();
-    fs::current_path(station);
     std::vector<double> syncs;
-    for (int i = 0; i < 5; ++i) syncs.push_back(qsl::bench::SmallFileSyncMicros() / 1000.0);
-    fs::current_path(previous);
-    fs::remove_all(station);
+    {
+        const qsl::test::StationDir station;
+        for (int i = 0; i < 5; ++i) syncs.push_back(qsl::bench::SmallFileSyncMicros() / 1000.0);
+    }
     Row("one write and flush of a small file there (median of 5)", Format("%.2f ms", Median(syncs)));
     const auto within = [](const std::vector<std::vector<double>>& times, int from, int to) {
         std::vector<double> all;
@@ -388,7 +368,7 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {100'000, 1'000'000};
-    const qsl::bench::ScratchDir scratch;
+    const qsl::test::StationDir scratch;
     const fs::path dir = scratch.path();
 
     std::printf("| What | Measured | Aim |\n| --- | --- | --- |\n");

@@ -9,13 +9,10 @@
 //   - bytes per character echoed while an answer is typed;
 //   - CPU time a Terminal uses while it waits for a key in a pty.
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +28,8 @@
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "console/terminal.h"
+#include "support/pty/pty_program.h"
+#include "support/station_dir.h"
 #include "text/color.h"
 #include "text/cp437.h"
 
@@ -147,40 +146,32 @@ void ReportTyping() {
                 static_cast<double>(sent) / static_cast<double>(answer.size()), most, answer.size());
 }
 
+// The launcher's options for a child on a fresh 80 x 25 pty with the
+// benchmark's own environment.
+qsl::pty::ProgramOptions OnAPty() {
+    qsl::pty::ProgramOptions options;
+    options.term = std::nullopt;
+    options.pauseStep = std::nullopt;
+    options.emulateScreen = false;
+    return options;
+}
+
 // Runs a Terminal in a child on a fresh pty, waiting for a key for
-// `seconds`, and reports the CPU time the child used.
+// `seconds`, and reports the CPU time of the children.
 void ReportIdle(int seconds) {
-    int master = -1;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
-    if (pid < 0) {
-        std::perror("forkpty");
-        return;
+    qsl::pty::ProgramOptions options = OnAPty();
+    options.function = [] {
+        qsl::Terminal terminal(std::chrono::microseconds(1000));
+        qsl::Screen screen = BusyPicture();
+        terminal.ReadKey(screen);
+        return 0;
+    };
+    {
+        qsl::pty::PtyProgram child(options);
+        child.PumpFor(std::chrono::seconds(seconds));
+        child.Send("x");
+        child.WaitExit(std::chrono::seconds(10));
     }
-    if (pid == 0) {
-        {
-            qsl::Terminal terminal(std::chrono::microseconds(1000));
-            qsl::Screen screen = BusyPicture();
-            terminal.ReadKey(screen);
-        }
-        ::_exit(0);
-    }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    char buffer[4096];
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) break;
-        pollfd in{master, POLLIN, 0};
-        if (::poll(&in, 1, static_cast<int>(left.count())) > 0 && ::read(master, buffer, sizeof buffer) <= 0) break;
-    }
-    (void)!::write(master, "x", 1);
-    while (::waitpid(pid, nullptr, WNOHANG) == 0) {
-        pollfd in{master, POLLIN, 0};
-        if (::poll(&in, 1, 10) > 0) (void)!::read(master, buffer, sizeof buffer);
-    }
-    ::close(master);
     rusage usage{};
     ::getrusage(RUSAGE_CHILDREN, &usage);
     const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
@@ -195,45 +186,32 @@ public:
         int commands[2];
         int answers[2];
         if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0) return;
-        winsize size{};
-        size.ws_row = qsl::kRows;
-        size.ws_col = qsl::kColumns;
-        pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-        if (pid_ == 0) {
-            ::dup2(commands[0], 3);
-            ::dup2(answers[1], 4);
-            ::fcntl(3, F_SETFD, 0);  // dup2 onto itself keeps close-on-exec
-            ::fcntl(4, F_SETFD, 0);
-            ::setenv("TERM", kPeerTerm, 1);
-            ::execl(NCURSES_PEER_BINARY, NCURSES_PEER_BINARY, static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
+        qsl::pty::ProgramOptions options = OnAPty();
+        options.program = NCURSES_PEER_BINARY;
+        options.term = kPeerTerm;
+        options.descriptors = {{commands[0], 3}, {answers[1], 4}};
+        peer_.emplace(options);
         ::close(commands[0]);
         ::close(answers[1]);
         commands_ = commands[1];
         answers_ = answers[0];
-        if (pid_ > 0 && !Wait()) pid_ = -1;
+        running_ = Wait().has_value();
     }
     ~NcursesPeer() {
-        if (pid_ > 0) {
-            Command("Q");
-            ::waitpid(pid_, nullptr, 0);
-        }
+        if (running_ && ::write(commands_, "Q", 1) == 1) peer_->WaitExit(std::chrono::seconds(10));
         ::close(commands_);
         ::close(answers_);
-        ::close(master_);
     }
-    bool running() const { return pid_ > 0; }
+    bool running() const { return running_; }
 
     // Sends a command (and `typed` to the terminal); the bytes it drew.
     std::optional<std::size_t> Command(const std::string& command, const std::string& typed = {}) {
-        if (pid_ <= 0) return std::nullopt;
-        wire_ = 0;
+        if (!running_) return std::nullopt;
         if (::write(commands_, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
             return std::nullopt;
-        if (!typed.empty()) (void)!::write(master_, typed.data(), typed.size());
-        if (!Wait()) return std::nullopt;
-        return wire_;
+        const std::size_t from = peer_->output().size();
+        peer_->Send(typed);
+        return Wait(from);
     }
 
     static std::string Cells(const qsl::Screen& screen) {
@@ -247,32 +225,33 @@ public:
     }
 
 private:
-    // Counts the terminal's bytes until the answer, then whatever is left.
-    bool Wait() {
-        char buffer[65536];
-        bool answered = false;
-        for (;;) {
-            pollfd fds[2] = {{master_, POLLIN, 0}, {answers_, POLLIN, 0}};
-            const int ready = ::poll(fds, answered ? 1 : 2, answered ? 50 : 10000);
-            if (ready <= 0) return answered;
-            if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-                const ssize_t count = ::read(master_, buffer, sizeof buffer);
-                if (count <= 0) return false;
-                wire_ += static_cast<std::size_t>(count);
-            }
-            if (!answered && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) {
-                char answer;
-                if (::read(answers_, &answer, 1) != 1) return false;
-                answered = true;
-            }
-        }
+    // The terminal's bytes from byte `from` on, until the answer and then
+    // whatever more comes without a pause of 50 ms; nothing if the peer
+    // gives no answer.
+    std::optional<std::size_t> Wait(std::size_t from = 0) {
+        enum class Answer { None, Given, Gone } answer = Answer::None;
+        peer_->WaitUntil(
+            [&] {
+                pollfd in{answers_, POLLIN, 0};
+                if (::poll(&in, 1, 0) <= 0) return false;
+                char byte;
+                answer = ::read(answers_, &byte, 1) == 1 ? Answer::Given : Answer::Gone;
+                return true;
+            },
+            std::chrono::seconds(10));
+        if (answer != Answer::Given) return std::nullopt;
+        std::size_t seen = 0;
+        do {
+            seen = peer_->output().size();
+            peer_->PumpFor(std::chrono::milliseconds(50));
+        } while (seen != peer_->output().size());
+        return peer_->output().size() - from;
     }
 
-    pid_t pid_ = -1;
-    int master_ = -1;
+    std::optional<qsl::pty::PtyProgram> peer_;
+    bool running_ = false;
     int commands_ = -1;
     int answers_ = -1;
-    std::size_t wire_ = 0;
 };
 
 struct Comparison {
@@ -366,7 +345,7 @@ void ReportAgainstNcurses(const std::vector<std::pair<std::string, qsl::Screen>>
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     std::vector<std::pair<std::string, qsl::Screen>> pictures;
-    for (const char* name : {"scr1.ovr", "scr2.ovr", "scr3.ovr", "scr4.ovr", "scr5.ovr", "SCR6.OVR", "scr7.ovr"}) {
+    for (const char* name : qsl::pictures::kAll) {
         qsl::Screen picture;
         try {
             qsl::LoadScreenImageFile(picture, std::string(QSL_SCREENS_DIR) + "/" + name);

@@ -8,12 +8,7 @@
 //
 //   bench_session [SESSIONS] [IDLE_SECONDS]     (defaults 20 and 10)
 
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,9 +26,11 @@
 #include <vector>
 
 #include "console/renderer.h"
-#include "shared/pty_run.h"
+#include "shared/measured_run.h"
 #include "shell/program.h"
 #include "support/profile_line.h"
+#include "support/program_station.h"
+#include "support/pty/pty_program.h"
 #include "text/cp437.h"
 
 namespace {
@@ -41,10 +38,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using qsl::Cell;
 using qsl::Key;
-using qsl::bench::CopyPictures;
-using qsl::bench::PtyRun;
-using qsl::bench::ScratchDir;
 using qsl::bench::SmallFileSyncMicros;
+using qsl::pty::PtyProgram;
 
 // The operator's keys for the whole session, as the terminal sends them.
 std::string SessionKeys() {
@@ -317,37 +312,38 @@ struct BinaryFigures {
     long idleWakeups = -1;
 };
 
-constexpr const char* kMenuPrompt = "PLEASE MAKE YOUR SELECTION";
-
-BinaryFigures RunBinary(const std::string& keys, int idleSeconds) {
+BinaryFigures RunBinary(const qsl::test::ProgramStation& station, const std::string& keys, int idleSeconds) {
+    using namespace std::chrono_literals;
+    // Pause steps of 0: no title pause.
+    const qsl::pty::ProgramOptions options = qsl::bench::Measured(station.Options(0us));
     BinaryFigures f;
     {
-        std::ofstream("INFO.DTA", std::ios::binary) << qsl::test::kTomProfileLine;
-        std::ofstream("LPT1", std::ios::binary | std::ios::trunc);
-        PtyRun run;
+        station.dir.Write("INFO.DTA", qsl::test::kTomProfileLine);
+        station.dir.Write("LPT1", "");
+        PtyProgram run(options);
         // Raw mode is on before the first byte comes out; keys typed earlier
         // would meet the pty's line discipline instead.
-        run.ReadFor(std::chrono::milliseconds(0));
-        while (!run.firstOutputMs() && run.ReadFor(std::chrono::milliseconds(5))) {}
-        f.firstOutputMs = run.firstOutputMs();
-        run.Type(keys);
-        if (run.Finish(std::chrono::seconds(60)) && run.highWaterKiB() > 0) f.peakKiB = run.highWaterKiB();
-        f.terminalBytes = run.outputBytes();
+        run.WaitUntil([&] { return run.FirstOutputMs().has_value(); }, 10s);
+        f.firstOutputMs = run.FirstOutputMs();
+        run.Send(keys);
+        const std::optional<qsl::pty::ExitStatus> end = run.WaitExit(60s);
+        if (end && end->exited && end->code == 0 && run.highWaterKiB() > 0) f.peakKiB = run.highWaterKiB();
+        f.terminalBytes = run.output().size();
     }
     if (idleSeconds > 0) {
-        std::ofstream("INFO.DTA", std::ios::binary) << qsl::test::kTomProfileLine;
-        PtyRun run;
-        if (run.WaitFor(kMenuPrompt, std::chrono::seconds(10))) {
-            run.ReadFor(std::chrono::milliseconds(200));  // let the frame settle
+        station.dir.Write("INFO.DTA", qsl::test::kTomProfileLine);
+        PtyProgram run(options);
+        if (run.WaitForOutput(qsl::bench::kMenuPromptWords, 10s)) {
+            run.PumpFor(200ms);  // let the frame settle
             const long long cpuBefore = CpuNanoseconds(run.pid());
             const long switchesBefore = VoluntarySwitches(run.pid());
-            run.ReadFor(std::chrono::seconds(idleSeconds));
+            run.PumpFor(std::chrono::seconds(idleSeconds));
             const long long cpuAfter = CpuNanoseconds(run.pid());
             if (cpuBefore >= 0 && cpuAfter >= 0) f.idleCpuNs = cpuAfter - cpuBefore;
             f.cpuBeforeIdleNs = cpuBefore;
             f.idleWakeups = VoluntarySwitches(run.pid()) - switchesBefore;
-            run.Type("99\ry");
-            run.Finish(std::chrono::seconds(10));
+            run.Send("99\ry");
+            run.WaitExit(10s);
         }
     }
     return f;
@@ -378,8 +374,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const ScratchDir scratch;
-    CopyPictures(scratch.path());
+    const qsl::test::ProgramStation station;
 
     const std::string keys = SessionKeys();
     SessionFigures first = RunSessionInProcess(keys);
@@ -396,7 +391,7 @@ int main(int argc, char** argv) {
     rusage self{};
     ::getrusage(RUSAGE_SELF, &self);
 
-    const BinaryFigures binary = RunBinary(keys, idleSeconds);
+    const BinaryFigures binary = RunBinary(station, keys, idleSeconds);
 
     const double ratio = static_cast<double>(first.terminalBytes) / static_cast<double>(first.minimalBytes);
     const double usPerKey =

@@ -1,8 +1,6 @@
 #include "sheets/station_settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -11,7 +9,7 @@
 
 #include "core/failure.h"
 #include "core/file_error.h"
-#include "core/file_handle.h"
+#include "core/file_io.h"
 #include "core/station_path.h"
 #include "text/utf8.h"
 
@@ -133,26 +131,18 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
 }
 
 std::optional<std::string> ReadStationFile(const std::string& path, std::size_t largest, const char* tooLarge) {
-    // Non-blocking, so that a named pipe of that name cannot hold the program
-    // up; only a regular file is read.
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw Failure(path + ": " + FileErrorText(errno));
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) throw Failure(path + ": " + FileErrorText(errno));
-    if (!S_ISREG(status.st_mode)) throw Failure(path + ": not a plain file");
+    // Not waiting at the open, so that a named pipe of that name cannot hold
+    // the program up; only a regular file is read.
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Failure(path + ": " + FileErrorText(errno));
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > largest) throw Failure(path + ": " + tooLarge);
+    try {
+        const ReadFile file = OpenToRead(path);
+        if (!S_ISREG(file.status.st_mode)) throw Failure(path + ": not a plain file");
+        text = ReadToEnd(file.handle.get(), largest);
+    } catch (const FileFailure& failure) {
+        if (failure.error() == ENOENT) return std::nullopt;
+        throw Failure(path + ": " + failure.what());
     }
+    if (text.size() > largest) throw Failure(path + ": " + tooLarge);
     return text;
 }
 

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
                 std::cout << Help();
                 return qsl::EndStandardOutput(std::cout, std::cerr, "qslprint");
             case qsl::StandardOption::Version:
-                std::cout << qsl::VersionLine("qslprint");
+                std::cout << qsl::VersionText("qslprint");
                 return qsl::EndStandardOutput(std::cout, std::cerr, "qslprint");
             case qsl::StandardOption::None: std::fputs(kUsage, stderr); return 2;
         }

@@ -4,13 +4,13 @@
 
 #include <random>
 
-#include "e2e/harness.h"
+#include "support/pty/emulated_screen.h"
 #include "text/color.h"
 
 namespace qsl {
 namespace {
 
-using e2e::EmulatedScreen;
+using pty::EmulatedScreen;
 
 // Every cell and the cursor of `terminal` show `screen`.
 void ExpectShows(const EmulatedScreen& terminal, const Screen& screen) {
@@ -32,13 +32,13 @@ void ExpectShows(const EmulatedScreen& terminal, const Screen& screen) {
             }
         }
     }
-    const e2e::CursorState cursor = terminal.cursor();
+    const pty::CursorState cursor = terminal.cursor();
     EXPECT_EQ(cursor.visible, screen.cursorVisible());
     if (screen.cursorVisible()) {
         EXPECT_EQ(cursor.row, screen.cursorRow());
         EXPECT_EQ(cursor.column, std::min(screen.cursorColumn(), kColumns));
-        EXPECT_EQ(cursor.shape, screen.cursorShape() == CursorShape::Underline ? e2e::CursorShape::Underline
-                                                                               : e2e::CursorShape::Block);
+        EXPECT_EQ(cursor.shape, screen.cursorShape() == CursorShape::Underline ? pty::CursorShape::Underline
+                                                                               : pty::CursorShape::Block);
     }
 }
 

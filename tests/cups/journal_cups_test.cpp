@@ -36,10 +36,6 @@ protected:
         if (test::SharedCupsServer() == nullptr) GTEST_SKIP() << "a test cupsd needs root";
         dir.Write("INFO.DTA", kTomProfileLine);
     }
-    void LinkTo(const std::string& queue) {
-        dir.Remove("LPT1");
-        std::filesystem::create_symlink("cups:" + queue, dir.path() / "LPT1");
-    }
     test::CommandResult Qsladif(const std::string& arguments) const {
         return test::RunCommand({"/bin/sh", "-c", "'" QSLADIF_BINARY "' " + arguments}, dir.path().string());
     }
@@ -71,7 +67,7 @@ protected:
 TEST_F(JournalCupsStation, AJobStillPrintingKeepsItsContactsUntilItCompletes) {
     test::CupsServer& server = *test::SharedCupsServer();
     const std::string out = server.AddHangingQueue("jhang");
-    LinkTo("jhang");
+    LinkPrinter("cups:jhang");
     dir.Write("log.adi", kLog);
     const test::CommandResult first = Qsladif("log.adi");
     EXPECT_EQ(first.status, 0) << first.err;
@@ -106,7 +102,7 @@ TEST_F(JournalCupsStation, AJobStillPrintingKeepsItsContactsUntilItCompletes) {
 TEST_F(JournalCupsStation, ACupsdKilledMidJobLeavesTheContactsWithTheJob) {
     test::CupsServer doomed;
     const std::string out = doomed.AddHangingQueue("jkill");
-    LinkTo("jkill");
+    LinkPrinter("cups:jkill");
     PtyProgram& run = StartAtMenu();
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
     run.Send(ContactKeys("Q1AAA", "1423", "59") + ContactKeys("Q2BBB", "1430", "57") + "P\r");
@@ -136,7 +132,7 @@ TEST_F(JournalCupsStation, ACupsdKilledMidJobLeavesTheContactsWithTheJob) {
 TEST_F(JournalCupsStation, AStopWhileTheJobPrintsLeavesTheContactsToTheNextSave) {
     test::CupsServer& server = *test::SharedCupsServer();
     const std::string out = server.AddHangingQueue("jstop");
-    LinkTo("jstop");
+    LinkPrinter("cups:jstop");
     {
         PtyProgram& run = StartAtMenu();
         ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
@@ -178,7 +174,7 @@ TEST_F(JournalCupsStation, QsladifTellsCupsOwnReasonAfterTheMessage) {
     std::vector<std::string> reasons;
     for (const char* queue : {"jnosuch", "jrejects"}) {
         SCOPED_TRACE(queue);
-        LinkTo(queue);
+        LinkPrinter("cups:" + std::string(queue));
         const test::CommandResult run = Qsladif("log.adi");
         EXPECT_EQ(run.status, 1);
         const std::string prefix = "qsladif: printer: Device unavailable: ";

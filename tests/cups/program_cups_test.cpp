@@ -27,10 +27,6 @@ protected:
     void SetUp() override {
         if (test::SharedCupsServer() == nullptr) GTEST_SKIP() << "a test cupsd needs root";
     }
-    void LinkTo(const std::string& target) {
-        dir.Remove("LPT1");
-        std::filesystem::create_symlink(target, dir.path() / "LPT1");
-    }
     // The jobs the queue completed, one line each.
     static int CompletedJobs(const std::string& queue) {
         const test::CommandResult result = test::RunCommand({"/usr/bin/env", "lpstat", "-W", "completed", "-o", queue});
@@ -44,7 +40,7 @@ protected:
 TEST_F(CupsStation, LabelRunIsOneJobByteForByte) {
     test::CupsServer& server = *test::SharedCupsServer();
     server.AddRawQueue("e2elabels");
-    LinkTo("cups:e2elabels");
+    LinkPrinter("cups:e2elabels");
     PtyProgram& run = StartAtMenu();
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "03-III-89", "14.205", "SSB"));
     run.Send(ContactKeys("Q1XYZ", "1423", "59", 'P', 'Y') + ContactKeys("Q2ABC", "1430", "57", 'T', 'Y') + "P\r");
@@ -60,7 +56,7 @@ TEST_F(CupsStation, LabelRunIsOneJobByteForByte) {
 TEST_F(CupsStation, EachAlignmentGridIsAJobOfItsOwn) {
     test::CupsServer& server = *test::SharedCupsServer();
     server.AddRawQueue("e2egrid");
-    LinkTo("cups:e2egrid");
+    LinkPrinter("cups:e2egrid");
     std::string grid;
     for (int row = 0; row < 5; ++row) grid += std::string(35, 'X') + "\r\n";
     grid += "\r\n";
@@ -98,7 +94,7 @@ TEST_P(CupsStationFaults, ShowTheMessageThenTheMenu) {
         server.Run("cupsdisable", {queue});
     }
     if (std::string(c.setUp) == "fail") server.AddRawQueue(queue, true, "abort-job");
-    LinkTo(c.link);
+    LinkPrinter(c.link);
 
     PtyProgram& run = StartAtMenu();
     run.Send("3\r");

@@ -39,16 +39,12 @@ protected:
         if (test::SharedCupsServer() == nullptr) GTEST_SKIP() << "a test cupsd needs root";
         dir.Write("qslprint.conf", "stock = Avery L7160\n");
     }
-    void LinkTo(const std::string& target) {
-        dir.Remove("LPT1");
-        std::filesystem::create_symlink(target, dir.path() / "LPT1");
-    }
 };
 
 TEST_F(CupsPages, ALabelRunAndAnOutlinePageAreOnePdfJobEach) {
     test::CupsServer& server = *test::SharedCupsServer();
     server.AddRawQueue("e2epages");
-    LinkTo("cups:e2epages");
+    LinkPrinter("cups:e2epages");
     PtyProgram& run = StartAtMenu();
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "20-XII-26", "14.074", "FT8"));
     run.Send(ContactKeys("Q1AAA", "1830", "-10") + ContactKeys("Q1AAB", "1831", "-12", 'T') +
@@ -89,7 +85,7 @@ TEST_F(CupsPages, ALabelRunAndAnOutlinePageAreOnePdfJobEach) {
 TEST_F(CupsPages, QsladifSendsItsRunAsOnePdfJob) {
     test::CupsServer& server = *test::SharedCupsServer();
     server.AddRawQueue("adifpages");
-    LinkTo("cups:adifpages");
+    LinkPrinter("cups:adifpages");
     dir.Write("INFO.DTA", kTomProfileLine);
     dir.Write("log.adi",
               "<call:5>Q1XYZ <mode:3>FT8 <rst_sent:3>-10 <qso_date:8>20261220 <time_on:4>1830 <freq:6>14.074 <eor>\n"

@@ -5,11 +5,20 @@
 #include <signal.h>
 #include <termios.h>
 
-#include "e2e/harness.h"
+#include "support/pty/pty_program.h"
 #include "text/color.h"
 
 namespace qsl::e2e {
 namespace {
+
+namespace keys = pty::keys;
+using pty::CursorShape;
+using pty::CursorState;
+using pty::EmulatedScreen;
+using pty::ExitStatus;
+using pty::FindStrayControl;
+using pty::ProgramOptions;
+using pty::PtyProgram;
 
 ProgramOptions Demo() {
     ProgramOptions options;

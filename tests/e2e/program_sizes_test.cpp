@@ -119,10 +119,7 @@ protected:
     std::unique_ptr<PtyProgram> Run(Size size) {
         dir.Write("INFO.DTA", kTomProfileLine);
         dir.Write("LPT1", "");
-        ProgramOptions options;
-        options.program = QSLPRINT_BINARY;
-        options.workDir = dir.path().string();
-        options.pauseStep = std::chrono::microseconds(1000);  // a title of a few seconds
+        ProgramOptions options = Options(std::chrono::microseconds(1000));  // a title of a few seconds
         options.rows = size.rows;
         options.columns = size.columns;
         return std::make_unique<PtyProgram>(options);

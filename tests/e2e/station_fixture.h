@@ -15,22 +15,33 @@
 #include <string_view>
 #include <vector>
 
-#include "e2e/harness.h"
 #include "support/label_bytes.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
+#include "support/pty/pty_program.h"
 
 namespace qsl::e2e {
 
-inline constexpr std::string_view kMenuPrompt = "PLEASE MAKE YOUR SELECTION ";
+using namespace std::chrono_literals;
 
+namespace keys = pty::keys;
+using pty::CursorState;
+using pty::Dump;
+using pty::EmulatedScreen;
+using pty::ExitStatus;
+using pty::FindStrayControl;
+using pty::kDefaultTimeout;
+using pty::ProgramOptions;
+using pty::PtyProgram;
 using test::kDefaultPhrases;
+using test::kMenuPrompt;
 using test::kPrinterSetUp;
 using test::kTomProfileLine;
 using test::kWorkedExampleBytes;
 using test::LabelBytes;
 using test::LabelContact;
 using test::ProfileLine;
+using test::WaitForMenu;
 
 // The keys of one contact at the callsign prompt, up to its confirmation.
 inline std::string ContactKeys(std::string_view callsign, std::string_view time, std::string_view report,
@@ -42,28 +53,27 @@ inline std::string ContactKeys(std::string_view callsign, std::string_view time,
 // lives until the end of the test.
 class StationFixture : public ::testing::Test, public test::ProgramStation {
 protected:
-    void TearDown() override {
-        for (const std::unique_ptr<PtyProgram>& run : runs_) EXPECT_EQ(FindStrayControl(run->output()), "");
-    }
+    void TearDown() override { EndRuns(); }
 
-    // Starts qslprint in the station directory; the program lives until the
-    // end of the test.
+    // Starts qslprint in the station directory.
     PtyProgram& Start(std::chrono::microseconds pauseStep = std::chrono::microseconds(100)) {
-        runs_.push_back(std::make_unique<PtyProgram>(Options(pauseStep)));
+        return Start(Options(pauseStep));
+    }
+    // Starts a program as `options` say.
+    PtyProgram& Start(const ProgramOptions& options) {
+        runs_.push_back(std::make_unique<PtyProgram>(options));
         return *runs_.back();
     }
 
     // Starts qslprint with a readable profile and waits for the menu prompt.
     PtyProgram& StartAtMenu(const std::string& profile = kTomProfileLine) {
         dir.Write("INFO.DTA", profile);
-        PtyProgram& run = Start();
+        return AtMenu(Start());
+    }
+    // `run` once it shows the main menu; a failure of the test if it does not.
+    static PtyProgram& AtMenu(PtyProgram& run) {
         if (!WaitForMenu(run)) ADD_FAILURE() << "no main menu:\n" << Dump(run);
         return run;
-    }
-
-    static bool WaitForMenu(PtyProgram& run, std::chrono::milliseconds timeout = kDefaultTimeout) {
-        return run.WaitUntil([&] { return run.screen().Find("MAIN MENU") && run.screen().TextAt(23, 26, kMenuPrompt); },
-                             timeout);
     }
 
     // Menu choice 1 and the three batch header answers, up to the first
@@ -75,11 +85,11 @@ protected:
         ASSERT_TRUE(run.WaitForTextAt(17, 15, "Please Enter The Callsign")) << Dump(run);
     }
 
-    // The screen as text, for failure messages.
-    static std::string Dump(const PtyProgram& run) {
-        std::string text;
-        for (int row = 1; row <= run.screen().rows(); ++row) text += run.screen().RowText(row) + "\n";
-        return text;
+    // Ends every program started here, each checked for control bytes in
+    // its output.
+    void EndRuns() {
+        for (const std::unique_ptr<PtyProgram>& run : runs_) EXPECT_EQ(FindStrayControl(run->output()), "");
+        runs_.clear();
     }
 
 private:

@@ -32,13 +32,12 @@ protected:
         if (::mount("tmpfs", small_.c_str(), "tmpfs", 0, "size=256k") != 0)
             GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
         mounted_ = true;
-        for (const char* name : pictures::kAll) std::filesystem::copy_file(dir.path() / name, small_ / name);
+        test::CopyPictures(dir.path(), small_);
         dir.Write("small/INFO.DTA", kTomProfileLine);
         std::filesystem::create_symlink(dir.File("LPT1"), small_ / "LPT1");
     }
     void TearDown() override {
-        for (const std::unique_ptr<PtyProgram>& run : runs_) EXPECT_EQ(FindStrayControl(run->output()), "");
-        runs_.clear();
+        EndRuns();
         if (mounted_) ::umount2(small_.c_str(), MNT_DETACH);
         AdifStation::TearDown();
     }
@@ -46,10 +45,7 @@ protected:
     PtyProgram& StartSmall() {
         ProgramOptions options = Options();
         options.workDir = small_.string();
-        runs_.push_back(std::make_unique<PtyProgram>(options));
-        PtyProgram& run = *runs_.back();
-        if (!WaitForMenu(run)) ADD_FAILURE() << "no main menu:\n" << Dump(run);
-        return run;
+        return AtMenu(Start(options));
     }
 
     // Fills the disk up to its last byte.
@@ -76,7 +72,6 @@ protected:
 
 private:
     bool mounted_ = false;
-    std::vector<std::unique_ptr<PtyProgram>> runs_;
 };
 
 TEST_F(SmallDiskStation, AFullDiskAtTheRunCostsNoLabelAndPrintsNothingTwice) {

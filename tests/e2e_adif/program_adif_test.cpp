@@ -115,11 +115,10 @@ TEST_F(ProgramAdifTest, ADiskThatTakesNothingCostsNoLabel) {
     dir.Remove("LPT1");
     dir.Write("INFO.DTA", kTomProfileLine);
     test::PipePrinter printer((dir.path() / "LPT1").string());
-    ProgramOptions options;
+    ProgramOptions options = Options();
     options.program = "/bin/sh";
     // The limit makes a write fail with EFBIG instead of ending the program.
     options.arguments = {"-c", "trap '' XFSZ; ulimit -f 0; exec \"$0\"", QSLPRINT_BINARY};
-    options.workDir = dir.path().string();
     PtyProgram run(options);
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "03-III-89", "14.205", "SSB"));

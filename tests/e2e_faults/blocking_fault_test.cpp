@@ -19,20 +19,10 @@
 namespace qsl::faults {
 namespace {
 
-using e2e::PtyProgram;
-
-// Waits for the end of the program without reading its terminal.
-bool EndsUnread(const PtyProgram& run, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-        if (ProcessState(run.pid()) == 'Z') return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
+using pty::PtyProgram;
 
 void ExpectStoppedBy(PtyProgram& run, int signal) {
-    const std::optional<e2e::ExitStatus> status = run.WaitExit();
+    const std::optional<pty::ExitStatus> status = run.WaitExit();
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->exited);
     EXPECT_EQ(status->signal, signal);
@@ -55,7 +45,7 @@ TEST_P(PipedPictureTest, IsBadFileModeAndNeverWaitedOn) {
     ASSERT_EQ(::mkfifo(picture.c_str(), 0644), 0);
     PtyProgram run(station.Options());
     if (*GetParam().keys != '\0') {
-        ASSERT_TRUE(WaitForMenu(run));
+        ASSERT_TRUE(WaitForMenuPrompt(run));
         run.Send(GetParam().keys);
     }
     ASSERT_TRUE(run.WaitForText(GetParam().message)) << run.screen().RowText(25);
@@ -74,17 +64,17 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PipedPictureTest,
 
 // Nobody reads the terminal (a stalled link, a frozen window) while redraws
 // pile up; a stop from outside must end the program all the same.
-void ExpectAStopFromOutsideToEndAStalledProgram(const ProgramStation& station, const e2e::ProgramOptions& options,
+void ExpectAStopFromOutsideToEndAStalledProgram(const ProgramStation& station, const pty::ProgramOptions& options,
                                                 int signal) {
     PtyProgram run(options);
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     // Every resize is a whole new frame, far more than the terminal holds.
     for (int i = 0; i < 300; ++i) {
         run.Signal(SIGWINCH);
         std::this_thread::sleep_for(2ms);
     }
     run.Signal(signal);
-    ASSERT_TRUE(EndsUnread(run, 5s)) << "state " << ProcessState(run.pid());
+    ASSERT_TRUE(run.WaitExitUnread(5s)) << "state " << ProcessState(run.pid());
     ExpectStoppedBy(run, signal);
     const termios modes = run.Modes();
     EXPECT_NE(modes.c_lflag & ECHO, 0u);
@@ -126,7 +116,7 @@ class StopAndContinue : public ::testing::TestWithParam<std::chrono::microsecond
 TEST_P(StopAndContinue, InABurstLeaveTheProgramRunningAndRedrawn) {
     ProgramStation station{kProfile};
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     for (int i = 0; i < 50; ++i) {
         run.Signal(SIGTSTP);
         std::this_thread::sleep_for(GetParam());
@@ -140,7 +130,7 @@ TEST_P(StopAndContinue, InABurstLeaveTheProgramRunningAndRedrawn) {
     }));
     ASSERT_TRUE(GoToExitQuestion(run)) << "state " << ProcessState(run.pid());
     run.Send("y");
-    const std::optional<e2e::ExitStatus> status = run.WaitExit();
+    const std::optional<pty::ExitStatus> status = run.WaitExit();
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 0);
     ExpectTerminalRestored(run);
@@ -156,12 +146,12 @@ TEST(LongPrintRun, AStopFromOutsideEndsItEarly) {
     ProgramStation station(ProfileLine(value, value, value, value));
     const std::filesystem::path printer = station.dir.path() / "LPT1";
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run, 20s));
+    ASSERT_TRUE(WaitForMenuPrompt(run, 20s));
     run.Send("1\r3-III-89\r14.070\rCW\rDL1X\r1200\r599\rPY");
     run.Send("P\r");
     ASSERT_TRUE(run.WaitUntil([&] { return std::filesystem::file_size(printer) > 0; }, 20s));
     run.Signal(SIGTERM);
-    const std::optional<e2e::ExitStatus> status = run.WaitExit(20s);
+    const std::optional<pty::ExitStatus> status = run.WaitExit(20s);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->signal, SIGTERM);
     ExpectTerminalRestored(run);

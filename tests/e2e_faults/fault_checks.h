@@ -14,41 +14,38 @@
 #include <string>
 #include <string_view>
 
-#include "e2e/harness.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
+#include "support/pty/pty_program.h"
 
 namespace qsl::faults {
 
 using namespace std::chrono_literals;
 
+using test::kMenuPrompt;
 using test::ProfileLine;
 using test::ProgramStation;
+using test::WaitForMenuPrompt;
 
 // The profile of every fault test's station, unless it says otherwise.
 inline const std::string kProfile = ProfileLine("HANS", "DL1ABC", "FT-817", "DIPOLE");
 
-inline constexpr std::string_view kMenuPrompt = "PLEASE MAKE YOUR SELECTION ";
 inline constexpr std::string_view kEditorPrompt = "ENTER YOUR SELECTION: ";
 inline constexpr std::string_view kExitQuestion = "ARE YOU SURE ?? ";
 inline constexpr std::string_view kHitAnyKey = "Hit any key to return to system";
 
-inline bool WaitForMenu(e2e::PtyProgram& run, std::chrono::milliseconds timeout = e2e::kDefaultTimeout) {
-    return run.WaitForTextAt(23, 26, kMenuPrompt, timeout);
-}
-
-inline bool WaitForEditor(e2e::PtyProgram& run, std::chrono::milliseconds timeout = e2e::kDefaultTimeout) {
+inline bool WaitForEditor(pty::PtyProgram& run, std::chrono::milliseconds timeout = pty::kDefaultTimeout) {
     return run.WaitForTextAt(21, 30, kEditorPrompt, timeout);
 }
 
 // From the menu to the exit question.
-inline bool GoToExitQuestion(e2e::PtyProgram& run) {
+inline bool GoToExitQuestion(pty::PtyProgram& run) {
     run.Send("99\r");
     return run.WaitForTextAt(22, 32, kExitQuestion);
 }
 
 // Confirms the exit from the menu and waits for the normal end.
-inline std::optional<e2e::ExitStatus> LeaveNormally(e2e::PtyProgram& run) {
+inline std::optional<pty::ExitStatus> LeaveNormally(pty::PtyProgram& run) {
     if (!GoToExitQuestion(run)) return std::nullopt;
     run.Send("y");
     return run.WaitExit();
@@ -66,17 +63,17 @@ inline char ProcessState(pid_t pid) {
 
 // qslprint started in `station` as `su nobody -c qslprint` would start it,
 // on a terminal that it cannot open again for itself (root only).
-inline e2e::ProgramOptions AsAnotherUser(const ProgramStation& station) {
+inline pty::ProgramOptions AsAnotherUser(const ProgramStation& station) {
     std::filesystem::permissions(station.dir.path(),
                                  std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
                                      std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
                                      std::filesystem::perms::others_exec);
-    e2e::ProgramOptions options = station.Options();
+    pty::ProgramOptions options = station.Options();
     options.otherUser = 65534;
     return options;
 }
 
-inline void ExpectTerminalRestored(const e2e::PtyProgram& run) {
+inline void ExpectTerminalRestored(const pty::PtyProgram& run) {
     EXPECT_FALSE(run.screen().altScreen());
     EXPECT_TRUE(run.screen().cursor().visible);
     const termios modes = run.Modes();

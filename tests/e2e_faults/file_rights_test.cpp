@@ -16,15 +16,15 @@
 namespace qsl::faults {
 namespace {
 
-using e2e::PtyProgram;
+using pty::PtyProgram;
 
 // Saves the profile from the editor (G) and waits for the menu again.
 bool SaveFromTheEditor(PtyProgram& run) {
-    if (!WaitForMenu(run)) return false;
+    if (!WaitForMenuPrompt(run)) return false;
     run.Send("2\r");
     if (!WaitForEditor(run)) return false;
     run.Send("G\r");
-    return WaitForMenu(run);
+    return WaitForMenuPrompt(run);
 }
 
 struct stat StatOf(const std::filesystem::path& path) {
@@ -55,13 +55,13 @@ TEST(ReadOnlyPrinterFile, IsDeviceUnavailableAndStaysEmpty) {
     const std::filesystem::path printer = station.dir.path() / "LPT1";
     ASSERT_EQ(::chmod(printer.c_str(), 0444), 0);
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     run.Send("3\r");
     ASSERT_TRUE(run.WaitForTextAt(8, 24, "Proceed with alignment"));
     run.Send("y\r");
     ASSERT_TRUE(run.WaitForTextAt(25, 1, "Device unavailable - press any key")) << run.screen().RowText(25);
     run.Send("x");
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     EXPECT_EQ(std::filesystem::file_size(printer), 0u);
 }
 

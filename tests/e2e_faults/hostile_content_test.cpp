@@ -16,7 +16,7 @@
 namespace qsl::faults {
 namespace {
 
-using e2e::PtyProgram;
+using pty::PtyProgram;
 using test::PictureFile;
 
 // Every byte a stored value can hold: all but NUL, the double quote that
@@ -32,7 +32,7 @@ std::string EveryValueByte() {
 // Where the screen shows a cell's byte (a NUL cell shows as a blank).
 std::uint8_t Shown(std::uint8_t byte) { return byte == 0 ? ' ' : byte; }
 
-void ExpectBytesAt(const e2e::EmulatedScreen& screen, int row, int column, std::string_view bytes) {
+void ExpectBytesAt(const pty::EmulatedScreen& screen, int row, int column, std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const int at = column + static_cast<int>(i);
         const int r = row + (at - 1) / 80;
@@ -53,7 +53,7 @@ TEST(HostileProfile, ValuesOfEveryByteShowAsGlyphsAndSaveBackUnchanged) {
     const std::string profile = ProfileLine(name, call, rig, antenna);
     ProgramStation station(profile);
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     run.Send("2\r");
     ASSERT_TRUE(WaitForEditor(run));
 
@@ -61,10 +61,10 @@ TEST(HostileProfile, ValuesOfEveryByteShowAsGlyphsAndSaveBackUnchanged) {
     ExpectBytesAt(run.screen(), 7, 54, name);
     ExpectBytesAt(run.screen(), 9, 33, rig);
     ExpectBytesAt(run.screen(), 12, 1, antenna);
-    EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
+    EXPECT_EQ(pty::FindStrayControl(run.output()), "");
 
     run.Send("G\r");
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     EXPECT_EQ(station.Profile(), profile);
 }
 
@@ -77,9 +77,9 @@ TEST(HostilePicture, CellsOfEveryByteAndAttributeShowAsGlyphsInTheirColours) {
     ProgramStation station{kProfile};
     station.dir.Write(pictures::kMenu, PictureFile(4000, cells));
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
 
-    const e2e::EmulatedScreen& screen = run.screen();
+    const pty::EmulatedScreen& screen = run.screen();
     const auto underPrompt = [](int row, int column) {
         return row == 23 && column >= 26 && column < 26 + static_cast<int>(kMenuPrompt.size());
     };
@@ -111,7 +111,7 @@ TEST(HostilePicture, CellsOfEveryByteAndAttributeShowAsGlyphsInTheirColours) {
             EXPECT_EQ(screen.Blink(row, column), (attr & 0x80) != 0);
         }
     }
-    EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
+    EXPECT_EQ(pty::FindStrayControl(run.output()), "");
 }
 
 TEST(HostileProfile, AFirstNameOfMegabytesLoadsShowsWrappedAndSavesBackWhole) {
@@ -121,7 +121,7 @@ TEST(HostileProfile, AFirstNameOfMegabytesLoadsShowsWrappedAndSavesBackWhole) {
     const std::string profile = ProfileLine(name, "DL1ABC", "FT-817", "DIPOLE");
     ProgramStation station(profile);
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run, 60s));
+    ASSERT_TRUE(WaitForMenuPrompt(run, 60s));
     run.Send("2\r");
     ASSERT_TRUE(WaitForEditor(run, 60s));
 
@@ -134,7 +134,7 @@ TEST(HostileProfile, AFirstNameOfMegabytesLoadsShowsWrappedAndSavesBackWhole) {
     EXPECT_TRUE(run.screen().TextAt(9, 33, "FT-817"));
 
     run.Send("G\r");
-    ASSERT_TRUE(WaitForMenu(run, 60s));
+    ASSERT_TRUE(WaitForMenuPrompt(run, 60s));
     EXPECT_TRUE(station.Profile() == profile);
 }
 
@@ -148,7 +148,7 @@ std::string ShortPictureCells() {
     return cells;
 }
 
-void ExpectShortPictureRow(const e2e::EmulatedScreen& screen, int row) {
+void ExpectShortPictureRow(const pty::EmulatedScreen& screen, int row) {
     const std::string cells = ShortPictureCells();
     for (int column = 1; column <= 80; ++column) {
         EXPECT_EQ(screen.Byte(row, column), cells[2 * ((row - 1) * 80 + column - 1)]) << row << "," << column;
@@ -160,7 +160,7 @@ TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
     ProgramStation station{kProfile};
     station.dir.Write(pictures::kContactEntry, PictureFile(65535, ShortPictureCells()));
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     run.Send("1\r");
     ASSERT_TRUE(run.WaitForTextAt(25, 1, "Bad file mode - press any key"));
     EXPECT_EQ(run.screen().Foreground(25, 1), kWhite);
@@ -169,9 +169,9 @@ TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
     EXPECT_EQ(run.screen().RowBytes(7).substr(0, 20), "mnopqrstuvwxyzabcdef");  // cells 480 to 499
 
     run.Send("x");
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     EXPECT_TRUE(run.screen().Find("MAIN MENU"));
-    const std::optional<e2e::ExitStatus> status = LeaveNormally(run);
+    const std::optional<pty::ExitStatus> status = LeaveNormally(run);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->code, 0);
     EXPECT_EQ(station.Profile(), kProfile);
@@ -187,14 +187,14 @@ TEST(ShortPicture, AsTheMenuEndsTheProgramThroughTheFatalStop) {
     ASSERT_TRUE(run.WaitForTextAt(4, 1, kHitAnyKey));
     for (int row : {1, 3, 5, 6}) ExpectShortPictureRow(run.screen(), row);
 
-    const std::optional<e2e::ExitStatus> status = run.PressUntilExit("x");
+    const std::optional<pty::ExitStatus> status = run.PressUntilExit("x");
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
     ExpectTerminalRestored(run);
     EXPECT_TRUE(run.screen().Find("Bad file mode in line 310 of module "));
     EXPECT_TRUE(run.screen().Find(kHitAnyKey));
-    EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
+    EXPECT_EQ(pty::FindStrayControl(run.output()), "");
     EXPECT_EQ(station.Profile(), kProfile);
 }
 
@@ -203,7 +203,7 @@ TEST(ShortPicture, AsTheMenuEndsTheProgramThroughTheFatalStop) {
 TEST(HostileKeys, LongSequencesAndTerminalStringsTypeNothingIntoAnAnswer) {
     ProgramStation station{kProfile};
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     run.Send("2\r");
     ASSERT_TRUE(WaitForEditor(run));
     run.Send("R\r");
@@ -217,7 +217,7 @@ TEST(HostileKeys, LongSequencesAndTerminalStringsTypeNothingIntoAnAnswer) {
     run.Send("\r");
     ASSERT_TRUE(WaitForEditor(run)) << run.screen().RowText(21);
     run.Send("G\r");
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     EXPECT_EQ(station.Profile(), ProfileLine("HANS", "DL1ABC", "IC-705", "DIPOLE"));
 }
 

@@ -16,7 +16,7 @@
 namespace qsl::faults {
 namespace {
 
-using e2e::PtyProgram;
+using pty::PtyProgram;
 
 constexpr int kShards = 3;
 constexpr int kRunsPerShard = 10;
@@ -35,7 +35,7 @@ std::set<std::string> Temporaries(const ProgramStation& station) {
 
 // Changes the rig in the editor, ready to save; false if a screen did not come.
 bool ChangeRig(PtyProgram& run, const std::string& rig) {
-    if (!WaitForMenu(run)) return false;
+    if (!WaitForMenuPrompt(run)) return false;
     run.Send("2\r");
     if (!WaitForEditor(run)) return false;
     run.Send("R\r");
@@ -60,7 +60,7 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewProfileWhole) {
             run.Send("G\r");
             std::this_thread::sleep_for(kDelayStep * runIndex);
             run.Signal(SIGKILL);
-            const std::optional<e2e::ExitStatus> status = run.WaitExit();
+            const std::optional<pty::ExitStatus> status = run.WaitExit();
             ASSERT_TRUE(status);
             EXPECT_EQ(status->signal, SIGKILL);
         }
@@ -84,7 +84,7 @@ TEST_P(KilledSave, LeavesTheOldOrTheNewProfileWhole) {
     PtyProgram run(station.Options());
     ASSERT_TRUE(ChangeRig(run, "LAST"));
     run.Send("G\r");
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     EXPECT_EQ(station.Profile(), ProfileLine("HANS", "DL1ABC", "LAST", "DIPOLE"));
     EXPECT_EQ(Temporaries(station), std::set<std::string>{});
 }

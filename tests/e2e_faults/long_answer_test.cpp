@@ -12,12 +12,12 @@
 namespace qsl::faults {
 namespace {
 
-using e2e::PtyProgram;
+using pty::PtyProgram;
 
 // A station with a printer: the file "LPT1" takes what is printed.
 class LongAnswers : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(WaitForMenu(run)); }
+    void SetUp() override { ASSERT_TRUE(WaitForMenuPrompt(run)); }
 
     // Types 256 of `filler` (one character, in UTF-8) and Enter: the 256th
     // must be refused with the one bell of this prompt.
@@ -32,8 +32,8 @@ protected:
 
     void ExpectEveryPromptBelledOnceAndLeave() {
         EXPECT_EQ(run.screen().bells(), bells);
-        EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
-        const std::optional<e2e::ExitStatus> status = LeaveNormally(run);
+        EXPECT_EQ(pty::FindStrayControl(run.output()), "");
+        const std::optional<pty::ExitStatus> status = LeaveNormally(run);
         ASSERT_TRUE(status);
         EXPECT_EQ(status->code, 0);
     }
@@ -48,11 +48,11 @@ TEST_F(LongAnswers, AtTheMenuAndTheAlignmentQuestions) {
     run.Send("3\r");
     ASSERT_TRUE(run.WaitForTextAt(8, 24, "Proceed with alignment (Y/[N]) ? "));
     LongAnswer("y");
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     run.Send("3\rY\r");
     ASSERT_TRUE(run.WaitForTextAt(8, 25, "Run Alignment Again (Y/[N]) ? "));
     LongAnswer("n");
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     EXPECT_NE(station.dir.Read("LPT1").find(std::string(35, 'X')), std::string::npos);
     ExpectEveryPromptBelledOnceAndLeave();
 }
@@ -68,7 +68,7 @@ TEST_F(LongAnswers, AtTheBatchHeaderAndContactPrompts) {
     LongAnswer("\x01");          // report: so is Ctrl+A
     run.Send("PY");
     run.Send("P\r");
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     EXPECT_NE(station.dir.Read("LPT1"), "");
     ExpectEveryPromptBelledOnceAndLeave();
 }
@@ -80,7 +80,7 @@ TEST_F(LongAnswers, AtTheBatchFullPrompt) {
     run.Send(contacts);
     ASSERT_TRUE(run.WaitForTextAt(20, 33, "CONTINUE Y/N ?", 20s));
     LongAnswer("N");  // not "N" alone: the labels are printed
-    ASSERT_TRUE(WaitForMenu(run, 20s));
+    ASSERT_TRUE(WaitForMenuPrompt(run, 20s));
     EXPECT_NE(station.dir.Read("LPT1"), "");
     ExpectEveryPromptBelledOnceAndLeave();
 }
@@ -98,7 +98,7 @@ TEST_F(LongAnswers, AtTheProfilePromptsAndSavedWhole) {
     run.Send("A\r");
     LongAnswer("\xe2\x96\x93");
     run.Send("G\r");
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     EXPECT_EQ(station.Profile(), ProfileLine(std::string(255, '\x01'), std::string(255, 'c'), std::string(255, 'r'),
                                              std::string(255, '\xB2')));
     ExpectEveryPromptBelledOnceAndLeave();

@@ -16,7 +16,7 @@
 namespace qsl::faults {
 namespace {
 
-using e2e::PtyProgram;
+using pty::PtyProgram;
 
 enum class Place { MenuPrompt, KeyWait, TitlePause };
 
@@ -35,13 +35,13 @@ void PrintTo(Place place, std::ostream* out) { *out << PlaceName(place); }
 // sent once it shows surely lands inside the pause.
 constexpr auto kLongStep = 2000us;
 
-e2e::ProgramOptions OptionsFor(const ProgramStation& station, Place place) {
+pty::ProgramOptions OptionsFor(const ProgramStation& station, Place place) {
     return station.Options(place == Place::TitlePause ? kLongStep : 100us);
 }
 
 bool Reach(PtyProgram& run, Place place) {
     if (place == Place::TitlePause) return run.WaitForText("starting up ...");
-    if (!WaitForMenu(run)) return false;
+    if (!WaitForMenuPrompt(run)) return false;
     return place == Place::MenuPrompt || GoToExitQuestion(run);
 }
 
@@ -53,13 +53,13 @@ TEST_P(StopSignal, EndsTheProgramByThatSignalWithTheTerminalRestored) {
     PtyProgram run(OptionsFor(station, place));
     ASSERT_TRUE(Reach(run, place));
     run.Signal(signal);
-    const std::optional<e2e::ExitStatus> status = run.WaitExit();
+    const std::optional<pty::ExitStatus> status = run.WaitExit();
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->exited);
     EXPECT_EQ(status->signal, signal);
     ExpectTerminalRestored(run);
     EXPECT_EQ(station.Profile(), kProfile);
-    EXPECT_EQ(e2e::FindStrayControl(run.output()), "");
+    EXPECT_EQ(pty::FindStrayControl(run.output()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEveryWait, StopSignal,
@@ -76,7 +76,7 @@ void ExpectBreakStop(PtyProgram& run, const ProgramStation& station, const std::
     const std::string brokenLine = typed + "*Break*";
     ASSERT_TRUE(run.WaitForText(std::string(kMenuPrompt) + brokenLine, 10s)) << run.screen().RowText(22);
     ASSERT_TRUE(run.WaitForText(kHitAnyKey));
-    const std::optional<e2e::ExitStatus> status = run.PressUntilExit("z");
+    const std::optional<pty::ExitStatus> status = run.PressUntilExit("z");
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
@@ -89,7 +89,7 @@ void ExpectBreakStop(PtyProgram& run, const ProgramStation& station, const std::
 TEST(Interrupt, AtTheMenuPromptIsTheBreakStop) {
     ProgramStation station{kProfile};
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     run.Send("12");
     ASSERT_TRUE(run.WaitForTextAt(23, 53, "12"));
     run.Signal(SIGINT);
@@ -109,7 +109,7 @@ TEST(Interrupt, DuringTheTitlePauseStopsAtTheMenuPrompt) {
 TEST(Interrupt, AtAKeyWaitIsDroppedAndTheWaitGoesOn) {
     ProgramStation station{kProfile};
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     ASSERT_TRUE(GoToExitQuestion(run));
     run.Signal(SIGINT);
     // A resize queues behind the interrupt; once its redraw is seen, the
@@ -119,7 +119,7 @@ TEST(Interrupt, AtAKeyWaitIsDroppedAndTheWaitGoesOn) {
     ASSERT_TRUE(run.WaitUntil([&] { return run.output().size() > shown; }));
     ASSERT_TRUE(run.WaitForTextAt(22, 32, kExitQuestion));
     run.Send("y");
-    const std::optional<e2e::ExitStatus> status = run.WaitExit();
+    const std::optional<pty::ExitStatus> status = run.WaitExit();
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited);
     EXPECT_EQ(status->code, 0);
@@ -138,9 +138,9 @@ TEST_P(DeadlySignal, EndsTheProgramWithTheTerminalRestored) {
     ASSERT_EQ(::setrlimit(RLIMIT_CORE, &noCore), 0);
     ProgramStation station{kProfile};
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     run.Signal(GetParam());
-    const std::optional<e2e::ExitStatus> status = run.WaitExit();
+    const std::optional<pty::ExitStatus> status = run.WaitExit();
     ASSERT_TRUE(status);
     EXPECT_FALSE(status->exited);
     EXPECT_EQ(status->signal, GetParam());
@@ -170,14 +170,14 @@ protected:
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         run.emplace(station.Options());
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
-        ASSERT_TRUE(WaitForMenu(*run));
+        ASSERT_TRUE(WaitForMenuPrompt(*run));
     }
 
     void ExpectMessageThenMenu(std::string_view message) {
         ASSERT_TRUE(run->WaitForTextAt(25, 1, message)) << run->screen().RowText(25);
         run->Send("x");
-        ASSERT_TRUE(WaitForMenu(*run));
-        const std::optional<e2e::ExitStatus> status = LeaveNormally(*run);
+        ASSERT_TRUE(WaitForMenuPrompt(*run));
+        const std::optional<pty::ExitStatus> status = LeaveNormally(*run);
         ASSERT_TRUE(status);
         EXPECT_TRUE(status->exited);
         EXPECT_EQ(status->code, 0);

@@ -24,7 +24,7 @@
 namespace qsl::faults {
 namespace {
 
-using e2e::PtyProgram;
+using pty::PtyProgram;
 
 struct ClosedAt {
     const char* name;
@@ -38,7 +38,7 @@ class ClosedTerminal : public ::testing::TestWithParam<ClosedAt> {};
 TEST_P(ClosedTerminal, EndsTheProgramAtOnceAndLeavesTheProfileWhole) {
     ProgramStation station{kProfile};
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     ASSERT_TRUE(GetParam().reach(run));
     run.CloseMaster();
     EXPECT_TRUE(run.WaitExit(1s));
@@ -66,7 +66,7 @@ struct Size {
 
 void PrintTo(const Size& size, std::ostream* out) { *out << size.columns << " x " << size.rows; }
 
-std::vector<std::u32string> Rows(const e2e::EmulatedScreen& screen) {
+std::vector<std::u32string> Rows(const pty::EmulatedScreen& screen) {
     std::vector<std::u32string> rows;
     for (int row = 1; row <= screen.rows(); ++row) {
         std::u32string text;
@@ -81,7 +81,7 @@ class SmallTerminal : public ::testing::TestWithParam<Size> {};
 TEST_P(SmallTerminal, ShowsTheNoticeKeepsTypedKeysAndRedrawsTheWholeScreen) {
     ProgramStation station{kProfile};
     PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     std::vector<std::u32string> expected = Rows(run.screen());
     expected[22][52] = U'9';  // the key typed while the terminal is small, echoed at (23, 53)
 
@@ -116,8 +116,8 @@ TEST(StuckPrinter, AStopFromOutsideEndsTheRunAtOnce) {
     const std::string fill(4096, 'f');
     while (::write(filler, fill.data(), fill.size()) > 0) {}
 
-    e2e::PtyProgram run(station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    pty::PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     run.Send("3\r");
     ASSERT_TRUE(run.WaitForTextAt(8, 24, "Proceed with alignment"));
     run.Send("y\r");
@@ -125,7 +125,7 @@ TEST(StuckPrinter, AStopFromOutsideEndsTheRunAtOnce) {
     // a moment to get there.
     std::this_thread::sleep_for(300ms);
     run.Signal(SIGTERM);
-    const std::optional<e2e::ExitStatus> status = run.WaitExit(3s);
+    const std::optional<pty::ExitStatus> status = run.WaitExit(3s);
     ASSERT_TRUE(status.has_value()) << "still waiting on the printer";
     EXPECT_EQ(status->signal, SIGTERM);
     ExpectTerminalRestored(run);
@@ -146,7 +146,7 @@ TEST_P(KilledProgram, LeavesTheShellsTerminalFileBlocking) {
     if (otherUser && ::geteuid() != 0) GTEST_SKIP() << "needs root, to start the program as another user";
     ProgramStation station{kProfile};
     PtyProgram run(otherUser ? AsAnotherUser(station) : station.Options());
-    ASSERT_TRUE(WaitForMenu(run));
+    ASSERT_TRUE(WaitForMenuPrompt(run));
     EXPECT_EQ(run.StatusFlags() & O_NONBLOCK, 0);
     // Whole redraws pile up unread: the kill comes with output waiting.
     for (int i = 0; i < 100; ++i) {
@@ -154,7 +154,7 @@ TEST_P(KilledProgram, LeavesTheShellsTerminalFileBlocking) {
         std::this_thread::sleep_for(1ms);
     }
     run.Signal(SIGKILL);
-    const std::optional<e2e::ExitStatus> status = run.WaitExit();
+    const std::optional<pty::ExitStatus> status = run.WaitExit();
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(status->signal, SIGKILL);
     EXPECT_EQ(run.StatusFlags() & O_NONBLOCK, 0);
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Pauses, SmallTerminalInAPause,
                          ::testing::Values(PausedScreen{"Title", [](PtyProgram&) { return true; }, "starting up ..."},
                                            PausedScreen{"Farewell",
                                                         [](PtyProgram& run) {
-                                                            if (!WaitForMenu(run, 10s) || !GoToExitQuestion(run))
+                                                            if (!WaitForMenuPrompt(run, 10s) || !GoToExitQuestion(run))
                                                                 return false;
                                                             run.Send("y");
                                                             return true;
@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(Pauses, SmallTerminalInAPause,
 // large enough, however long that took.
 TEST(SmallTerminalAtTheStart, ShowsTheTitleOnceTheTerminalIsLargeEnough) {
     ProgramStation station{kProfile};
-    e2e::ProgramOptions options = station.Options(kRealStep);
+    pty::ProgramOptions options = station.Options(kRealStep);
     options.rows = 24;
     PtyProgram run(options);
     ASSERT_TRUE(run.WaitForTextAt(1, 1, Terminal::kSizeNotice));

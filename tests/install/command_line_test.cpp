@@ -6,9 +6,10 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "e2e/harness.h"
+#include "support/pty/pty_program.h"
 #include "support/run_command.h"
 #include "support/station_dir.h"
 
@@ -77,17 +78,38 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"qsladif_unknown", {QSLADIF_BINARY, "--colour"}, 2, "", "qsladif: unknown option"}),
     [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
+// Every tool's --version is its name and version on one line, then one
+// copyright and licence note, the same in all of them.
+TEST(VersionOption, NamesTheToolAndTheLicence) {
+    const std::string note =
+        "Copyright (C) 2026 the qslprint developers\n"
+        "License GPLv3+: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+        "This is free software: you are free to change and redistribute it.\n"
+        "There is NO WARRANTY, to the extent permitted by law.\n";
+    const std::vector<std::pair<std::string, std::string>> tools = {{"qslprint", QSLPRINT_BINARY},
+                                                                    {"qslpreview", QSLPREVIEW_BINARY},
+                                                                    {"qslscreen", QSLSCREEN_BINARY},
+                                                                    {"qsladif", QSLADIF_BINARY}};
+    for (const auto& [name, binary] : tools) {
+        test::StationDir dir;
+        const test::CommandResult result = test::RunCommand({binary, "--version"}, dir.path().string());
+        EXPECT_EQ(result.status, 0) << name;
+        EXPECT_EQ(result.out, name + " " + kVersion + "\n" + note) << name;
+        EXPECT_EQ(result.err, "") << name;
+    }
+}
+
 // In a terminal too, --help and --version are plain lines: no alternate
 // screen, no raw mode, nothing drawn.
 TEST(CommandLineInATerminal, HelpAndVersionAreTextOnly) {
     for (const char* option : {"--help", "--version"}) {
         test::StationDir dir;
-        e2e::ProgramOptions options;
+        pty::ProgramOptions options;
         options.program = QSLPRINT_BINARY;
         options.arguments = {option};
         options.workDir = dir.path().string();
-        e2e::PtyProgram run(options);
-        const std::optional<e2e::ExitStatus> status = run.WaitExit();
+        pty::PtyProgram run(options);
+        const std::optional<pty::ExitStatus> status = run.WaitExit();
         ASSERT_TRUE(status.has_value()) << option;
         EXPECT_TRUE(status->exited && status->code == 0) << option;
         EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << option << ": " << run.output();

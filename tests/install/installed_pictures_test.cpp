@@ -14,21 +14,22 @@
 #include <string>
 #include <string_view>
 
-#include "e2e/harness.h"
 #include "picture_names.h"
+#include "support/program_station.h"
+#include "support/pty/pty_program.h"
 #include "support/station_dir.h"
 
 namespace qsl::e2e {
 namespace {
 
-constexpr std::string_view kTitleText = "Labels for your QSL cards";
-constexpr std::string_view kMenuPrompt = "PLEASE MAKE YOUR SELECTION ";
+using pty::Dump;
+using pty::ExitStatus;
+using pty::ProgramOptions;
+using pty::PtyProgram;
+using test::WaitForMenu;
+using test::WaitForMenuPrompt;
 
-std::string Dump(const PtyProgram& run) {
-    std::string text;
-    for (int row = 1; row <= run.screen().rows(); ++row) text += run.screen().RowText(row) + "\n";
-    return text;
-}
+constexpr std::string_view kTitleText = "Labels for your QSL cards";
 
 std::string Binary(bool installedIfGiven) {
     const char* installed = std::getenv("QSLPRINT_INSTALLED_BINARY");
@@ -44,10 +45,6 @@ protected:
         options.workDir = dir.path().string();
         run_.emplace(options);
         return *run_;
-    }
-    bool WaitForMenu() {
-        return run_->WaitUntil(
-            [&] { return run_->screen().Find("MAIN MENU").has_value() && run_->screen().TextAt(23, 26, kMenuPrompt); });
     }
 
     test::StationDir dir;
@@ -65,7 +62,7 @@ TEST_F(InstalledPictures, EmptyDirectoryRunsTheSetupAndReachesTheMenu) {
         run.Send(std::string(answer) + "\r");
         ASSERT_TRUE(run.WaitUntil([&] { return run.screen().RowText(21) != before; })) << Dump(run);
     }
-    ASSERT_TRUE(WaitForMenu()) << Dump(run);
+    ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
     run.Send("99\r");
     ASSERT_TRUE(run.WaitForText("ARE YOU SURE ??")) << Dump(run);
     run.Send("Y");
@@ -84,7 +81,7 @@ TEST_F(InstalledPictures, StationPictureComesFirst) {
     dir.Write(pictures::kMenu, test::StationDir::Picture('#'));
     dir.Write("INFO.DTA", "\"Tom\",\"Q9ABC\",\"rig\",\"antenna\",\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\"\r\n");
     PtyProgram& run = Start(QSLPRINT_WITH_BUILT_PICTURES);
-    ASSERT_TRUE(run.WaitForTextAt(23, 26, kMenuPrompt)) << Dump(run);
+    ASSERT_TRUE(WaitForMenuPrompt(run)) << Dump(run);
     EXPECT_TRUE(run.screen().TextAt(1, 1, "#")) << Dump(run);
     EXPECT_FALSE(run.screen().Find("MAIN MENU")) << Dump(run);
 }

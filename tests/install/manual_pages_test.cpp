@@ -19,8 +19,10 @@ TEST_P(ManualPage, RendersWithoutWarningsAndHasItsSections) {
         test::RunCommand({"/usr/bin/env", "MANWIDTH=80", "LC_ALL=C.UTF-8", "man", "--warnings", "-l", page});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "") << page;
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"})
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "FILES", "EXIT STATUS", "EXAMPLES", "COPYRIGHT", "SEE ALSO"})
         EXPECT_NE(result.out.find("\n" + std::string(section) + "\n"), std::string::npos) << page << ": " << section;
+    EXPECT_NE(result.out.find("GNU GPL version 3 or later"), std::string::npos) << page;
     // The page names the directory this build installs the pictures into.
     EXPECT_NE(result.out.find(QSL_PICTURE_DIR), std::string::npos) << result.out;
 }

@@ -17,7 +17,8 @@ TEST(SettingsManualPage, RendersWithoutWarningsAndListsTheBuiltInStocks) {
         test::RunCommand({"/usr/bin/env", "MANWIDTH=80", "LC_ALL=C.UTF-8", "man", "--warnings", "-l", page});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
-    for (const char* section : {"NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "STOCKS", "FILES", "EXAMPLES", "SEE ALSO"})
+    for (const char* section :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "KEYS", "STOCKS", "FILES", "EXAMPLES", "COPYRIGHT", "SEE ALSO"})
         EXPECT_NE(result.out.find("\n" + std::string(section) + "\n"), std::string::npos) << section;
     for (const Stock& stock : BuiltInStocks()) {
         std::string line = StockName(stock);

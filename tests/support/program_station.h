@@ -1,7 +1,8 @@
 #pragma once
 // A station directory for the real binaries: the seven pictures the build
 // compiled, INFO.DTA when a profile is given, and LPT1 as a regular file that
-// collects the printer's bytes.
+// collects the printer's bytes; how qslprint starts there, and the waits for
+// its main menu. The tests and the benchmarks start qslprint this way.
 
 #include <chrono>
 #include <cstdint>
@@ -11,28 +12,48 @@
 #include <string>
 #include <string_view>
 
-#include "e2e/harness.h"
-#include "picture_names.h"
+#include "support/pty/pty_program.h"
 #include "support/station_dir.h"
 
 namespace qsl::test {
 
+// The main menu's prompt as the screen shows it at (23, 26), with the blank
+// before the answer.
+inline constexpr std::string_view kMenuPrompt = "PLEASE MAKE YOUR SELECTION ";
+
+// Waits for the main menu: its picture's title, and the prompt in its place.
+inline bool WaitForMenu(pty::PtyProgram& run, std::chrono::milliseconds timeout = pty::kDefaultTimeout) {
+    return run.WaitUntil([&] { return run.screen().Find("MAIN MENU") && run.screen().TextAt(23, 26, kMenuPrompt); },
+                         timeout);
+}
+
+// Waits for the menu's prompt alone, whatever the picture above it shows.
+inline bool WaitForMenuPrompt(pty::PtyProgram& run, std::chrono::milliseconds timeout = pty::kDefaultTimeout) {
+    return run.WaitForTextAt(23, 26, kMenuPrompt, timeout);
+}
+
 class ProgramStation {
 public:
     explicit ProgramStation(const std::optional<std::string>& profile = std::nullopt) {
-        for (const char* name : pictures::kAll)
-            std::filesystem::copy_file(std::filesystem::path(QSL_SCREENS_DIR) / name, dir.path() / name);
+        CopyPictures(QSL_SCREENS_DIR, dir.path());
         if (profile) dir.Write("INFO.DTA", *profile);
         dir.Write("LPT1", "");
     }
 
     // How qslprint is started here.
-    e2e::ProgramOptions Options(std::chrono::microseconds pauseStep = std::chrono::microseconds(100)) const {
-        e2e::ProgramOptions options;
+    pty::ProgramOptions Options(std::chrono::microseconds pauseStep = std::chrono::microseconds(100)) const {
+        pty::ProgramOptions options;
         options.program = QSLPRINT_BINARY;
         options.workDir = dir.path().string();
         options.pauseStep = pauseStep;
         return options;
+    }
+
+    // LPT1 a symbolic link to `target` ("cups:QUEUE", a device) in place of
+    // the plain file.
+    void LinkPrinter(const std::string& target) const {
+        dir.Remove("LPT1");
+        std::filesystem::create_symlink(target, dir.path() / "LPT1");
     }
 
     std::string Profile() const { return dir.Read("INFO.DTA"); }

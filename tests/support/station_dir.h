@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,11 @@
 #include "support/picture_file.h"
 
 namespace qsl::test {
+
+// Copies the seven pictures of the directory `from` into `to`.
+inline void CopyPictures(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const char* name : pictures::kAll) std::filesystem::copy_file(from / name, to / name);
+}
 
 class StationDir {
 public:

@@ -364,7 +364,7 @@ std::vector<std::uint8_t> Assemble(const ImageHeader& header, const Layer& glyph
 }  // namespace
 
 SourceError::SourceError(int line, int column, const std::string& message)
-    : std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message),
+    : Failure("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message),
       line_(line),
       column_(column) {}
 
@@ -382,7 +382,7 @@ std::string DecompilePicture(std::span<const std::uint8_t> image) {
     const std::optional<ImageHeader> header =
         image.size() == kImageFileSize ? std::optional(ReadImageHeader(image.first<kImageHeaderSize>())) : std::nullopt;
     if (!header || header->length != kImageScreenBytes) {
-        throw std::runtime_error(
+        throw Failure(
             "not a whole-screen picture: one holds a 7-byte header with the length 4000 and "
             "then 4000 bytes, 4007 in all; this file holds " +
             std::to_string(image.size()) + " bytes");

@@ -1,29 +1,35 @@
 #pragma once
-// End-to-end test harness: runs a program in a pseudo-terminal, types keys
-// into it and reads the screen back through a real terminal emulator
-// (libvterm), the way an operator would see it.
+// The one way the tests and the benchmarks run a program in a pseudo-terminal:
+// it types keys into it, reads what it writes (into a real terminal emulator,
+// libvterm, for the tests to read the screen back the way an operator would
+// see it), changes the terminal's size, sends signals and waits for the end.
 //
-//   qsl::e2e::ProgramOptions options;
+//   qsl::pty::ProgramOptions options;
 //   options.program = QSLPRINT_BINARY;
 //   options.workDir = dir.path();
-//   qsl::e2e::PtyProgram run(options);
+//   qsl::pty::PtyProgram run(options);
 //   ASSERT_TRUE(run.WaitForText("MAIN MENU"));
 //   run.Send("1\r");
 //   ASSERT_TRUE(run.WaitForTextAt(17, 1, "DATE"));
 //   EXPECT_EQ(run.screen().Foreground(17, 1), kYellow);
-//   run.Send(qsl::e2e::keys::Esc);
+//   run.Send(qsl::pty::keys::Esc);
 //   EXPECT_EQ(run.WaitExit()->code, 0);
 //
 // Positions are 1-based (row, column) as on the program's own screen. Every
-// Wait... function pumps the program's output while it waits and returns
-// false (or nullopt) when the timeout passes; none of them sleeps a fixed
-// time as a check.
+// Wait... function reads the program's output while it waits, wakes as soon
+// as output comes or the program ends, and returns false (or nullopt) when
+// the timeout passes; none of them sleeps a fixed time as a check.
+//
+// For the benchmarks it also keeps the time of the first output, the
+// program's peak memory (VmHWM) as read while it runs, and its resource use
+// at the end.
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
 #include <chrono>
-#include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -31,10 +37,9 @@
 #include <utility>
 #include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "support/pty/emulated_screen.h"
 
-namespace qsl::e2e {
+namespace qsl::pty {
 
 using namespace std::chrono_literals;
 
@@ -60,67 +65,18 @@ inline constexpr std::string_view CtrlEnd = "\x1b[1;5F";
 inline constexpr std::string_view F1 = "\x1bOP";
 }  // namespace keys
 
-enum class CursorShape { Block, Underline, Bar };
-
-struct CursorState {
-    int row = 1;
-    int column = 1;
-    bool visible = true;
-    CursorShape shape = CursorShape::Block;
-};
-
-// A terminal screen fed with bytes: libvterm in UTF-8 mode with the
-// alternate screen enabled. Usable on its own, to check renderer output.
-class EmulatedScreen {
-public:
-    EmulatedScreen(int rows, int columns);
-    ~EmulatedScreen();
-    EmulatedScreen(const EmulatedScreen&) = delete;
-    EmulatedScreen& operator=(const EmulatedScreen&) = delete;
-
-    void Write(std::string_view bytes);
-    void Resize(int rows, int columns);
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
-
-    // The cell's character as Unicode (U+0020 for a cell never written).
-    char32_t Char(int row, int column) const;
-    // The code page 437 byte whose glyph the cell shows, if any.
-    std::optional<std::uint8_t> Byte(int row, int column) const;
-    // The PC colour (0 to 15: 1 blue, 4 red, 14 yellow, ...) the cell shows,
-    // or -1 for the terminal's default colour. A blank shows no foreground
-    // and the program may draw it in any: check only its background.
-    int Foreground(int row, int column) const;
-    int Background(int row, int column) const;
-    bool Blink(int row, int column) const;
-    // The row as UTF-8, and as code page 437 bytes ('?' where no byte fits).
-    std::string RowText(int row) const;
-    std::string RowBytes(int row) const;
-    // The first (row, column) where `utf8` stands, searching row by row.
-    std::optional<std::pair<int, int>> Find(std::string_view utf8) const;
-    bool TextAt(int row, int column, std::string_view utf8) const;
-
-    CursorState cursor() const;
-    bool altScreen() const { return altScreen_; }
-    int bells() const { return bells_; }
-
-private:
-    friend struct EmulatorCallbacks;
-    VTerm* vt_;
-    VTermScreen* screen_;
-    int rows_;
-    int columns_;
-    bool cursorVisible_ = true;
-    CursorShape cursorShape_ = CursorShape::Block;
-    bool altScreen_ = false;
-    int bells_ = 0;
-};
-
 struct ProgramOptions {
     std::string program;  // path of the binary
     std::vector<std::string> arguments;
+    // Run in the child in place of `program`, which ends with its result:
+    // code of this process on a terminal of its own.
+    std::function<int()> function;
     std::string workDir = ".";                             // its current directory
     std::vector<std::pair<std::string, std::string>> env;  // added to the inherited environment
+    // Its TERM; nullopt: the one this process has.
+    std::optional<std::string> term = "xterm-256color";
+    // Descriptors of this process it inherits: {descriptor here, its number there}.
+    std::vector<std::pair<int, int>> descriptors;
     int rows = 25;
     int columns = 80;
     // The program's pause step (QSLPRINT_PAUSE_STEP_US); short, so that the
@@ -131,17 +87,23 @@ struct ProgramOptions {
     // and the terminal still root's. The program can open the terminal again
     // neither by name nor as /dev/tty.
     std::optional<uid_t> otherUser;
+    // Feeds the output to the screen (libvterm). A benchmark leaves it off,
+    // so that its times hold only the program's own work and the pty's.
+    bool emulateScreen = true;
+    // Reads the program's VmHWM at every read of its output (highWaterKiB()).
+    bool noteHighWater = false;
 };
 
 struct ExitStatus {
     bool exited = false;  // true: ended with `code`; false: killed by `signal`
     int code = 0;
     int signal = 0;
+    rusage usage{};  // its resource use, as wait4 gives it
 };
 
-// A program running on the slave side of a fresh pseudo-terminal, with the
-// master side pumped into an EmulatedScreen. The destructor kills a program
-// still running.
+// A program running on the slave side of a fresh pseudo-terminal, its
+// output read from the master side. The destructor kills a program still
+// running.
 class PtyProgram {
 public:
     explicit PtyProgram(const ProgramOptions& options);
@@ -149,15 +111,27 @@ public:
     PtyProgram(const PtyProgram&) = delete;
     PtyProgram& operator=(const PtyProgram&) = delete;
 
-    // Types bytes as a terminal would send them (see keys::).
+    // Types bytes as a terminal would send them (see keys::), reading the
+    // output meanwhile if the program does not take them at once.
     void Send(std::string_view bytes);
-    // Reads whatever output is there now into the screen.
+    // Reads whatever output is there now.
     void Pump();
+    // Reads the output for `time`, whatever comes.
+    void PumpFor(std::chrono::milliseconds time);
 
     bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = kDefaultTimeout);
     bool WaitForText(std::string_view utf8, std::chrono::milliseconds timeout = kDefaultTimeout);
     bool WaitForTextAt(int row, int column, std::string_view utf8, std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Waits for `bytes` in the output from byte `from` on, as the program
+    // wrote them (whatever the screen makes of them).
+    bool WaitForOutput(std::string_view bytes, std::chrono::milliseconds timeout = kDefaultTimeout,
+                       std::size_t from = 0);
+    // Types `keys` and waits for `bytes` in the output that comes after
+    // them: the milliseconds that took, or nullopt after `timeout`.
+    std::optional<double> MillisecondsTo(std::string_view keys, std::string_view bytes,
+                                         std::chrono::milliseconds timeout);
 
+    // The screen (never written to without options.emulateScreen).
     const EmulatedScreen& screen() const { return screen_; }
     // Every byte the program wrote to the terminal so far.
     const std::string& output() const { return output_; }
@@ -167,8 +141,10 @@ public:
     void Signal(int signal);
     // Closes the master side: for the program, the terminal is gone.
     void CloseMaster();
-    // Waits for the end of the program, pumping its output meanwhile.
+    // Waits for the end of the program, reading its output meanwhile.
     std::optional<ExitStatus> WaitExit(std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Waits for the end of the program without reading its terminal.
+    std::optional<ExitStatus> WaitExitUnread(std::chrono::milliseconds timeout = kDefaultTimeout);
     // Types `key` again and again until the program ends: for the closing
     // sequence of a stop, which drops the keys typed during its short pause.
     std::optional<ExitStatus> PressUntilExit(std::string_view key, std::chrono::milliseconds timeout = kDefaultTimeout);
@@ -187,19 +163,37 @@ public:
     ssize_t WriteAsNextProgram(std::string_view bytes);
     pid_t pid() const { return pid_; }
 
+    // Milliseconds from the start to the first byte of output read, if any.
+    std::optional<double> FirstOutputMs() const;
+    // The most memory the program has had resident, as last read while it
+    // ran (options.noteHighWater); 0 before the first reading.
+    long highWaterKiB() const { return highWaterKiB_; }
+
 private:
+    // Waits up to `timeout` for output, or for the end of the program if
+    // `orEnd`.
+    void Poll(std::chrono::milliseconds timeout, bool orEnd);
+    // Reaps the program if it has ended (or with WUNTRACED stopped); true
+    // if it is stopped.
+    bool Reap(int flags);
+    void NoteHighWater();
+
     int master_ = -1;
     int slave_ = -1;  // kept open so the modes can be read after the end
+    int pidfd_ = -1;  // readable once the program has ended
+    bool endSeen_ = false;
     pid_t pid_ = -1;
+    bool emulateScreen_;
+    bool noteHighWater_;
     std::optional<ExitStatus> exit_;
     EmulatedScreen screen_;
     std::string output_;
+    std::chrono::steady_clock::time_point started_;
+    std::optional<std::chrono::steady_clock::time_point> firstOutput_;
+    long highWaterKiB_ = 0;
 };
 
-// Describes the first byte of terminal output that would reach the screen
-// as a control character: anything below 0x20 or 0x7F that is not part of
-// an escape sequence, BEL, CR or LF, and UTF-8 encoded C1 controls. Empty
-// when there is none.
-std::string FindStrayControl(std::string_view output);
+// The screen as text, a line a row: for failure messages.
+std::string Dump(const PtyProgram& run);
 
-}  // namespace qsl::e2e
+}  // namespace qsl::pty

@@ -1,11 +1,12 @@
-// The harness's own checks, which the end-to-end tests rely on to find faults.
+// The launcher's own checks of what a program shows, which the end-to-end
+// tests rely on to find faults.
 
 #include <gtest/gtest.h>
 
-#include "e2e/harness.h"
+#include "support/pty/emulated_screen.h"
 #include "text/color.h"
 
-namespace qsl::e2e {
+namespace qsl::pty {
 namespace {
 
 TEST(FindStrayControl, AllowsSequencesBellAndLineEndsOnly) {
@@ -47,4 +48,4 @@ TEST(EmulatedScreen, ReadsCellsColoursAndCursorBack) {
 }
 
 }  // namespace
-}  // namespace qsl::e2e
+}  // namespace qsl::pty

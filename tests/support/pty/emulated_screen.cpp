@@ -1,28 +1,12 @@
-#include "e2e/harness.h"
+#include "support/pty/emulated_screen.h"
 
-#include <fcntl.h>
-#include <grp.h>
-#include <poll.h>
-#include <pty.h>
-#include <pwd.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <stdexcept>
-#include <thread>
 
 #include <vterm.h>
 
 #include "text/cp437.h"
 
-namespace qsl::e2e {
+namespace qsl::pty {
 
 namespace {
 
@@ -51,8 +35,6 @@ int ColourIndex(const VTermColor& colour, bool foreground) {
     constexpr int kPcOrder[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return (colour.indexed.idx & 8) | kPcOrder[colour.indexed.idx & 7];
 }
-
-[[noreturn]] void Fail(const char* what) { throw std::runtime_error(std::string(what) + ": " + std::strerror(errno)); }
 
 }  // namespace
 
@@ -179,196 +161,6 @@ CursorState EmulatedScreen::cursor() const {
     return CursorState{pos.row + 1, pos.col + 1, cursorVisible_, cursorShape_};
 }
 
-PtyProgram::PtyProgram(const ProgramOptions& options) : screen_(options.rows, options.columns) {
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(options.rows);
-    size.ws_col = static_cast<unsigned short>(options.columns);
-    if (::openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) Fail("openpty");
-    ::fcntl(master_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-
-    // Everything the child needs is built before the fork.
-    std::vector<std::string> argvStrings{options.program};
-    argvStrings.insert(argvStrings.end(), options.arguments.begin(), options.arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argvStrings) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::pair<std::string, std::string>> env = options.env;
-    if (options.pauseStep) env.emplace_back("QSLPRINT_PAUSE_STEP_US", std::to_string(options.pauseStep->count()));
-    env.emplace_back("TERM", "xterm-256color");
-
-    std::optional<gid_t> otherGroup;
-    if (options.otherUser) {
-        const passwd* user = ::getpwuid(*options.otherUser);
-        otherGroup = user != nullptr ? user->pw_gid : static_cast<gid_t>(*options.otherUser);
-    }
-
-    pid_ = ::fork();
-    if (pid_ < 0) Fail("fork");
-    if (pid_ == 0) {
-        ::setsid();
-        if (!options.otherUser) {
-            ::ioctl(slave_, TIOCSCTTY, 0);
-        } else if (::setgroups(0, nullptr) != 0 || ::setgid(*otherGroup) != 0 || ::setuid(*options.otherUser) != 0) {
-            ::_exit(126);
-        }
-        ::dup2(slave_, 0);
-        ::dup2(slave_, 1);
-        ::dup2(slave_, 2);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-        if (::chdir(options.workDir.c_str()) != 0) ::_exit(126);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-}
-
-PtyProgram::~PtyProgram() {
-    if (pid_ > 0 && !exit_) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-    if (slave_ >= 0) ::close(slave_);
-}
-
-void PtyProgram::Send(std::string_view bytes) {
-    while (!bytes.empty() && master_ >= 0) {
-        const ssize_t count = ::write(master_, bytes.data(), bytes.size());
-        if (count > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(count));
-        } else if (count < 0 && errno == EAGAIN) {
-            Pump();  // the program's output may be what holds it up
-            pollfd out{master_, POLLOUT, 0};
-            ::poll(&out, 1, 10);
-        } else if (count < 0 && errno != EINTR) {
-            Fail("write to the pty");
-        }
-    }
-}
-
-void PtyProgram::Pump() {
-    if (master_ < 0) return;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(master_, buffer, sizeof buffer);
-        if (count <= 0) return;
-        const std::string_view bytes(buffer, static_cast<std::size_t>(count));
-        output_ += bytes;
-        screen_.Write(bytes);
-    }
-}
-
-bool PtyProgram::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        Pump();
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        if (master_ >= 0) {
-            pollfd in{master_, POLLIN, 0};
-            ::poll(&in, 1, 10);
-        } else {
-            std::this_thread::sleep_for(10ms);
-        }
-    }
-}
-
-bool PtyProgram::WaitForText(std::string_view utf8, std::chrono::milliseconds timeout) {
-    return WaitUntil([&] { return screen_.Find(utf8).has_value(); }, timeout);
-}
-
-bool PtyProgram::WaitForTextAt(int row, int column, std::string_view utf8, std::chrono::milliseconds timeout) {
-    return WaitUntil([&] { return screen_.TextAt(row, column, utf8); }, timeout);
-}
-
-void PtyProgram::Resize(int rows, int columns) {
-    Pump();
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(columns);
-    ::ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH
-    screen_.Resize(rows, columns);
-}
-
-void PtyProgram::Signal(int signal) {
-    if (pid_ > 0 && !exit_) ::kill(pid_, signal);
-}
-
-void PtyProgram::CloseMaster() {
-    Pump();
-    ::close(master_);
-    master_ = -1;
-}
-
-std::optional<ExitStatus> PtyProgram::WaitExit(std::chrono::milliseconds timeout) {
-    WaitUntil(
-        [&] {
-            if (exit_) return true;
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-            exit_ = WIFEXITED(status) ? ExitStatus{true, WEXITSTATUS(status), 0}
-                                      : ExitStatus{false, 0, WIFSIGNALED(status) ? WTERMSIG(status) : 0};
-            return true;
-        },
-        timeout);
-    Pump();
-    return exit_;
-}
-
-std::optional<ExitStatus> PtyProgram::PressUntilExit(std::string_view key, std::chrono::milliseconds timeout) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!exit_ && std::chrono::steady_clock::now() < end) {
-        Send(key);
-        WaitExit(50ms);
-    }
-    return exit_;
-}
-
-bool PtyProgram::WaitStopped(std::chrono::milliseconds timeout) {
-    return WaitUntil(
-        [&] {
-            int status = 0;
-            return ::waitpid(pid_, &status, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(status);
-        },
-        timeout);
-}
-
-termios PtyProgram::Modes() const {
-    termios modes{};
-    if (::tcgetattr(slave_, &modes) != 0) Fail("tcgetattr");
-    return modes;
-}
-
-int PtyProgram::StatusFlags() const {
-    const int flags = ::fcntl(slave_, F_GETFL);
-    if (flags < 0) Fail("fcntl");
-    return flags;
-}
-
-ssize_t PtyProgram::WriteAsNextProgram(std::string_view bytes) {
-    std::atomic<bool> done{false};
-    ssize_t result = 0;
-    int error = 0;
-    std::thread writer([&] {
-        result = ::write(slave_, bytes.data(), bytes.size());
-        error = errno;
-        done = true;
-    });
-    while (!done) {
-        Pump();
-        pollfd in{master_, POLLIN, 0};
-        ::poll(&in, 1, 10);
-    }
-    writer.join();
-    Pump();
-    errno = error;
-    return result;
-}
-
 std::string FindStrayControl(std::string_view output) {
     auto describe = [&](std::size_t at, const char* what) {
         char text[96];
@@ -409,4 +201,4 @@ std::string FindStrayControl(std::string_view output) {
     return {};
 }
 
-}  // namespace qsl::e2e
+}  // namespace qsl::pty
