@@ -24,10 +24,6 @@ std::size_t ReadFull(const ReadFile& file, std::span<std::uint8_t> buffer) {
 
 }  // namespace
 
-std::size_t ImageDataLength(std::span<const std::uint8_t, kImageHeaderSize> header) {
-    return static_cast<std::size_t>(header[5]) | static_cast<std::size_t>(header[6]) << 8;
-}
-
 void ApplyImageData(Screen& screen, std::size_t position, std::span<const std::uint8_t> data) {
     for (std::size_t i = 0; i < data.size() && position + i < kImageScreenBytes; ++i) {
         std::size_t at = position + i;
@@ -41,12 +37,12 @@ void LoadScreenImageFile(Screen& screen, const std::string& fileName) {
     // Opened without waiting, and only a plain file is read: a named pipe or
     // a device in the picture's place could otherwise hold the program for ever.
     const ReadFile file = OpenPlainFile(fileName);
-    std::array<std::uint8_t, kImageHeaderSize> header{};
+    ImageHeaderBytes header{};
     if (ReadFull(file, header) < header.size()) ThrowBadFileMode();
 
     // The length is read in chunks and never beyond what the header gives, so
     // a huge or lying file costs no more memory than one chunk.
-    const std::size_t length = ImageDataLength(header);
+    const std::size_t length = ReadImageHeader(header).length;
     std::array<std::uint8_t, kChunkSize> chunk{};
     for (std::size_t done = 0; done < length;) {
         std::size_t want = std::min(kChunkSize, length - done);

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "build_info.h"
-#include "console/cp437.h"
 #include "core/failure.h"
 #include "core/file_io.h"
 #include "core/safe_file.h"
+#include "text/cp437.h"
 
 namespace qsl::sheets {
 

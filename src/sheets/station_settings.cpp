@@ -11,6 +11,7 @@
 #include "core/file_error.h"
 #include "core/file_io.h"
 #include "core/station_path.h"
+#include "text/utf8.h"
 
 namespace qsl::sheets {
 
@@ -39,24 +40,19 @@ std::string Quoted(std::string_view value) {
     constexpr std::size_t kLongest = 24;
     if (value.size() <= kLongest) return "\"" + std::string(value) + "\"";
     std::size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && utf8::IsContinuation(static_cast<std::uint8_t>(value[cut]))) --cut;
     return "\"" + std::string(value.substr(0, cut)) + "...\"";
 }
 
-// True when `text` is UTF-8 with no control character.
+// True when `text` is UTF-8 with no control character. Only the shape of
+// each sequence is looked at, not the value it gives.
 bool PlainText(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const auto lead = static_cast<unsigned char>(text[at]);
         if (lead < 0x20 || lead == 0x7F) return false;
-        const int length = lead < 0x80           ? 1
-                           : (lead >> 5) == 0x6  ? 2
-                           : (lead >> 4) == 0xE  ? 3
-                           : (lead >> 3) == 0x1E ? 4
-                                                 : 0;
-        if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return false;
-        for (int i = 1; i < length; ++i)
-            if ((static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]) & 0xC0) != 0x80) return false;
-        at += static_cast<std::size_t>(length);
+        const utf8::Step character = utf8::Read(text.substr(at), utf8::Rules::ShapeOnly);
+        if (character.outcome != utf8::Outcome::Character) return false;
+        at += character.length;
     }
     return true;
 }

@@ -12,7 +12,6 @@
 #include <tuple>
 
 #include "adif/text.h"
-#include "console/cp437.h"
 #include "core/failure.h"
 #include "core/file_error.h"
 #include "core/file_identity.h"
@@ -28,6 +27,7 @@
 #include "sheets/next_label.h"
 #include "sheets/station_pages.h"
 #include "shell/standard_options.h"
+#include "text/cp437.h"
 
 namespace qsl::qsladif {
 

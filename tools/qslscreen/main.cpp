@@ -12,6 +12,7 @@
 #include "core/file_io.h"
 #include "picture_source.h"
 #include "shell/standard_options.h"
+#include "text/picture_file.h"
 
 namespace {
 
@@ -36,7 +37,6 @@ void WriteWhole(const std::string& name, std::string_view bytes) {
 }
 
 constexpr std::size_t kSourceLimit = 1 << 20;
-constexpr std::size_t kPictureSize = 4007;
 
 int Run(const std::vector<std::string>& args) {
     if (args.size() != 3 || (args[0] != "compile" && args[0] != "decompile")) {
@@ -61,8 +61,8 @@ int Run(const std::vector<std::string>& args) {
         const std::vector<std::uint8_t> image = ofInput([&] { return qsl::qslscreen::CompilePicture(source); });
         WriteWhole(output, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     } else {
-        const std::string bytes = ReadWhole(input, kPictureSize);
-        if (bytes.size() > kPictureSize)
+        const std::string bytes = ReadWhole(input, qsl::kImageFileSize);
+        if (bytes.size() > qsl::kImageFileSize)
             throw qsl::Failure(input + ": larger than a whole-screen picture (4007 bytes)");
         const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
         WriteWhole(output, ofInput([&] { return qsl::qslscreen::DecompilePicture(image); }));
