@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-#include "console/color.h"
 #include "console/screen_image.h"
 #include "core/failure.h"
 #include "fuzz_check.h"
+#include "text/color.h"
 
 using qsl::fuzz::Require;
 

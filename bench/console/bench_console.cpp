@@ -24,14 +24,14 @@
 #include <string>
 #include <vector>
 
-#include "console/color.h"
-#include "console/cp437.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "console/terminal.h"
 #include "support/pty/pty_program.h"
 #include "support/station_dir.h"
+#include "text/color.h"
+#include "text/cp437.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void ReportTyping() {
     qsl::Screen screen = BusyPicture();
     qsl::TerminalFrame shown = FreshFrame();
     qsl::Render(shown, screen);
-    screen.SetColor(qsl::kBrightWhite, qsl::kBlack);
+    screen.SetColor(qsl::kWhite, qsl::kBlack);
     screen.MoveCursor(17, 1);
     screen.Put("CALLSIGN? ");
     screen.ShowCursor(qsl::CursorShape::Underline);
@@ -345,7 +345,7 @@ void ReportAgainstNcurses(const std::vector<std::pair<std::string, qsl::Screen>>
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     std::vector<std::pair<std::string, qsl::Screen>> pictures;
-    for (const char* name : qsl::test::kPictureNames) {
+    for (const char* name : qsl::pictures::kAll) {
         qsl::Screen picture;
         try {
             qsl::LoadScreenImageFile(picture, std::string(QSL_SCREENS_DIR) + "/" + name);

@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "console/cp437.h"
 #include "console/screen.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -25,13 +25,13 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
 #include "console/renderer.h"
 #include "shared/measured_run.h"
 #include "shell/program.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
 #include "support/pty/pty_program.h"
+#include "text/cp437.h"
 
 namespace {
 

@@ -355,8 +355,6 @@ void Record::Erase(std::string_view name) {
     }
 }
 
-void Record::Add(const FieldView& field) { Append(field.name, field.type, field.value, Case::AsGiven); }
-
 bool operator==(const Record& a, const Record& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

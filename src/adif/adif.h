@@ -289,8 +289,6 @@ public:
     // upper case).
     void Set(std::string_view name, std::string_view value, std::string_view type = {});
     void Erase(std::string_view name);
-    // Adds a field at the end, its name as given.
-    void Add(const FieldView& field);
 
     friend bool operator==(const Record& a, const Record& b);
 

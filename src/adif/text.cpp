@@ -2,52 +2,14 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
-#include "console/cp437.h"
-#include "console/typed_bytes.h"
+#include "text/cp437.h"
+#include "text/typed_bytes.h"
+#include "text/utf8.h"
 
 namespace qsl::adif {
 
 namespace {
-
-// The code points of `value` if it is well-formed UTF-8 (no overlong form,
-// no surrogate, nothing past U+10FFFF).
-std::optional<std::vector<char32_t>> DecodeUtf8(std::string_view value) {
-    std::vector<char32_t> out;
-    out.reserve(value.size());
-    for (std::size_t i = 0; i < value.size();) {
-        const auto lead = static_cast<std::uint8_t>(value[i]);
-        int extra = 0;
-        char32_t code = 0;
-        if (lead < 0x80) {
-            code = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            extra = 2;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3;
-            code = lead & 0x07;
-        } else {
-            return std::nullopt;
-        }
-        if (value.size() - i <= static_cast<std::size_t>(extra) && extra > 0) return std::nullopt;
-        for (int k = 1; k <= extra; ++k) {
-            const auto next = static_cast<std::uint8_t>(value[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) return std::nullopt;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if ((extra == 2 && code < 0x800) || (extra == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
-            (code >= 0xD800 && code <= 0xDFFF))
-            return std::nullopt;
-        out.push_back(code);
-        i += static_cast<std::size_t>(extra) + 1;
-    }
-    return out;
-}
 
 // A character of another program's log: its code page 437 byte, '?' where
 // it has none, a blank for a control character; the pictures of the control
@@ -72,7 +34,7 @@ char TypedByteFor(char32_t code) {
 std::string Convert(std::string_view value, char (*byteFor)(char32_t)) {
     std::string out;
     out.reserve(value.size());
-    if (const auto codes = DecodeUtf8(value)) {
+    if (const std::optional<std::u32string> codes = utf8::DecodeWhole(value)) {
         for (char32_t code : *codes) out.push_back(byteFor(code));
     } else {
         for (char byte : value) out.push_back(byteFor(static_cast<std::uint8_t>(byte)));

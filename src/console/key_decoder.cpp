@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace qsl {
 
@@ -23,23 +24,27 @@ struct ScanForms {
     std::uint8_t plain, shift, ctrl, alt;
 };
 
+// The PC gives the Shift forms of these keys the plain scan codes.
 constexpr std::array<ScanForms, 10> kNamedForms = {{
-    {72, 72, 141, 152},  // Up
-    {80, 80, 145, 160},  // Down
-    {75, 75, 115, 155},  // Left
-    {77, 77, 116, 157},  // Right
-    {71, 71, 119, 151},  // Home
-    {79, 79, 117, 159},  // End
-    {82, 82, 146, 162},  // Ins
-    {83, 83, 147, 163},  // Del
-    {73, 73, 132, 153},  // PgUp
-    {81, 81, 118, 161},  // PgDn
+    {scans::Up, scans::Up, scans::CtrlUp, scans::AltUp},
+    {scans::Down, scans::Down, scans::CtrlDown, scans::AltDown},
+    {scans::Left, scans::Left, scans::CtrlLeft, scans::AltLeft},
+    {scans::Right, scans::Right, scans::CtrlRight, scans::AltRight},
+    {scans::Home, scans::Home, scans::CtrlHome, scans::AltHome},
+    {scans::End, scans::End, scans::CtrlEnd, scans::AltEnd},
+    {scans::Ins, scans::Ins, scans::CtrlIns, scans::AltIns},
+    {scans::Del, scans::Del, scans::CtrlDel, scans::AltDel},
+    {scans::PgUp, scans::PgUp, scans::CtrlPgUp, scans::AltPgUp},
+    {scans::PgDn, scans::PgDn, scans::CtrlPgDn, scans::AltPgDn},
 }};
 
 // Modifier bits of the xterm parameter (its value minus one).
 constexpr int kShift = 1;
 constexpr int kAlt = 2;
 constexpr int kCtrl = 4;
+
+// A sequence or byte that no key sends.
+constexpr Key kNoKey = Key::Scan(scans::Unknown);
 
 Key Pick(const ScanForms& forms, int mods) {
     if (mods & kAlt) return Key::Scan(forms.alt);
@@ -52,45 +57,45 @@ Key NamedKey(Named key, int mods) { return Pick(kNamedForms[static_cast<std::siz
 
 // Function key 1 to 12 with modifiers.
 Key FunctionKey(int number, int mods) {
-    const auto n = static_cast<std::uint8_t>(number - 1);
-    if (number <= 10)
-        return Pick({static_cast<std::uint8_t>(59 + n), static_cast<std::uint8_t>(84 + n),
-                     static_cast<std::uint8_t>(94 + n), static_cast<std::uint8_t>(104 + n)},
-                    mods);
-    const auto m = static_cast<std::uint8_t>(number - 11);
-    return Pick({static_cast<std::uint8_t>(133 + m), static_cast<std::uint8_t>(135 + m),
-                 static_cast<std::uint8_t>(137 + m), static_cast<std::uint8_t>(139 + m)},
-                mods);
+    const auto from = [](std::uint8_t first, int n) { return static_cast<std::uint8_t>(first + n); };
+    if (number <= 10) {
+        const int n = number - 1;
+        return Pick({from(scans::F1, n), from(scans::ShiftF1, n), from(scans::CtrlF1, n), from(scans::AltF1, n)}, mods);
+    }
+    const int n = number - 11;
+    return Pick({from(scans::F11, n), from(scans::ShiftF11, n), from(scans::CtrlF11, n), from(scans::AltF11, n)}, mods);
 }
 
 // The PC scan code of the key that types `c`, as Alt+that key reports it.
 std::uint8_t AltScan(char c) {
     constexpr std::string_view rows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    constexpr std::uint8_t rowStarts[] = {16, 30, 44};
+    constexpr std::uint8_t rowStarts[] = {scans::AltQ, scans::AltA, scans::AltZ};
     const char upper = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
     for (std::size_t r = 0; r < 3; ++r) {
         const std::size_t at = rows[r].find(upper);
         if (at != std::string_view::npos) return static_cast<std::uint8_t>(rowStarts[r] + at);
     }
-    // The digit row: Alt+1 to Alt+9 are 120 to 128, then 0, - and =; the
-    // shifted characters count as their key.
+    // The digit row: Alt+1 to Alt+9, then 0, - and =; the shifted
+    // characters count as their key.
     constexpr std::string_view digitRow = "1234567890-=";
     constexpr std::string_view shiftedDigitRow = "!@#$%^&*()_+";
     for (std::string_view row : {digitRow, shiftedDigitRow}) {
         const std::size_t at = row.find(c);
-        if (at != std::string_view::npos) return static_cast<std::uint8_t>(120 + at);
+        if (at != std::string_view::npos) return static_cast<std::uint8_t>(scans::Alt1 + at);
     }
     struct Punctuation {
         char plain, shifted;
         std::uint8_t scan;
     };
-    constexpr Punctuation punctuation[] = {{'[', '{', 26}, {']', '}', 27},  {';', ':', 39}, {'\'', '"', 40},
-                                           {'`', '~', 41}, {'\\', '|', 43}, {',', '<', 51}, {'.', '>', 52},
-                                           {'/', '?', 53}, {' ', ' ', 57}};
+    constexpr Punctuation punctuation[] = {{'[', '{', scans::AltLeftBracket}, {']', '}', scans::AltRightBracket},
+                                           {';', ':', scans::AltSemicolon},   {'\'', '"', scans::AltQuote},
+                                           {'`', '~', scans::AltBackquote},   {'\\', '|', scans::AltBackslash},
+                                           {',', '<', scans::AltComma},       {'.', '>', scans::AltPeriod},
+                                           {'/', '?', scans::AltSlash},       {' ', ' ', scans::AltSpace}};
     for (const Punctuation& p : punctuation) {
         if (c == p.plain || c == p.shifted) return p.scan;
     }
-    return 0;
+    return scans::Unknown;
 }
 
 // One decoded piece of input: `length` bytes used (0: not complete yet).
@@ -104,7 +109,7 @@ Step Complete(std::size_t length, Key key) { return Step{length, key}; }
 
 // A control sequence or string not finished within the longest held: it is
 // no key, and what of it is still to come is dropped.
-Step TooLong(std::size_t length, Skipping rest) { return Step{length, Key::Scan(0), rest}; }
+Step TooLong(std::size_t length, Skipping rest) { return Step{length, kNoKey, rest}; }
 constexpr Step kIncomplete{};
 
 bool IsFinalByte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
@@ -148,7 +153,7 @@ Key TildeKey(int number, int mods) {
         case 21: return FunctionKey(number - 11, mods);
         case 23:
         case 24: return FunctionKey(number - 12, mods);
-        default: return Key::Scan(0);
+        default: return kNoKey;
     }
 }
 
@@ -171,20 +176,20 @@ std::optional<Key> LetterKey(char final, int mods) {
 
 Key CsiKey(std::string_view params, char final) {
     const std::optional<std::vector<int>> numbers = Numbers(params);
-    if (!numbers) return Key::Scan(0);
+    if (!numbers) return kNoKey;
     const int first = (*numbers)[0];
     const int mods = numbers->size() > 1 ? ModifierBits((*numbers)[1]) : 0;
     switch (final) {
-        case '~': return TildeKey(first, mods);                          // VT220, xterm, screen, tmux
-        case '^': return TildeKey(first, mods | kCtrl);                  // rxvt: Ctrl forms
-        case '$': return TildeKey(first, mods | kShift);                 // rxvt: Shift forms
-        case '@': return TildeKey(first, mods | kCtrl | kShift);         // rxvt: Ctrl+Shift forms
-        case 'Z': return params.empty() ? Key::Scan(15) : Key::Scan(0);  // xterm: Shift+Tab
+        case '~': return TildeKey(first, mods);                                 // VT220, xterm, screen, tmux
+        case '^': return TildeKey(first, mods | kCtrl);                         // rxvt: Ctrl forms
+        case '$': return TildeKey(first, mods | kShift);                        // rxvt: Shift forms
+        case '@': return TildeKey(first, mods | kCtrl | kShift);                // rxvt: Ctrl+Shift forms
+        case 'Z': return params.empty() ? Key::Scan(scans::ShiftTab) : kNoKey;  // xterm: Shift+Tab
         default: break;
     }
     // "ESC [ A" (ANSI cursor keys) and "ESC [ 1 ; 5 D" (xterm modifiers).
-    if (numbers->size() > 2 || first > 1) return Key::Scan(0);
-    return LetterKey(final, mods).value_or(Key::Scan(0));
+    if (numbers->size() > 2 || first > 1) return kNoKey;
+    return LetterKey(final, mods).value_or(kNoKey);
 }
 
 // ESC [ ...: CSI sequences.
@@ -195,7 +200,7 @@ Step ParseCsi(std::string_view s) {
         if (s.size() < 4) return kIncomplete;
         const char c = s[3];
         if (c >= 'A' && c <= 'E') return Complete(4, FunctionKey(c - 'A' + 1, 0));
-        return IsFinalByte(static_cast<unsigned char>(c)) ? Complete(4, Key::Scan(0)) : Complete(3, Key::Scan(0));
+        return IsFinalByte(static_cast<unsigned char>(c)) ? Complete(4, kNoKey) : Complete(3, kNoKey);
     }
     // The sequence is read to its final byte however long it is; past the
     // longest held it is no key, also when it comes whole.
@@ -213,8 +218,8 @@ Step ParseCsi(std::string_view s) {
     if (i == s.size()) return s.size() >= kLongestSequence ? TooLong(s.size(), Skipping::Csi) : kIncomplete;
     const auto final = static_cast<unsigned char>(s[i]);
     // A byte that cannot be part of a sequence cuts it short; it is read again.
-    if (!IsFinalByte(final)) return Complete(i, Key::Scan(0));
-    if (i != paramsEnd || i >= kLongestSequence) return Complete(i + 1, Key::Scan(0));
+    if (!IsFinalByte(final)) return Complete(i, kNoKey);
+    if (i != paramsEnd || i >= kLongestSequence) return Complete(i + 1, kNoKey);
     return Complete(i + 1, CsiKey(params, static_cast<char>(final)));
 }
 
@@ -227,13 +232,13 @@ bool IsStringIntroducer(unsigned char b) { return b == ']' || b == 'P' || b == '
 Step ParseString(std::string_view s) {
     if (s.size() < 3) return kIncomplete;
     for (std::size_t i = 2; i < s.size(); ++i) {
-        if (s[i] == '\a') return Complete(i + 1, Key::Scan(0));
+        if (s[i] == '\a') return Complete(i + 1, kNoKey);
         if (s[i] != '\x1b') continue;
         if (i + 1 == s.size()) {
             // The ESC may begin the ST: it stays held back.
             return i >= kLongestSequence ? TooLong(i, Skipping::String) : kIncomplete;
         }
-        return s[i + 1] == '\\' ? Complete(i + 2, Key::Scan(0)) : Complete(i, Key::Scan(0));
+        return s[i + 1] == '\\' ? Complete(i + 2, kNoKey) : Complete(i, kNoKey);
     }
     return s.size() >= kLongestSequence ? TooLong(s.size(), Skipping::String) : kIncomplete;
 }
@@ -243,19 +248,19 @@ Step ParseString(std::string_view s) {
 Step ParseSs3(std::string_view s) {
     std::size_t i = 2;
     while (i < s.size() && i < kLongestSequence && IsParameterByte(static_cast<unsigned char>(s[i]))) ++i;
-    if (i >= kLongestSequence) return Complete(i, Key::Scan(0));
+    if (i >= kLongestSequence) return Complete(i, kNoKey);
     if (i == s.size()) return kIncomplete;
     const auto final = static_cast<unsigned char>(s[i]);
-    if (!IsFinalByte(final)) return Complete(i, Key::Scan(0));
+    if (!IsFinalByte(final)) return Complete(i, kNoKey);
     const std::optional<std::vector<int>> numbers = Numbers(s.substr(2, i - 2));
-    if (!numbers) return Complete(i + 1, Key::Scan(0));
+    if (!numbers) return Complete(i + 1, kNoKey);
     const int mods = ModifierBits(numbers->back());
     switch (final) {
         case 'a': return Complete(i + 1, NamedKey(Named::Up, kCtrl));
         case 'b': return Complete(i + 1, NamedKey(Named::Down, kCtrl));
         case 'c': return Complete(i + 1, NamedKey(Named::Right, kCtrl));
         case 'd': return Complete(i + 1, NamedKey(Named::Left, kCtrl));
-        default: return Complete(i + 1, LetterKey(static_cast<char>(final), mods).value_or(Key::Scan(0)));
+        default: return Complete(i + 1, LetterKey(static_cast<char>(final), mods).value_or(kNoKey));
     }
 }
 
@@ -267,7 +272,7 @@ Step ParseEscape(std::string_view s) {
     if (next == '[') return ParseCsi(s);
     if (next == 'O') return ParseSs3(s);
     if (IsStringIntroducer(next)) return ParseString(s);
-    if (next == 0x7F) return Complete(2, Key::Scan(14));  // xterm, VTE: Alt+Backspace
+    if (next == 0x7F) return Complete(2, Key::Scan(scans::AltBackspace));  // xterm, VTE
     if (next >= 0x20 && next < 0x7F) return Complete(2, Key::Scan(AltScan(static_cast<char>(next))));
     // Esc pressed twice: the first one now, the second waits for what follows.
     if (next == 0x1B) return Complete(1, Key::Char(chars::Esc));
@@ -275,39 +280,21 @@ Step ParseEscape(std::string_view s) {
     // character beyond ASCII: no PC key, and never the bare control byte.
     if (next >= 0x80) {
         const Step character = ParseUtf8(s.substr(1));
-        return character.length == 0 ? kIncomplete : Complete(1 + character.length, Key::Scan(0));
+        return character.length == 0 ? kIncomplete : Complete(1 + character.length, kNoKey);
     }
-    return Complete(2, Key::Scan(0));
+    return Complete(2, kNoKey);
 }
 
 Step ParseUtf8(std::string_view s) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        cp = lead & 0x07;
-    } else return Complete(1, Key::Scan(0));
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= s.size()) return kIncomplete;
-        const auto b = static_cast<unsigned char>(s[i]);
-        if ((b & 0xC0) != 0x80) return Complete(i, Key::Scan(0));
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    const bool overlong = (length == 3 && cp < 0x800) || (length == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return Complete(length, Key::Scan(0));
+    const utf8::Step character = utf8::Read(s);
+    if (character.outcome == utf8::Outcome::Unfinished) return kIncomplete;
+    if (character.outcome == utf8::Outcome::Malformed) return Complete(character.length, kNoKey);
     // The pictures of the control bytes come back as those bytes only where
     // the line editor takes them as characters: a pasted heart must not be
     // Ctrl+C, nor a note Enter, nor the house DEL.
-    const std::optional<std::uint8_t> byte = cp437::FromCodePoint(cp);
-    if (!byte || !chars::CanBeTyped(*byte)) return Complete(length, Key::Scan(0));
-    return Complete(length, Key::Char(*byte));
+    const std::optional<std::uint8_t> byte = cp437::FromCodePoint(character.codePoint);
+    if (!byte || !chars::CanBeTyped(*byte)) return Complete(character.length, kNoKey);
+    return Complete(character.length, Key::Char(*byte));
 }
 
 Step ParseOne(std::string_view s) {
@@ -315,8 +302,8 @@ Step ParseOne(std::string_view s) {
     if (b == 0x1B) return ParseEscape(s);
     if (b == '\r') return Complete(1, Key::Char(chars::Enter));
     if (b == 0x7F) return Complete(1, Key::Char(chars::Backspace));  // most terminals' Backspace
-    if (b == 0x00) return Complete(1, Key::Scan(3));                 // Ctrl+@ (Ctrl+2 on the PC)
-    if (b < 0x80) return Complete(1, Key::Char(b));                  // BS, LF, Tab, Ctrl+letters
+    if (b == 0x00) return Complete(1, Key::Scan(scans::CtrlAt));
+    if (b < 0x80) return Complete(1, Key::Char(b));  // BS, LF, Tab, Ctrl+letters
     return ParseUtf8(s);
 }
 
@@ -324,7 +311,7 @@ Step ParseOne(std::string_view s) {
 Step TimedOut(std::string_view s) {
     if (s.size() == 1 && s[0] == '\x1b') return Complete(1, Key::Char(chars::Esc));
     if (s.size() == 2 && s[0] == '\x1b') return Complete(2, Key::Scan(AltScan(s[1])));  // Alt+[ or Alt+O
-    return Complete(s.size(), Key::Scan(0));
+    return Complete(s.size(), kNoKey);
 }
 
 }  // namespace

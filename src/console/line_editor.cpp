@@ -38,10 +38,10 @@ LineEditor::Outcome LineEditor::Feed(Key key) {
 
 LineEditor::Outcome LineEditor::FeedControl(std::uint8_t code) {
     switch (code) {
-        case 2: MoveTo(PreviousWordStart()); break;  // Ctrl+B
+        case chars::CtrlB: MoveTo(PreviousWordStart()); break;
         case chars::CtrlC: return Outcome::Break;
-        case 5: return FeedScan(scans::CtrlEnd);  // Ctrl+E
-        case 6: MoveTo(NextWordStart()); break;   // Ctrl+F
+        case chars::CtrlE: return FeedScan(scans::CtrlEnd);
+        case chars::CtrlF: MoveTo(NextWordStart()); break;
         case chars::Backspace:
             if (position_ > 0) {
                 --position_;
@@ -58,11 +58,11 @@ LineEditor::Outcome LineEditor::FeedControl(std::uint8_t code) {
             break;
         }
         case chars::CtrlJ: break;
-        case 11: MoveTo(0); break;  // Ctrl+K
+        case chars::CtrlK: MoveTo(0); break;
         case chars::Enter: return Outcome::Done;
-        case 14: MoveTo(line_.size()); break;  // Ctrl+N
-        case 18: return FeedScan(scans::Ins);  // Ctrl+R
-        case 21:                               // Ctrl+U
+        case chars::CtrlN: MoveTo(line_.size()); break;
+        case chars::CtrlR: return FeedScan(scans::Ins);
+        case chars::CtrlU:
         case chars::Esc: {
             const std::size_t oldLength = line_.size();
             line_.clear();
@@ -71,8 +71,8 @@ LineEditor::Outcome LineEditor::FeedControl(std::uint8_t code) {
             Redraw(0, oldLength);
             break;
         }
-        case 28: return FeedScan(scans::Right);  // Ctrl+backslash
-        case 29: return FeedScan(scans::Left);   // Ctrl+]
+        case chars::CtrlBackslash: return FeedScan(scans::Right);
+        case chars::CtrlRightBracket: return FeedScan(scans::Left);
         default: screen_.Beep(); break;
     }
     return Outcome::Editing;

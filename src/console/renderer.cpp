@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "console/cp437.h"
+#include "text/color.h"
+#include "text/cp437.h"
 
 namespace qsl {
 
@@ -18,15 +19,17 @@ constexpr std::array<int, 8> kAnsiOrder = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr int kLongestRewrittenGap = 4;
 
 int ForegroundSgr(std::uint8_t attr) {
-    const int colour = attr & 0x0F;
-    return (colour < 8 ? 30 : 90) + kAnsiOrder[static_cast<std::size_t>(colour & 0x07)];
+    const int colour = ForegroundOf(attr);
+    return (colour < 8 ? 30 : 90) + kAnsiOrder[static_cast<std::size_t>(colour % 8)];
 }
 
-int BackgroundSgr(std::uint8_t attr) { return 40 + kAnsiOrder[static_cast<std::size_t>((attr >> 4) & 0x07)]; }
+int BackgroundSgr(std::uint8_t attr) { return 40 + kAnsiOrder[static_cast<std::size_t>(BackgroundOf(attr))]; }
 
-bool Blinks(std::uint8_t attr) { return (attr & 0x80) != 0; }
+// The background bits of an attribute, in place.
+std::uint8_t Background(std::uint8_t attr) { return attr & kBackgroundBits; }
 
-std::uint8_t Background(std::uint8_t attr) { return attr & 0x70; }
+// The foreground and blink bits of an attribute, in place.
+std::uint8_t ForegroundAndBlink(std::uint8_t attr) { return attr & (kBlinkBit | kForegroundBits); }
 
 // A blank shows its background alone: its foreground and blink are unseen.
 bool IsBlank(std::uint8_t ch) {
@@ -49,14 +52,12 @@ bool LooksSame(Cell shown, Cell wanted) {
 // foreground and blink in use, so that a space costs no colour change.
 std::uint8_t PenFor(Cell cell, std::optional<std::uint8_t> pen) {
     if (!pen || !IsBlank(cell.ch)) return cell.attr;
-    return static_cast<std::uint8_t>((*pen & 0x8F) | Background(cell.attr));
+    return static_cast<std::uint8_t>(ForegroundAndBlink(*pen) | Background(cell.attr));
 }
 
 // The pen in use with a black background: what anything that fills to the
 // right margin or across the whole width must be sent with.
-std::uint8_t BlackPen(std::optional<std::uint8_t> pen) {
-    return pen ? static_cast<std::uint8_t>(*pen & 0x8F) : std::uint8_t{0x07};
-}
+std::uint8_t BlackPen(std::optional<std::uint8_t> pen) { return pen ? ForegroundAndBlink(*pen) : kPlainAttribute; }
 
 std::size_t Index(int row, int column) { return static_cast<std::size_t>((row - 1) * kColumns + (column - 1)); }
 
@@ -217,7 +218,7 @@ private:
             add(BackgroundSgr(attr));
         } else {
             if (Blinks(*old) != Blinks(attr)) add(Blinks(attr) ? 5 : 25);
-            if ((*old & 0x0F) != (attr & 0x0F)) add(ForegroundSgr(attr));
+            if (ForegroundOf(*old) != ForegroundOf(attr)) add(ForegroundSgr(attr));
             if (Background(*old) != Background(attr)) add(BackgroundSgr(attr));
         }
         return "\x1b[" + codes + "m";

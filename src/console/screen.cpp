@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cassert>
 
-#include "console/color.h"
 #include "core/failure.h"
+#include "text/color.h"
 
 namespace qsl {
 

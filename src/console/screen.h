@@ -9,10 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "text/color.h"
+#include "text/screen_size.h"
+
 namespace qsl {
 
-inline constexpr int kRows = 25;
-inline constexpr int kColumns = 80;
 inline constexpr int kWindowRows = 24;  // rows 1 to 24 scroll; row 25 never does
 inline constexpr int kPastLastColumn = 81;
 
@@ -21,7 +22,7 @@ inline constexpr std::uint8_t kShadeChar = 178;
 
 struct Cell {
     std::uint8_t ch = ' ';
-    std::uint8_t attr = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+    std::uint8_t attr = kPlainAttribute;  // see Attribute
     friend constexpr bool operator==(const Cell&, const Cell&) = default;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// Screen image files: a 7-byte header and the cells of the 80 x 25 screen,
-// character then attribute, from (1, 1) on. The pieces here are pure apart
-// from LoadScreenImageFile, which reads a file onto a Screen.
+// Screen image files (see text/picture_file.h) onto the screen. The pieces
+// here are pure apart from LoadScreenImageFile, which reads a file onto a
+// Screen.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,15 +9,9 @@
 #include <string>
 
 #include "console/screen.h"
+#include "text/picture_file.h"
 
 namespace qsl {
-
-inline constexpr std::size_t kImageHeaderSize = 7;
-inline constexpr std::size_t kImageScreenBytes = 2 * kRows * kColumns;  // 4000
-inline constexpr std::uint8_t kImageKind = 0xFD;
-
-// The number of data bytes that the header announces (little-endian, offset 5).
-std::size_t ImageDataLength(std::span<const std::uint8_t, kImageHeaderSize> header);
 
 // Stores `data`, which begins at byte `position` of the image data, into the
 // screen's cells: even positions are characters, odd ones attributes. Bytes

@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/cp437.h"
 #include "core/failure.h"
+#include "text/cp437.h"
 
 namespace qsl {
 

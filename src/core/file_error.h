@@ -2,6 +2,7 @@
 // The message texts of failed file operations, as the operator reads them.
 
 #include <string>
+#include <string_view>
 
 #include "core/failure.h"
 
@@ -10,6 +11,10 @@ namespace qsl {
 // The text for a system error number: ENOENT "File not found", ENOSPC
 // "Disk full", and so on; anything unknown is "Disk-media error".
 std::string FileErrorText(int error);
+
+// The text for a file that is there but is not what it should be: a
+// picture or profile of the wrong size, or a device in a file's place.
+inline constexpr std::string_view kBadFileMode = "Bad file mode";
 
 // A failed file operation: the operator's text, and the system's error
 // number for whoever must tell the failures apart.

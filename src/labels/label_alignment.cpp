@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/color.h"
+#include "text/color.h"
 
 namespace qsl {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The printer on a Linux machine: the first of a list of candidates that
-// exists (an "LPT1" entry in the current directory, then the parallel and USB
-// printer devices), opened at the first byte and kept open.
+// exists (a station's are StationPrinters, in station_printer.h), opened at
+// the first byte and kept open.
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +20,7 @@ public:
     // waiting, and between bytes at least every 100 ms, so that a stop from
     // outside is held up neither by a slow or stuck printer nor by a long
     // run; it may throw to end the run.
-    explicit LinePrinterDevice(std::vector<std::string> candidates = {"LPT1", "/dev/lp0", "/dev/usb/lp0"},
+    explicit LinePrinterDevice(std::vector<std::string> candidates,
                                std::chrono::milliseconds timeout = std::chrono::seconds(20),
                                std::function<void()> whileWaiting = {});
     ~LinePrinterDevice() override;

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/color.h"
+#include "picture_names.h"
+#include "text/color.h"
 
 namespace qsl {
 
@@ -243,7 +244,7 @@ bool EntryLoop::Confirm() {
     const bool accepted = key == "Y" || key == "y";
     console_.ClearRow(kPromptRow);
     if (accepted) {
-        console_.SetColor(kBlack, kWhite);
+        console_.SetColor(kBlack, kLightGrey);
         DrawShadeBlocks();
         ++batch_.currentSlot;
     } else {
@@ -294,7 +295,7 @@ EntryOutcome ContactEntry(TextConsole& console, ContactBatch& batch, const Stati
 
 void StartBatch(TextConsole& console, ContactBatch& batch) {
     console.ClearScreen();
-    console.LoadScreenImage("scr3.ovr");
+    console.LoadScreenImage(pictures::kContactEntry);
     batch.header.date = AskHeaderValue(console, kDatePromptColumn, kDatePrompt, kDateColumn, Wipe::InPromptColor);
     batch.header.frequency =
         AskHeaderValue(console, kFrequencyPromptColumn, kFrequencyPrompt, kFrequencyColumn, Wipe::InEchoColor);
@@ -303,7 +304,7 @@ void StartBatch(TextConsole& console, ContactBatch& batch) {
 }
 
 EntryOutcome BatchFullPrompt(TextConsole& console) {
-    console.LoadScreenImage("SCR6.OVR");
+    console.LoadScreenImage(pictures::kBatchFull);
     console.SetColor(kYellow, kBlack);
     console.MoveCursor(20, 33);
     const std::string answer = console.InputText("CONTINUE Y/N ?", false);

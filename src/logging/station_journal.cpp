@@ -17,6 +17,7 @@
 
 #include "build_info.h"
 #include "core/file_error.h"
+#include "core/file_io.h"
 #include "core/station_path.h"
 
 namespace qsl {
@@ -81,31 +82,12 @@ auto OnFile(const std::string& path, Operation&& operation) {
     }
 }
 
-// Reads `size` bytes at `offset`; fewer where the file ends.
-std::string ReadAt(int fd, off_t offset, std::size_t size) {
-    std::string bytes(size, '\0');
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t count = ::pread(fd, bytes.data() + got, size - got, offset + static_cast<off_t>(got));
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) ThrowFileError(errno);
-        if (count == 0) break;
-        got += static_cast<std::size_t>(count);
-    }
-    bytes.resize(got);
-    return bytes;
-}
-
 // The whole of a file from `offset` on, read piece by piece into `read`.
 std::function<std::size_t(char*, std::size_t)> Reader(int fd, off_t offset) {
     return [fd, offset](char* buffer, std::size_t size) mutable -> std::size_t {
-        for (;;) {
-            const ssize_t count = ::pread(fd, buffer, size, offset);
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0) ThrowFileError(errno);
-            offset += count;
-            return static_cast<std::size_t>(count);
-        }
+        const std::size_t count = ReadSomeAt(fd, offset, buffer, size);
+        offset += static_cast<off_t>(count);
+        return count;
     };
 }
 
@@ -166,12 +148,14 @@ std::string FormatRecords(const std::vector<adif::Record>& records) {
 
 // The start of a small file of the system (up to 4 KiB), or "".
 std::string ReadSmall(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return {};
-    char buffer[4096];
-    const ssize_t count = ::read(fd, buffer, sizeof buffer);
-    ::close(fd);
-    return count > 0 ? std::string(buffer, static_cast<std::size_t>(count)) : std::string();
+    try {
+        const ReadFile file = OpenToRead(path, OpenWait::Yes);
+        std::string start(4096, '\0');
+        start.resize(ReadSome(file.handle.get(), start.data(), start.size()));
+        return start;
+    } catch (const Failure&) {
+        return {};
+    }
 }
 
 // The boot this process runs in, to tell a process id of an earlier boot.

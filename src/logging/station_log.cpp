@@ -1,46 +1,11 @@
 #include "logging/station_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 #include "core/failure.h"
-#include "core/file_error.h"
 #include "logging/contact_adif.h"
 
 namespace qsl {
-
-std::string ReadWholeFile(const std::string& path, bool* missing) {
-    if (missing != nullptr) *missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT && missing != nullptr) {
-            *missing = true;
-            return {};
-        }
-        ThrowFileError(errno);
-    }
-    std::string bytes;
-    struct stat status {};
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) bytes.reserve(static_cast<std::size_t>(status.st_size));
-    char block[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, block, sizeof block);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) {
-            const int error = errno;
-            ::close(fd);
-            ThrowFileError(error);
-        }
-        if (count == 0) break;
-        bytes.append(block, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
-    return bytes;
-}
 
 namespace {
 

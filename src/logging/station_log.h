@@ -26,10 +26,6 @@
 
 namespace qsl {
 
-// The bytes of a file. A read error is a Failure with the disk's message;
-// with `missing` given, a file that is not there is empty and sets it.
-std::string ReadWholeFile(const std::string& path, bool* missing = nullptr);
-
 // The text that says labels printed but their record could not be written.
 inline constexpr std::string_view kPrintedNotRecorded = "Labels printed, not yet recorded: ";
 

@@ -1,5 +1,6 @@
 #include "profile/first_run_setup.h"
 
+#include "picture_names.h"
 #include "profile/profile_file.h"
 #include "profile/profile_screen.h"
 
@@ -7,7 +8,7 @@ namespace qsl {
 
 void FirstRunSetup(TextConsole& console, StationProfile& profile) {
     SetDefaultPhrases(profile);
-    console.LoadScreenImage("scr7.ovr");
+    console.LoadScreenImage(pictures::kProfile);
     // The picture's rows 16, 17 and 19 hold the editor's command help, which
     // means nothing yet: wiped in whatever colour is current.
     console.ClearRow(16);

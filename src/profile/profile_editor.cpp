@@ -1,8 +1,9 @@
 #include "profile/profile_editor.h"
 
-#include "console/color.h"
+#include "picture_names.h"
 #include "profile/profile_file.h"
 #include "profile/profile_screen.h"
+#include "text/color.h"
 
 namespace qsl {
 
@@ -24,7 +25,7 @@ void ChangeValue(TextConsole& console, StationProfile& profile, const ProfileFie
     console.ClearRow(kProfilePromptRow);
     profile.*field.member = AskProfileValue(console, field);
     console.MoveCursor(field.row, field.column);
-    console.SetColor(kBrightWhite, kBlack);
+    console.SetColor(kWhite, kBlack);
     console.WriteText(ShadeBlock(field.shadeWidth));
     console.ClearRow(kProfilePromptRow);
     ShowProfileValue(console, field, profile.*field.member);
@@ -33,7 +34,7 @@ void ChangeValue(TextConsole& console, StationProfile& profile, const ProfileFie
 }  // namespace
 
 void ProfileEditor(TextConsole& console, StationProfile& profile) {
-    console.LoadScreenImage("scr7.ovr");
+    console.LoadScreenImage(pictures::kProfile);
     console.SetColor(kLightCyan, kBlack);
     for (const ProfileField& field : kProfileFields) {
         console.MoveCursor(field.row, field.column);

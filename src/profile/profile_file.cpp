@@ -1,20 +1,14 @@
 #include "profile/profile_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
 
 #include "core/failure.h"
-#include "core/file_error.h"
-#include "core/file_handle.h"
+#include "core/file_io.h"
 
 namespace qsl {
 
@@ -180,19 +174,8 @@ void ParseProfile(StationProfile& profile, std::string_view bytes) {
 void LoadProfile(StationProfile& profile, const std::string& path) {
     // Opened without waiting, and only a plain file is read: a named pipe or
     // a device in the file's place could otherwise hold the start for ever.
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.get() < 0) ThrowFileError(errno);
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) ThrowFileError(errno);
-    if (S_ISDIR(status.st_mode)) ThrowFileError(EISDIR);
-    if (!S_ISREG(status.st_mode)) throw Failure("Bad file mode");
-    ByteSource in([&file](char* into, std::size_t size) {
-        for (;;) {
-            const ssize_t count = ::read(file.get(), into, size);
-            if (count >= 0) return static_cast<std::size_t>(count);
-            if (errno != EINTR) ThrowFileError(errno);
-        }
-    });
+    const ReadFile file = OpenPlainFile(path);
+    ByteSource in([&file](char* into, std::size_t size) { return ReadSome(file.handle.get(), into, size); });
     ReadFields(profile, in);
 }
 

@@ -1,6 +1,6 @@
 #include "profile/profile_screen.h"
 
-#include "console/color.h"
+#include "text/color.h"
 
 namespace qsl {
 

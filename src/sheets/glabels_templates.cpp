@@ -1,9 +1,7 @@
 #include "sheets/glabels_templates.h"
 
 #include <expat.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,7 +13,7 @@
 #include <set>
 
 #include "core/file_error.h"
-#include "core/file_handle.h"
+#include "core/file_io.h"
 
 namespace qsl::sheets {
 
@@ -357,30 +355,20 @@ void ReadTemplateDirectory(const std::string& directory, TemplateSource& source)
         if (endsWith(".xml") || endsWith(".template")) names.insert(entry.path().string());
     }
     for (const std::string& path : names) {
-        // Non-blocking, so that a named pipe in the directory cannot hold the
-        // run up; only a regular file is read.
-        FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-        struct stat status {};
-        if (file.get() < 0 || ::fstat(file.get(), &status) != 0) {
-            source.notes.push_back(FileNote(path, FileErrorText(errno)));
-            continue;
-        }
-        if (!S_ISREG(status.st_mode)) continue;
-        if (status.st_size > kLargestFile) {
-            source.notes.push_back(FileNote(path, "too large for a template file; not used"));
-            continue;
-        }
+        // Not waiting at the open, so that a named pipe in the directory
+        // cannot hold the run up; only a regular file is read.
         std::string text;
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                if (got < 0) source.notes.push_back(FileNote(path, FileErrorText(errno)));
-                break;
+        try {
+            const ReadFile file = OpenToRead(path);
+            if (!S_ISREG(file.status.st_mode)) continue;
+            if (file.status.st_size > kLargestFile) {
+                source.notes.push_back(FileNote(path, "too large for a template file; not used"));
+                continue;
             }
-            text.append(buffer, static_cast<std::size_t>(got));
-            if (static_cast<off_t>(text.size()) > kLargestFile) break;
+            text = ReadToEnd(file.handle.get(), static_cast<std::size_t>(kLargestFile));
+        } catch (const FileFailure& failure) {
+            source.notes.push_back(FileNote(path, failure.what()));
+            continue;
         }
         ParseTemplateXml(text, path, source);
     }

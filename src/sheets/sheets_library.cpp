@@ -3,19 +3,17 @@
 #include <dlfcn.h>
 #include <link.h>
 #include <pthread.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "build_info.h"
-#include "console/cp437.h"
 #include "core/failure.h"
-#include "core/file_error.h"
+#include "core/file_io.h"
 #include "core/safe_file.h"
+#include "text/cp437.h"
 
 namespace qsl::sheets {
 
@@ -197,13 +195,7 @@ PageReport SaveLabelsPdf(const SheetsLibrary& library, const PageRun& run, const
 PageReport WriteLabelsPdf(const SheetsLibrary& library, const PageRun& run, int fd) {
     std::string pdf;
     const PageReport report = library.DrawLabels(run, pdf);
-    std::string_view rest = pdf;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) ThrowFileError(written < 0 ? errno : EIO);
-        rest.remove_prefix(static_cast<std::size_t>(written));
-    }
+    WriteAll(fd, pdf);
     return report;
 }
 

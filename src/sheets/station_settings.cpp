@@ -1,8 +1,6 @@
 #include "sheets/station_settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -11,8 +9,9 @@
 
 #include "core/failure.h"
 #include "core/file_error.h"
-#include "core/file_handle.h"
+#include "core/file_io.h"
 #include "core/station_path.h"
+#include "text/utf8.h"
 
 namespace qsl::sheets {
 
@@ -41,24 +40,19 @@ std::string Quoted(std::string_view value) {
     constexpr std::size_t kLongest = 24;
     if (value.size() <= kLongest) return "\"" + std::string(value) + "\"";
     std::size_t cut = kLongest;
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+    while (cut > 0 && utf8::IsContinuation(static_cast<std::uint8_t>(value[cut]))) --cut;
     return "\"" + std::string(value.substr(0, cut)) + "...\"";
 }
 
-// True when `text` is UTF-8 with no control character.
+// True when `text` is UTF-8 with no control character. Only the shape of
+// each sequence is looked at, not the value it gives.
 bool PlainText(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[at]);
+        const auto lead = static_cast<unsigned char>(text[at]);
         if (lead < 0x20 || lead == 0x7F) return false;
-        const int length = lead < 0x80           ? 1
-                           : (lead >> 5) == 0x6  ? 2
-                           : (lead >> 4) == 0xE  ? 3
-                           : (lead >> 3) == 0x1E ? 4
-                                                 : 0;
-        if (length == 0 || at + static_cast<std::size_t>(length) > text.size()) return false;
-        for (int i = 1; i < length; ++i)
-            if ((static_cast<unsigned char>(text[at + static_cast<std::size_t>(i)]) & 0xC0) != 0x80) return false;
-        at += static_cast<std::size_t>(length);
+        const utf8::Step character = utf8::Read(text.substr(at), utf8::Rules::ShapeOnly);
+        if (character.outcome != utf8::Outcome::Character) return false;
+        at += character.length;
     }
     return true;
 }
@@ -137,26 +131,18 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
 }
 
 std::optional<std::string> ReadStationFile(const std::string& path, std::size_t largest, const char* tooLarge) {
-    // Non-blocking, so that a named pipe of that name cannot hold the program
-    // up; only a regular file is read.
-    FileHandle file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw Failure(path + ": " + FileErrorText(errno));
-    }
-    struct stat status {};
-    if (::fstat(file.get(), &status) != 0) throw Failure(path + ": " + FileErrorText(errno));
-    if (!S_ISREG(status.st_mode)) throw Failure(path + ": not a plain file");
+    // Not waiting at the open, so that a named pipe of that name cannot hold
+    // the program up; only a regular file is read.
     std::string text;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Failure(path + ": " + FileErrorText(errno));
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.size() > largest) throw Failure(path + ": " + tooLarge);
+    try {
+        const ReadFile file = OpenToRead(path);
+        if (!S_ISREG(file.status.st_mode)) throw Failure(path + ": not a plain file");
+        text = ReadToEnd(file.handle.get(), largest);
+    } catch (const FileFailure& failure) {
+        if (failure.error() == ENOENT) return std::nullopt;
+        throw Failure(path + ": " + failure.what());
     }
+    if (text.size() > largest) throw Failure(path + ": " + tooLarge);
     return text;
 }
 

@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "console/color.h"
 #include "profile/first_run_setup.h"
+#include "text/color.h"
 
 namespace qsl {
 
@@ -23,7 +23,7 @@ void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
     const std::uint8_t attribute = screen.attribute();
     screen.Beep();
     console.MoveCursor(25, 1);
-    console.SetColor(kBrightWhite, kRed);
+    console.SetColor(kWhite, kRed);
     console.WriteText(std::string(failure.what()) + " - press any key");
     console.WaitForKey();
     screen.SetAttribute(attribute);

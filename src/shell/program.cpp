@@ -1,14 +1,15 @@
 #include "shell/program.h"
 
-#include "console/color.h"
 #include "core/label_text.h"
 #include "labels/cups_printer.h"
 #include "labels/label_alignment.h"
 #include "labels/label_printer.h"
 #include "logging/contact_entry.h"
+#include "picture_names.h"
 #include "profile/profile_editor.h"
 #include "profile/profile_file.h"
 #include "sheets/next_label.h"
+#include "text/color.h"
 
 namespace qsl {
 
@@ -40,7 +41,7 @@ void Program::Run() {
 void Program::StartUp() {
     console_.ClearScreen();
     console_.ClearScreen();
-    LoadPictureOrStop("scr1.ovr", kTitleStep);
+    LoadPictureOrStop(pictures::kTitle, kTitleStep);
     console_.Pause(kTitlePauseSteps);
 
     try {
@@ -52,7 +53,7 @@ void Program::StartUp() {
 
 Program::Visit Program::MainMenu() {
     console_.ClearScreen();
-    LoadPictureOrStop("scr2.ovr", kMenuStep);
+    LoadPictureOrStop(pictures::kMenu, kMenuStep);
     for (;;) {
         console_.MoveCursor(23, 26);
         console_.SetColor(kLightCyan, kBlack);
@@ -78,7 +79,7 @@ Program::Visit Program::MainMenu() {
 
 bool Program::ExitConfirmed() {
     console_.ClearScreen();
-    LoadPictureOrStop("scr4.ovr", kExitStep);
+    LoadPictureOrStop(pictures::kExit, kExitStep);
     console_.MoveCursor(22, 32);
     console_.SetColor(Blinking(kLightRed), kBlack);
     console_.WriteText("ARE YOU SURE ?? ");
@@ -87,7 +88,7 @@ bool Program::ExitConfirmed() {
     stationLog_.LastSave();
 
     console_.ClearScreen();
-    LoadPictureOrStop("scr5.ovr", kFarewellStep);
+    LoadPictureOrStop(pictures::kFarewell, kFarewellStep);
     console_.SetColor(kYellow, kBlack);
     console_.MoveCursor(7, 26);
     console_.WriteText("THANK YOU FOR USING SOFTWARE");

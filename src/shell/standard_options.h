@@ -1,8 +1,9 @@
 #pragma once
-// The two options every qslprint tool knows, given as its only argument:
-// --help (usage on standard output) and --version (name, version and
-// licence); and how a tool makes sure that what it wrote on standard output
-// went out.
+// What every qslprint tool does alike at its front door: the two options it
+// knows, --help (usage on standard output) and --version (name, version and
+// licence); how it makes sure that what it wrote on standard output went
+// out; and how a failure becomes one line on standard error and an exit
+// status.
 
 #include <cerrno>
 #include <cstring>
@@ -12,8 +13,22 @@
 
 #include "build_info.h"
 #include "core/failure.h"
+#include "core/file_error.h"
 
 namespace qsl {
+
+// The exit statuses of every tool.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;  // a file, the printer, the disk or standard output failed
+inline constexpr int kExitUsage = 2;   // a wrong command line, or an output refused as one of the inputs
+
+// A wrong command line, or an output that would overwrite what the tool
+// reads: exit status kExitUsage at the front door. Any other Failure is
+// kExitFailed.
+class UsageError : public Failure {
+public:
+    using Failure::Failure;
+};
 
 enum class StandardOption { None, Help, Version };
 
@@ -55,9 +70,45 @@ inline void WriteStandardOutput(std::ostream& out, std::string_view bytes) {
 // exit status 1 and one line on `err`, "qsladif: standard output: ...".
 inline int EndStandardOutput(std::ostream& out, std::ostream& err, std::string_view tool) {
     const std::string fault = StandardOutputFault(out);
-    if (fault.empty()) return 0;
+    if (fault.empty()) return kExitDone;
     err << tool << ": standard output: " << fault << "\n";
-    return 1;
+    return kExitFailed;
+}
+
+// Runs `operation` on the file `name`, and words a failure of the disk as
+// the system does, after the name: "LPT1: No such file or directory".
+template <typename Operation>
+auto InSystemWords(const std::string& name, Operation&& operation) {
+    try {
+        return operation();
+    } catch (const FileFailure& failure) {
+        throw Failure(name + ": " + std::strerror(failure.error()));
+    }
+}
+
+// Answers --help with `help` or --version with the tool's name and
+// version, on `out`; returns the exit status, as EndStandardOutput.
+inline int AnswerStandardOption(StandardOption option, std::string_view help, std::string_view tool, std::ostream& out,
+                                std::ostream& err) {
+    if (option == StandardOption::Help) out << help;
+    else out << VersionText(tool);
+    return EndStandardOutput(out, err, tool);
+}
+
+// The front door of a tool: runs `body`, which returns the exit status. A
+// Failure it throws is one line on `err`, "TOOL: MESSAGE", and exit status
+// kExitUsage for a UsageError, kExitFailed for any other.
+template <typename Body>
+int RunAtFrontDoor(std::string_view tool, std::ostream& err, Body&& body) {
+    try {
+        return body();
+    } catch (const UsageError& wrong) {
+        err << tool << ": " << wrong.what() << "\n";
+        return kExitUsage;
+    } catch (const Failure& failure) {
+        err << tool << ": " << failure.what() << "\n";
+        return kExitFailed;
+    }
 }
 
 }  // namespace qsl

@@ -8,7 +8,7 @@
 
 #include "adif/adif.h"
 #include "adif/text.h"
-#include "console/typed_bytes.h"
+#include "text/typed_bytes.h"
 
 namespace qsl::adif {
 namespace {

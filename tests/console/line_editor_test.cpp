@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/color.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "console/color.h"
 #include "core/failure.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {
@@ -119,7 +119,7 @@ TEST(Screen, ClearUsesTheCurrentAttributeAndHomesTheCursor) {
     Screen screen;
     Mark(screen, 25, 'Q');
     screen.MoveCursor(20, 40);
-    screen.SetColor(kBrightWhite, kRed);
+    screen.SetColor(kWhite, kRed);
     screen.Clear();
     for (int row : {1, 13, 25}) {
         EXPECT_EQ(screen.RowText(row), std::string(80, ' '));

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "console/color.h"
 #include "core/failure.h"
 #include "support/scripted_io.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "console/color.h"
 #include "support/pty/emulated_screen.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "console/color.h"
 #include "cups/cups_server.h"
 #include "e2e/station_fixture.h"
 #include "support/run_command.h"
+#include "text/color.h"
 
 namespace qsl::e2e {
 namespace {
@@ -102,7 +102,7 @@ TEST_P(CupsStationFaults, ShowTheMessageThenTheMenu) {
     run.Send("y\r");
     const std::string message = std::string(c.message) + " - press any key";
     ASSERT_TRUE(run.WaitForTextAt(25, 1, message, kJobWait)) << Dump(run);
-    EXPECT_EQ(run.screen().Foreground(25, 1), kBrightWhite);
+    EXPECT_EQ(run.screen().Foreground(25, 1), kWhite);
     EXPECT_EQ(run.screen().Background(25, 1), kRed);
     run.Send("x");
     ASSERT_TRUE(WaitForMenu(run, kJobWait)) << Dump(run);

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/color.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
 #include "core/failure.h"
+#include "text/color.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void RunDemo(qsl::TextConsole& console) {
     console.SetColor(qsl::Blinking(qsl::kLightRed), qsl::kBlack);
     console.MoveCursor(5, 10);
     console.WriteText("BLINKING");
-    console.SetColor(qsl::kBlack, qsl::kWhite);
+    console.SetColor(qsl::kBlack, qsl::kLightGrey);
     console.MoveCursor(6, 10);
     console.WriteText("BLACK ON GREY");
     console.SetColor(qsl::kLightCyan, qsl::kBlack);
@@ -50,7 +50,7 @@ void RunDemo(qsl::TextConsole& console) {
     console.MoveCursor(23, 1);
     const float count = console.InputNumber("COUNT ", false);
 
-    console.SetColor(qsl::kBrightWhite, qsl::kBlack);
+    console.SetColor(qsl::kWhite, qsl::kBlack);
     console.MoveCursor(10, 10);
     console.WriteText("NAME=[" + name + "]");
     console.MoveCursor(11, 10);

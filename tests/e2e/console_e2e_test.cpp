@@ -5,8 +5,8 @@
 #include <signal.h>
 #include <termios.h>
 
-#include "console/color.h"
 #include "support/pty/pty_program.h"
+#include "text/color.h"
 
 namespace qsl::e2e {
 namespace {

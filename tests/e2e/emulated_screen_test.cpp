@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "console/color.h"
 #include "support/pty/emulated_screen.h"
+#include "text/color.h"
 
 namespace qsl::pty {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/color.h"
 #include "e2e/station_fixture.h"
+#include "text/color.h"
 
 namespace qsl::e2e {
 namespace {
@@ -83,7 +83,7 @@ TEST_F(LabelsTest, NoPrinterShowsDeviceUnavailableAndGoesBackToTheMenu) {
     run.Send("y\r");
     constexpr std::string_view kMessage = "Device unavailable - press any key";
     ASSERT_TRUE(run.WaitForTextAt(25, 1, kMessage)) << Dump(run);
-    EXPECT_EQ(run.screen().Foreground(25, 1), kBrightWhite);
+    EXPECT_EQ(run.screen().Foreground(25, 1), kWhite);
     EXPECT_EQ(run.screen().Background(25, 1), kRed);
     run.Send("x");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);

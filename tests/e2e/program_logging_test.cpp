@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/color.h"
 #include "e2e/station_fixture.h"
+#include "text/color.h"
 
 namespace qsl::e2e {
 namespace {

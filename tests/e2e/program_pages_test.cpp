@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console/color.h"
 #include "e2e/station_fixture.h"
 #include "support/pdf_text.h"
 #include "support/run_command.h"
 #include "support/sheet_grid.h"
+#include "text/color.h"
 
 namespace qsl::e2e {
 namespace {

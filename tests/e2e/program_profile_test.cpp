@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/color.h"
 #include "e2e/station_fixture.h"
+#include "picture_names.h"
+#include "text/color.h"
 
 namespace qsl::e2e {
 namespace {
@@ -95,7 +96,7 @@ TEST_F(ProfileTest, DamagedProfileRunsTheSetupAndIsWrittenWhole) {
 }
 
 TEST_F(ProfileTest, NoProfileAndNoProfilePictureStopsWithFileNotFound) {
-    dir.Remove("scr7.ovr");
+    dir.Remove(pictures::kProfile);
     PtyProgram& run = Start();
     ASSERT_TRUE(run.WaitForText("Hit any key to return to system")) << Dump(run);
     EXPECT_TRUE(run.screen().Find("File not found in line ")) << Dump(run);
@@ -170,7 +171,7 @@ TEST_F(ProfileTest, FailedSaveShowsTheErrorOnRow25AndKeepsTheFile) {
     constexpr std::string_view kMessage = "Path/File access error - press any key";
     ASSERT_TRUE(run.WaitForTextAt(25, 1, kMessage)) << Dump(run);
     for (int column : {1, static_cast<int>(kMessage.size())}) {
-        EXPECT_EQ(run.screen().Foreground(25, column), kBrightWhite);
+        EXPECT_EQ(run.screen().Foreground(25, column), kWhite);
         EXPECT_EQ(run.screen().Background(25, column), kRed);
     }
     EXPECT_GT(run.screen().bells(), bells);

@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/color.h"
 #include "e2e/station_fixture.h"
+#include "picture_names.h"
+#include "text/color.h"
 
 namespace qsl::e2e {
 namespace {
@@ -73,7 +74,7 @@ TEST_F(ShellTest, AnswersEqualToAChoiceAreTaken) {
 TEST_F(ShellTest, AnswersThatAreNoChoiceWipeRow23AndAskAgain) {
     // Row 23 of the picture filled, so that the wipe shows and column 80 can
     // be seen to keep its cell.
-    PatchPicture("scr2.ovr", 23, 1, std::string(80, '='), 0x0A);
+    PatchPicture(pictures::kMenu, 23, 1, std::string(80, '='), 0x0A);
     PtyProgram& run = StartAtMenu();
     EXPECT_EQ(run.screen().RowText(23), std::string(25, '=') + std::string(kMenuPrompt) + std::string(28, '='));
 
@@ -151,7 +152,7 @@ TEST_F(ShellTest, ExitConfirmationGoesBackOnAnyKeyButYAndEndsWithTheFarewell) {
 }
 
 TEST_F(ShellTest, MissingTitlePictureStopsBeforeTheProfileIsRead) {
-    dir.Remove("scr1.ovr");
+    dir.Remove(pictures::kTitle);
     PtyProgram& run = Start();
     constexpr std::string_view kMessage = "File not found in line 250 of module QSLPRINT at address 1000:00FA";
     ASSERT_TRUE(run.WaitForText("Hit any key to return to system")) << Dump(run);

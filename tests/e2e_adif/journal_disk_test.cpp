@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e_adif/adif_station.h"
+#include "picture_names.h"
 
 namespace qsl::e2e {
 namespace {

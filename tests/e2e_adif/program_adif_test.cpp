@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "console/color.h"
 #include "e2e_adif/adif_station.h"
 #include "support/pipe_printer.h"
+#include "text/color.h"
 
 namespace qsl::e2e {
 namespace {
@@ -126,7 +126,7 @@ TEST_F(ProgramAdifTest, ADiskThatTakesNothingCostsNoLabel) {
     run.Send(ContactKeys("Q1XYZ", "1423", "59", 'P'));
     constexpr std::string_view kMessage = "Disk full - press any key";
     ASSERT_TRUE(run.WaitForTextAt(25, 1, kMessage)) << Dump(run);
-    EXPECT_EQ(run.screen().Foreground(25, 1), kBrightWhite);
+    EXPECT_EQ(run.screen().Foreground(25, 1), kWhite);
     EXPECT_EQ(run.screen().Background(25, 1), kRed);
     run.Send("x");
     // The batch goes on at the next slot, and row 25 is clear again.

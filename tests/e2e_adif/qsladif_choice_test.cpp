@@ -1,5 +1,5 @@
 // Which labels qsladif prints, as the real binary in a station directory:
-// the records it takes by QSL_SENT, a file named twice, the station of the
+// the records it takes by QSL_SENT and by one or more calls, a file named twice, the station of the
 // record's own day, and a date format that would command the printer.
 
 #include <unistd.h>
@@ -33,6 +33,9 @@ TEST_F(QsladifChoiceTest, TakesRecordsByQslSentAndSaysWhatItLeftOutForN) {
     dir.Write("INFO.DTA", kTomProfileLine);
     dir.Write("log.adi", kSentLog);
     const std::string leftOut = "qsladif: 2 contacts with QSL_SENT N left out (--sent N takes them)\n";
+    // An empty table says how to take more.
+    const std::string nothing =
+        "qsladif: no contact selected (--all takes every record, --sent other QSL_SENT values)\n";
     struct Case {
         std::string options;
         std::vector<std::string> calls;
@@ -44,8 +47,13 @@ TEST_F(QsladifChoiceTest, TakesRecordsByQslSentAndSaysWhatItLeftOutForN) {
         {"--sent none,n,R", {"Q1NONE", "Q1REQ", "Q1NOT", "Q2NOT"}, ""},
         {"--sent I,Y", {"Q1IGN", "Q1YES"}, ""},
         {"--all", {"Q1NONE", "Q1REQ", "Q1QUE", "Q1NOT", "Q2NOT", "Q1IGN", "Q1YES"}, ""},
-        {"--call Q1NOT", {}, "qsladif: 1 contact with QSL_SENT N left out (--sent N takes them)\n"},
+        {"--call Q1NOT", {}, "qsladif: 1 contact with QSL_SENT N left out (--sent N takes them)\n" + nothing},
         {"--call Q1REQ", {"Q1REQ"}, ""},
+        // --call again and again: a contact with any of the calls.
+        {"--call Q1REQ --call q1que --call Q9ZZZ", {"Q1REQ", "Q1QUE"}, ""},
+        {"--call=Q1YES --call Q1NONE", {"Q1NONE"}, ""},
+        {"--call Q1YES --call Q1IGN", {}, nothing},
+        {"--call Q1YES --call Q1IGN --all", {"Q1IGN", "Q1YES"}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);

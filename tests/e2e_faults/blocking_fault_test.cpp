@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "e2e_faults/fault_checks.h"
+#include "picture_names.h"
 
 namespace qsl::faults {
 namespace {
@@ -55,9 +56,10 @@ TEST_P(PipedPictureTest, IsBadFileModeAndNeverWaitedOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PipedPictureTest,
-                         ::testing::Values(PipedPicture{"scr1.ovr", "", "Bad file mode in line "},
-                                           PipedPicture{"scr3.ovr", "1\r", "Bad file mode - press any key"},
-                                           PipedPicture{"scr7.ovr", "2\r", "Bad file mode - press any key"}),
+                         ::testing::Values(PipedPicture{pictures::kTitle, "", "Bad file mode in line "},
+                                           PipedPicture{pictures::kContactEntry, "1\r",
+                                                        "Bad file mode - press any key"},
+                                           PipedPicture{pictures::kProfile, "2\r", "Bad file mode - press any key"}),
                          [](const auto& info) { return std::string(info.param.file).substr(0, 4); });
 
 // Nobody reads the terminal (a stalled link, a frozen window) while redraws

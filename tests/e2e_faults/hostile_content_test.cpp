@@ -8,9 +8,10 @@
 #include <cstdint>
 #include <string>
 
-#include "console/color.h"
 #include "e2e_faults/fault_checks.h"
+#include "picture_names.h"
 #include "support/picture_file.h"
+#include "text/color.h"
 
 namespace qsl::faults {
 namespace {
@@ -74,7 +75,7 @@ TEST(HostilePicture, CellsOfEveryByteAndAttributeShowAsGlyphsInTheirColours) {
         cells += static_cast<char>((cell * 37 + cell / 256) % 256);
     }
     ProgramStation station{kProfile};
-    station.dir.Write("scr2.ovr", PictureFile(4000, cells));
+    station.dir.Write(pictures::kMenu, PictureFile(4000, cells));
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenuPrompt(run));
 
@@ -157,12 +158,12 @@ void ExpectShortPictureRow(const pty::EmulatedScreen& screen, int row) {
 
 TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
     ProgramStation station{kProfile};
-    station.dir.Write("scr3.ovr", PictureFile(65535, ShortPictureCells()));
+    station.dir.Write(pictures::kContactEntry, PictureFile(65535, ShortPictureCells()));
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenuPrompt(run));
     run.Send("1\r");
     ASSERT_TRUE(run.WaitForTextAt(25, 1, "Bad file mode - press any key"));
-    EXPECT_EQ(run.screen().Foreground(25, 1), kBrightWhite);
+    EXPECT_EQ(run.screen().Foreground(25, 1), kWhite);
     EXPECT_EQ(run.screen().Background(25, 1), kRed);
     for (int row = 1; row <= 6; ++row) ExpectShortPictureRow(run.screen(), row);
     EXPECT_EQ(run.screen().RowBytes(7).substr(0, 20), "mnopqrstuvwxyzabcdef");  // cells 480 to 499
@@ -180,7 +181,7 @@ TEST(ShortPicture, ShowsTheCellsReadAndTrapsBadFileMode) {
 // the program through the fatal stop, as cleanly as any other end.
 TEST(ShortPicture, AsTheMenuEndsTheProgramThroughTheFatalStop) {
     ProgramStation station{kProfile};
-    station.dir.Write("scr2.ovr", PictureFile(65535, ShortPictureCells()));
+    station.dir.Write(pictures::kMenu, PictureFile(65535, ShortPictureCells()));
     PtyProgram run(station.Options());
     ASSERT_TRUE(run.WaitForTextAt(2, 1, "Bad file mode in line 310 of module "));
     ASSERT_TRUE(run.WaitForTextAt(4, 1, kHitAnyKey));

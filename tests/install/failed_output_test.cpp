@@ -1,6 +1,7 @@
 // What the installed tools do when their output cannot go where they were
-// told: a standard output that fails is an error with a reason, and an
-// output that is the tool's own input is refused and left as it was.
+// told: a standard output that fails is an error with a reason, an output
+// that is the tool's own input is refused and left as it was, and a file
+// output is replaced whole by the safe save.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -72,6 +73,37 @@ TEST(FailedOutput, AnOutputThatIsTheInputIsRefused) {
     // Another name is a fine output.
     EXPECT_EQ(Shell(preview + "LPT1 -o labels.svg", dir).status, 0);
     EXPECT_EQ(Shell(screen + "decompile scr2.ovr scr2.src", dir).status, 0);
+}
+
+// The old file goes only once the new one is whole on the disk: a new file
+// is renamed over it, so another name of the old one keeps it as it was.
+// A device is written into, and a full one is an error with its reason.
+TEST(FailedOutput, AFileOutputIsReplacedWholeAndAFullDeviceIsAnError) {
+    test::StationDir dir;
+    dir.Write("LPT1", "\x1bx1\x1b~1\x0e* *  Q1XYZ  * *\r\n");
+    dir.Write("scr2.ovr", test::StationDir::Picture('2'));
+    const std::string preview = std::string("'") + QSLPREVIEW_BINARY + "' LPT1 -o ";
+    const std::string screen = std::string("'") + QSLSCREEN_BINARY + "' decompile scr2.ovr ";
+    for (const auto& [tool, output] : {std::pair{preview, "labels.svg"}, std::pair{screen, "scr2.src"}}) {
+        SCOPED_TRACE(tool + output);
+        dir.Write(output, "old");
+        ASSERT_EQ(::link(dir.File(output).c_str(), dir.File(std::string(output) + ".old").c_str()), 0);
+        const test::CommandResult run = Shell(tool + output, dir);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(dir.Read(std::string(output) + ".old"), "old");
+        EXPECT_NE(dir.Read(output), "old");
+        EXPECT_FALSE(dir.Read(output).empty());
+    }
+    const std::vector<std::pair<std::string, std::string>> full = {
+        {preview + "/dev/full", "qslpreview: /dev/full: No space left on device"},
+        {screen + "/dev/full", "qslscreen: /dev/full: No space left on device"},
+    };
+    for (const auto& [command, message] : full) {
+        SCOPED_TRACE(command);
+        const test::CommandResult run = Shell(command, dir);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, message + "\n");
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "picture_names.h"
 #include "support/program_station.h"
 #include "support/pty/pty_program.h"
 #include "support/station_dir.h"
@@ -77,7 +78,7 @@ TEST_F(InstalledPictures, EmptyDirectoryRunsTheSetupAndReachesTheMenu) {
 
 TEST_F(InstalledPictures, StationPictureComesFirst) {
     // The station's own menu picture: blank but for a mark at (1, 1).
-    dir.Write("scr2.ovr", test::StationDir::Picture('#'));
+    dir.Write(pictures::kMenu, test::StationDir::Picture('#'));
     dir.Write("INFO.DTA", "\"Tom\",\"Q9ABC\",\"rig\",\"antenna\",\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\"\r\n");
     PtyProgram& run = Start(QSLPRINT_WITH_BUILT_PICTURES);
     ASSERT_TRUE(WaitForMenuPrompt(run)) << Dump(run);

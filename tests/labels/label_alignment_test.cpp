@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "console/color.h"
 #include "support/recording_device.h"
 #include "support/scripted_io.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {

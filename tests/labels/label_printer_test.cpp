@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/label_bytes.h"
 #include "support/recording_device.h"
 #include "support/tom_profile.h"
 
 namespace qsl {
 namespace {
 
-const std::string kSetUp = "\x1Bx1\x1B~1";
+const std::string kSetUp(test::kPrinterSetUp);
 
 StationProfile ExampleProfile() { return test::TomProfile(); }
 
@@ -53,14 +54,7 @@ TEST_F(LabelRun, WorkedExampleByteForByte) {
     batch.currentSlot = 2;
     PrintLabels(port, batch, ExampleProfile());
 
-    const std::string expected =
-        "\x1Bx1\x1B~1\x0E* *  Q1XYZ  * *\r\n"
-        "\x0F"
-        "Confirming our two way SSB contact on 14.205 MHz. of\r\n"
-        "03-III-89 at 1423 UTC.  Your signals were RST 59\r\n"
-        "Rig - 100 W transceiver 3-element beam\r\n"
-        "Please QSL - Thanks and 73! de Tom, Q9ABC\r\n"
-        "\x12\r\n";
+    const std::string& expected = test::kWorkedExampleBytes;
     ASSERT_EQ(expected.size(), 215u);
     EXPECT_EQ(device.bytes, expected);
     EXPECT_EQ(device.columnsAtLineEnd, (std::vector<int>{19, 52, 48, 38, 41, 0}));

@@ -12,11 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "console/color.h"
 #include "core/failure.h"
+#include "picture_names.h"
 #include "support/picture_file.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {
@@ -27,7 +28,7 @@ constexpr std::uint8_t kEcho = Attribute(kLightCyan, kBlack);
 constexpr std::uint8_t kPrompt = Attribute(kYellow, kBlack);
 constexpr std::uint8_t kHeaderLegend = Attribute(kLightGreen, kBlack);
 constexpr std::uint8_t kPrintLegend = Attribute(kLightRed, kBlack);
-constexpr std::uint8_t kAccepted = Attribute(kBlack, kWhite);
+constexpr std::uint8_t kAccepted = Attribute(kBlack, kLightGrey);
 constexpr std::uint8_t kRejected = Attribute(kBlack, kRed);
 constexpr std::uint8_t kPictureAttr = 0x01;
 constexpr char kShade = '\xB2';
@@ -44,9 +45,9 @@ class ContactEntryTest : public ::testing::Test {
 public:
     void SetUp() override {
         // Dots everywhere, so that a wipe or a write shows against the picture.
-        dir.Write("scr3.ovr", Picture(2000, '.'));
+        dir.Write(pictures::kContactEntry, Picture(2000, '.'));
         // Row 1 only: the rest of the entry screen stays visible below it.
-        dir.Write("SCR6.OVR", Picture(80, '6'));
+        dir.Write(pictures::kBatchFull, Picture(80, '6'));
         profile.pleasePhrase = "Please QSL via the bureau ";
         profile.thanksPhrase = "Thanks for your card ";
     }
@@ -495,7 +496,7 @@ TEST_F(ContactEntryTest, NextBatchAsksTheHeaderAgainAndStartsAtSlotOne) {
     Line("P");
     ASSERT_EQ(Run(), EntryOutcome::PrintLabels);
 
-    dir.Write("scr3.ovr", Picture(40, ','));  // row 1 only: the clear shows below it
+    dir.Write(pictures::kContactEntry, Picture(40, ','));  // row 1 only: the clear shows below it
     Line("10-IV-89");
     const int atFrequency = Snap();
     Line("21.3").Line("CW").Contact("NEW1").Line("p");
@@ -512,7 +513,7 @@ TEST_F(ContactEntryTest, NextBatchAsksTheHeaderAgainAndStartsAtSlotOne) {
 }
 
 TEST_F(ContactEntryTest, MissingPicturesFailAsFilesNotFound) {
-    dir.Remove("scr3.ovr");
+    dir.Remove(pictures::kContactEntry);
     try {
         Run();
         ADD_FAILURE() << "the entry screen started without its picture";
@@ -520,8 +521,8 @@ TEST_F(ContactEntryTest, MissingPicturesFailAsFilesNotFound) {
         EXPECT_STREQ(failure.what(), "File not found");
     }
 
-    dir.Write("scr3.ovr", Picture(2000, '.'));
-    dir.Remove("SCR6.OVR");
+    dir.Write(pictures::kContactEntry, Picture(2000, '.'));
+    dir.Remove(pictures::kBatchFull);
     Header();
     for (int n = 1; n <= ContactBatch::kSlots; ++n) Contact("K" + std::to_string(n));
     try {

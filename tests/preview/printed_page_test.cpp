@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "console/cp437.h"
 #include "printed_page.h"
+#include "text/utf8.h"
 
 namespace qsl::preview {
 namespace {
@@ -18,7 +18,7 @@ std::string Placed(const PrintedPage& page) {
     std::string out;
     for (const PrintedChar& c : page.chars) {
         if (!out.empty()) out += ' ';
-        cp437::AppendUtf8(out, c.glyph);
+        utf8::Append(out, c.glyph);
         out += "@" + std::to_string(c.line) + "," + std::to_string(c.x) + "/" + std::to_string(c.advance);
     }
     return out;

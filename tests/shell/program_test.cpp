@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "console/color.h"
 #include "core/failure.h"
+#include "picture_names.h"
 #include "support/profile_line.h"
 #include "support/recording_device.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {
@@ -162,7 +163,7 @@ TEST_F(ProgramTest, AnyOtherKeyAtTheExitGoesBackToTheMenu) {
 }
 
 TEST_F(ProgramTest, NoTitlePictureStopsBeforeTheProfileIsRead) {
-    dir.Remove("scr1.ovr");
+    dir.Remove(pictures::kTitle);
     dir.Remove("INFO.DTA");
     io.TypeAfterDiscard("x");
     const ProgramStop stop = RunToStop();
@@ -185,7 +186,7 @@ TEST_F(ProgramTest, FirstRunAsksTheFourValuesAndSavesTheProfile) {
     EXPECT_EQ(asked.RowText(21).substr(22, 24), "PLEASE ENTER YOUR CALL: ");
     EXPECT_EQ(asked.At(21, 23).attr, Attribute(kYellow, kBlack));
     for (int row : {16, 17, 19}) EXPECT_EQ(asked.RowText(row), std::string(79, ' ') + "|");
-    EXPECT_EQ(asked.At(16, 1).attr, Attribute(kWhite, kBlack));  // wiped in the colour current at start-up
+    EXPECT_EQ(asked.At(16, 1).attr, Attribute(kLightGrey, kBlack));  // wiped in the colour current at start-up
 
     EXPECT_EQ(dir.Read("INFO.DTA"), test::kTomProfileLine);
     EXPECT_EQ(Shown(), '2');
@@ -219,7 +220,7 @@ TEST_F(ProgramTest, FirstRunRefusesAValueThatCouldNotBeReadBack) {
 
 TEST_F(ProgramTest, FirstRunWithoutItsPictureStopsTheProgram) {
     dir.Remove("INFO.DTA");
-    dir.Remove("scr7.ovr");
+    dir.Remove(pictures::kProfile);
     io.TypeAfterDiscard("x");
     const ProgramStop stop = RunToStop();
     ASSERT_FALSE(stop.lines.empty());
@@ -235,7 +236,7 @@ TEST_F(ProgramTest, EditorShadeBlocksLeaveTheTailsTheyCannotCover) {
     EXPECT_EQ(Shown(), '7');
     EXPECT_EQ(Text(7, 29, 8), "Q1" + ShadeBlock(4) + "DE");
     EXPECT_EQ(screen().At(7, 29).attr, Attribute(kLightCyan, kBlack));
-    EXPECT_EQ(screen().At(7, 31).attr, Attribute(kBrightWhite, kBlack));
+    EXPECT_EQ(screen().At(7, 31).attr, Attribute(kWhite, kBlack));
     EXPECT_EQ(Text(11, 32, 22), ShadeBlock(22));
     EXPECT_EQ(screen().RowText(21).substr(29, 22), "ENTER YOUR SELECTION: ");
 }
@@ -261,7 +262,7 @@ TEST_F(ProgramTest, AFailedSaveIsShownAndTheMenuFollows) {
     ASSERT_GE(io.atKeys.size(), 2u);
     const Screen& shown = io.atKeys[io.atKeys.size() - 2];
     EXPECT_EQ(shown.RowText(25).substr(0, 38), "Path/File access error - press any key");
-    EXPECT_EQ(shown.At(25, 1).attr, Attribute(kBrightWhite, kRed));
+    EXPECT_EQ(shown.At(25, 1).attr, Attribute(kWhite, kRed));
     EXPECT_EQ(io.beeps, 1);
     EXPECT_EQ(dir.Read("INFO.DTA"), test::kTomProfileLine);
     EXPECT_EQ(Shown(), '2');

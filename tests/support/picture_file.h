@@ -1,7 +1,7 @@
 #pragma once
-// Picture files made by the tests: the header the program's pictures carry
-// (kind FD, segment and offset 0) and the cells, a character byte and an
-// attribute byte each.
+// Picture files made by the tests: a header of the picture kind with
+// segment and offset 0, and the cells, a character byte and an attribute
+// byte each.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,12 +9,15 @@
 #include <string_view>
 #include <utility>
 
+#include "text/picture_file.h"
+
 namespace qsl::test {
 
 // A header that announces `length` bytes of screen data, then `cells` as
 // they are (which may hold more or fewer bytes than it announces).
 inline std::string PictureFile(std::size_t length, std::string_view cells) {
-    std::string bytes = {'\xFD', 0, 0, 0, 0, static_cast<char>(length & 0xFF), static_cast<char>(length >> 8 & 0xFF)};
+    const ImageHeaderBytes header = HeaderBytes({.segment = 0, .length = static_cast<std::uint16_t>(length)});
+    std::string bytes(header.begin(), header.end());
     bytes.append(cells);
     return bytes;
 }

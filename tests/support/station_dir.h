@@ -18,17 +18,14 @@
 #include <utility>
 #include <vector>
 
+#include "picture_names.h"
 #include "support/picture_file.h"
 
 namespace qsl::test {
 
-// The file names of the program's seven pictures.
-inline constexpr std::array<const char*, 7> kPictureNames = {"scr1.ovr", "scr2.ovr", "scr3.ovr", "scr4.ovr",
-                                                             "scr5.ovr", "SCR6.OVR", "scr7.ovr"};
-
 // Copies the seven pictures of the directory `from` into `to`.
 inline void CopyPictures(const std::filesystem::path& from, const std::filesystem::path& to) {
-    for (const char* name : kPictureNames) std::filesystem::copy_file(from / name, to / name);
+    for (const char* name : pictures::kAll) std::filesystem::copy_file(from / name, to / name);
 }
 
 class StationDir {
@@ -77,8 +74,8 @@ public:
 
     // The seven pictures of the program, marked '1' to '7'.
     void WritePictures() const {
-        for (std::size_t i = 0; i < kPictureNames.size(); ++i)
-            Write(kPictureNames[i], Picture(static_cast<char>('1' + i)));
+        for (std::size_t i = 0; i < pictures::kAll.size(); ++i)
+            Write(pictures::kAll[i], Picture(static_cast<char>('1' + i)));
     }
 
 private:

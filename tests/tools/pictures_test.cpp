@@ -10,6 +10,7 @@
 
 #include "console/screen.h"
 #include "console/screen_image.h"
+#include "picture_names.h"
 
 namespace qsl {
 namespace {
@@ -31,15 +32,15 @@ struct Written {
 // length: date 12, frequency 10, mode 8, callsign 10, time 5, report 3; in
 // the profile callsign 10, first name 15, rig and antenna 30.
 const Written kWritten[] = {
-    {"scr1.ovr", {}, {}},
-    {"scr2.ovr", {{23, 26, 52}, {23, 53, 62}}, {23}},
-    {"scr3.ovr",
+    {pictures::kTitle, {}, {}},
+    {pictures::kMenu, {{23, 26, 52}, {23, 53, 62}}, {23}},
+    {pictures::kContactEntry,
      {{8, 23, 34}, {8, 41, 50}, {8, 55, 62}, {10, 23, 32}, {10, 40, 44}, {10, 57, 59}, {13, 40, 45}},
      {17, 19, 20, 21}},
-    {"scr4.ovr", {{22, 32, 47}}, {22}},
-    {"scr5.ovr", {{7, 26, 53}, {9, 39, 40}}, {}},
-    {"SCR6.OVR", {{20, 33, 46}, {20, 47, 56}}, {20}},
-    {"scr7.ovr", {{7, 29, 38}, {7, 54, 68}, {9, 33, 62}, {11, 32, 61}}, {21}},
+    {pictures::kExit, {{22, 32, 47}}, {22}},
+    {pictures::kFarewell, {{7, 26, 53}, {9, 39, 40}}, {}},
+    {pictures::kBatchFull, {{20, 33, 46}, {20, 47, 56}}, {20}},
+    {pictures::kProfile, {{7, 29, 38}, {7, 54, 68}, {9, 33, 62}, {11, 32, 61}}, {21}},
 };
 
 bool BlankOnBlack(const Cell& cell) { return cell.ch == ' ' && (cell.attr & 0xF0) == 0; }

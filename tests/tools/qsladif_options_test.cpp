@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "qsladif_tool.h"
+#include "shell/standard_options.h"
 
 namespace qsl::qsladif {
 namespace {
@@ -68,7 +68,7 @@ TEST(QsladifOptions, WrongValuesAreRefusedWithTheirReason) {
         try {
             Parsed(args);
             ADD_FAILURE() << "taken";
-        } catch (const std::invalid_argument& bad) {
+        } catch (const UsageError& bad) {
             EXPECT_EQ(std::string(bad.what()), message);
         }
     }

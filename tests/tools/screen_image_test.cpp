@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "console/color.h"
 #include "console/text_console.h"
 #include "core/failure.h"
 #include "support/scripted_io.h"
 #include "support/station_dir.h"
+#include "text/color.h"
 
 namespace qsl {
 namespace {
@@ -24,10 +24,10 @@ using test::StationDir;
 std::uint8_t DataByte(std::size_t i) { return static_cast<std::uint8_t>(1 + i % 255); }
 
 // A header announcing `length` followed by `present` data bytes.
-std::string Image(unsigned length, std::size_t present, std::uint8_t kind = 0xFD) {
-    std::string bytes = {
-        static_cast<char>(kind),       '\x34', '\x12', '\x78', '\x56', static_cast<char>(length & 0xFF),
-        static_cast<char>(length >> 8)};
+std::string Image(unsigned length, std::size_t present, std::uint8_t kind = kImageKind) {
+    const ImageHeaderBytes header =
+        HeaderBytes({.kind = kind, .segment = 0x1234, .offset = 0x5678, .length = static_cast<std::uint16_t>(length)});
+    std::string bytes(header.begin(), header.end());
     for (std::size_t i = 0; i < present; ++i) bytes.push_back(static_cast<char>(DataByte(i)));
     return bytes;
 }

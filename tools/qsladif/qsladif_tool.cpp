@@ -1,6 +1,5 @@
 #include "qsladif_tool.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,16 +12,13 @@
 #include <cstring>
 #include <functional>
 #include <span>
-#include <stdexcept>
 #include <tuple>
 
 #include "adif/text.h"
-#include "console/cp437.h"
 #include "core/failure.h"
 #include "core/file_error.h"
-#include "core/file_handle.h"
 #include "core/file_identity.h"
-#include "core/safe_file.h"
+#include "core/file_io.h"
 #include "labels/cups_printer.h"
 #include "labels/label_printer.h"
 #include "labels/printer_device.h"
@@ -34,6 +30,7 @@
 #include "sheets/next_label.h"
 #include "sheets/station_pages.h"
 #include "shell/standard_options.h"
+#include "text/cp437.h"
 
 namespace qsl::qsladif {
 
@@ -55,7 +52,7 @@ constexpr const char* kUsage =
     "  --mark              with -o: mark the contacts as printed all the same\n"
     "  --since DATE        contacts on or after DATE (2026-12-01, 01-XII-26, ...)\n"
     "  --until DATE        contacts on or before DATE\n"
-    "  --call CALL         contacts with CALL\n"
+    "  --call CALL         contacts with CALL; given again, with any of them\n"
     "  --band BAND         contacts on BAND (20m, 70cm, ...)\n"
     "  --mode MODE         contacts in MODE or SUBMODE (SSB, FT8, FT4, ...)\n"
     "  --sent LIST         contacts whose QSL_SENT is one of LIST, by commas:\n"
@@ -102,20 +99,6 @@ std::string Upper(std::string text) {
 constexpr std::array<std::string_view, 6> kStationFiles = {
     "INFO.DTA", kPendingFile, kPrintedFile, kJournalLockFile, sheets::kSettingsFileName, sheets::kNextLabelFile};
 
-// Reads what `fd` holds next into `buffer`: 0 at its end. A descriptor
-// that another program left non-blocking is waited on, not taken for a
-// broken disk.
-std::size_t ReadSome(int fd, char* buffer, std::size_t size) {
-    for (;;) {
-        const ssize_t count = ::read(fd, buffer, size);
-        if (count >= 0) return static_cast<std::size_t>(count);
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) ThrowFileError(errno);
-        pollfd ready{fd, POLLIN, 0};
-        while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {}
-    }
-}
-
 // Reads the input `name` ("-": standard input) piece by piece, each whole
 // record to `onRecord`; false when that file was read already under another
 // name (its identity is in `read`). A device is refused: it has no end to
@@ -126,9 +109,9 @@ std::optional<adif::File> ReadInputOnce(const std::string& name, std::vector<Fil
     const bool standardInput = name == "-";
     // Opened without waiting, so that a device is refused before it is
     // waited for; a pipe stays so, and is waited on as it is read.
-    FileHandle file(standardInput ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!standardInput && file.get() < 0) ThrowFileError(errno);
-    const int fd = standardInput ? STDIN_FILENO : file.get();
+    ReadFile file;
+    if (!standardInput) file = OpenToRead(name);
+    const int fd = standardInput ? STDIN_FILENO : file.handle.get();
     struct stat status {};
     if (::fstat(fd, &status) == 0) {
         if (!standardInput && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
@@ -156,23 +139,6 @@ public:
     std::string bytes;
 };
 
-void WriteOutput(const std::string& name, std::string_view bytes, std::ostream& out) {
-    if (name == "-") return WriteStandardOutput(out, bytes);
-    // Not blocking at the open: a named pipe that nothing reads is refused
-    // instead of waited for.
-    FileHandle file(::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644));
-    if (file.get() < 0 && errno == ENXIO) throw Failure(name + ": nothing reads from it");
-    if (file.get() < 0) throw Failure(name + ": " + FileErrorText(errno));
-    ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) throw Failure(name + ": " + FileErrorText(written < 0 ? errno : ENOSPC));
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    if (file.Close() != 0) throw Failure(name + ": " + FileErrorText(errno));
-}
-
 // Appends a value as it shows on a terminal: as the label would print it,
 // in UTF-8, and padded with blanks to `width` characters (at least one
 // blank when it is longer; none with width 0).
@@ -198,7 +164,7 @@ std::vector<std::string> ParseSent(const std::string& list) {
         const std::string item = Upper(list.substr(start, comma - start));
         if (item == "NONE") values.emplace_back();
         else if (item == "Y" || item == "N" || item == "R" || item == "Q" || item == "I") values.push_back(item);
-        else throw std::invalid_argument("--sent: not a QSL_SENT value: \"" + item + "\" (Y, N, R, Q, I or none)");
+        else throw UsageError("--sent: not a QSL_SENT value: \"" + item + "\" (Y, N, R, Q, I or none)");
         if (comma == list.size()) return values;
         start = comma + 1;
     }
@@ -209,9 +175,9 @@ std::vector<std::string> ParseSent(const std::string& list) {
 // than made a blank: ESC or a form feed on a command line is a slip, and the
 // printer would obey it.
 std::string ParseDateFormat(const std::string& format) {
-    if (format.empty()) throw std::invalid_argument("--date-format needs a value");
+    if (format.empty()) throw UsageError("--date-format needs a value");
     if (std::ranges::any_of(format, [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
-        throw std::invalid_argument("--date-format: holds a control character, which the printer would obey");
+        throw UsageError("--date-format: holds a control character, which the printer would obey");
     return adif::ToCp437(format);
 }
 
@@ -340,16 +306,15 @@ RunDocument MakeRun(const std::vector<adif::Record>& records, const StationProfi
     return run;
 }
 
-// Writes the run to -o: a PDF to a file by the safe save (an old file stays
-// whole when that fails), anything else as it comes.
+// Writes the run to -o: "-" standard output; a file by the safe save (an
+// old file stays whole when that fails); a device or named pipe written
+// into.
 void WriteRun(const std::string& name, const RunDocument& run, std::ostream& out) {
-    struct stat status {};
-    const bool plainOrMissing = ::stat(name.c_str(), &status) != 0 ? errno == ENOENT : S_ISREG(status.st_mode);
-    if (run.format != DocumentFormat::Pdf || name == "-" || !plainOrMissing) return WriteOutput(name, run.bytes, out);
+    if (name == "-") return WriteStandardOutput(out, run.bytes);
     try {
-        ReplaceFileWhole(name, run.bytes);
-    } catch (const Failure& failure) {
-        throw Failure(name + ": " + failure.what());
+        PutFile(name, run.bytes);
+    } catch (const FileFailure& failure) {
+        throw Failure(name + ": " + (failure.error() == ENXIO ? "nothing reads from it" : failure.what()));
     }
 }
 
@@ -387,12 +352,7 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
         err << "qsladif: no contact left to print, nothing written\n";
         return 0;
     }
-    try {
-        WriteRun(*options.output, MakeRun(records, profile, options, stock, StationStart(options, stock), err), out);
-    } catch (const Failure& failure) {
-        err << "qsladif: " << failure.what() << "\n";
-        return 1;
-    }
+    WriteRun(*options.output, MakeRun(records, profile, options, stock, StationStart(options, stock), err), out);
     err << "qsladif: " << Labels(records.size()) << " written\n";
     return 0;
 }
@@ -425,8 +385,7 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         rules.printedAhead = &printedAhead;
         claimed.emplace(journal, std::move(contacts), rules, readStart);
     } catch (const JournalFailure& failure) {
-        err << "qsladif: " << JournalText(failure) << ", nothing printed\n";
-        return 1;
+        throw Failure(JournalText(failure) + ", nothing printed");
     }
     JournalRun& run = *claimed;
     TellLeftOut(run.leftOut(), err);
@@ -464,15 +423,13 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         // Nothing more prints, unless a job that CUPS may still print
         // keeps the contacts under its tag.
         run.NotPrinted(job);
-        err << "qsladif: " << (options.output ? "" : "printer: ") << PrinterFailureText(failure.what(), reason) << "\n";
-        return 1;
+        throw Failure((options.output ? "" : "printer: ") + PrinterFailureText(failure.what(), reason));
     }
     try {
         run.Printed(end == JobEnd::Queued ? job : std::string());
     } catch (const JournalFailure& failure) {
-        err << "qsladif: " << Labels(count) << (options.output ? " written" : " printed")
-            << ", not yet recorded: " << JournalText(failure) << "\n";
-        return 1;
+        throw Failure(Labels(count) + (options.output ? " written" : " printed") +
+                      ", not yet recorded: " + JournalText(failure));
     }
     // The printer took the run: the labels it used are gone from the sheet.
     if (document.nextLabel > 0 && !options.output) {
@@ -484,12 +441,9 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
                 sheets::SaveNextLabel(options.station, stock.setup.stock, document.nextLabel);
             }
         } catch (const JournalFailure& failure) {
-            err << "qsladif: " << Labels(count) << " printed, the next free label not kept: " << JournalText(failure)
-                << "\n";
-            return 1;
+            throw Failure(Labels(count) + " printed, the next free label not kept: " + JournalText(failure));
         } catch (const Failure& failure) {
-            err << "qsladif: " << Labels(count) << " printed, the next free label not kept: " << failure.what() << "\n";
-            return 1;
+            throw Failure(Labels(count) + " printed, the next free label not kept: " + failure.what());
         }
     }
     if (end == JobEnd::Queued) {
@@ -522,17 +476,17 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         }
         auto value = [&]() -> std::string {
             if (inlineValue) return *inlineValue;
-            if (i + 1 >= args.size()) throw std::invalid_argument(arg + " needs a value");
+            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
             return args[++i];
         };
         auto date = [&]() {
             const std::string text = value();
             const std::optional<adif::Date> read = adif::ParseDate(text, currentYear);
-            if (!read) throw std::invalid_argument(arg + ": not a date: " + text);
+            if (!read) throw UsageError(arg + ": not a date: " + text);
             return *read;
         };
         auto flag = [&](bool& which) {
-            if (inlineValue) throw std::invalid_argument(arg + " takes no value");
+            if (inlineValue) throw UsageError(arg + " takes no value");
             which = true;
         };
         if (arg == "--help" || arg == "-h") flag(options.help);
@@ -545,28 +499,28 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--list-stocks") flag(options.listStocks);
         else if (arg == "--stock") {
             options.stock = value();
-            if (options.stock->empty()) throw std::invalid_argument("--stock needs a stock's name (--list-stocks)");
+            if (options.stock->empty()) throw UsageError("--stock needs a stock's name (--list-stocks)");
         } else if (arg == "--start") {
             const std::string text = value();
             int start = 0;
             const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
             if (text.empty() || error != std::errc() || end != text.data() + text.size() || start < 1)
-                throw std::invalid_argument("--start: not the number of a label on the sheet: " + text);
+                throw UsageError("--start: not the number of a label on the sheet: " + text);
             options.start = start;
         } else if (arg == "--offset") {
             const std::string text = value();
             options.offset = sheets::ParseOffsets(text);
-            if (!options.offset) throw std::invalid_argument("--offset: not X,Y in mm, each -50 to 50: " + text);
+            if (!options.offset) throw UsageError("--offset: not X,Y in mm, each -50 to 50: " + text);
         } else if (arg == "--sort") {
             const std::string order = Lower(value());
             if (order == "call") options.sort = SortOrder::Call;
             else if (order == "date") options.sort = SortOrder::Date;
-            else throw std::invalid_argument("--sort: call or date, not " + order);
+            else throw UsageError("--sort: call or date, not " + order);
         } else if (arg == "--station") options.station = value();
         else if (arg == "-o" || arg == "--output") options.output = value();
         else if (arg == "--since") options.since = date();
         else if (arg == "--until") options.until = date();
-        else if (arg == "--call") options.call = Upper(value());
+        else if (arg == "--call") options.calls.push_back(Upper(value()));
         else if (arg == "--band") options.band = Lower(value());
         else if (arg == "--mode") options.mode = Upper(value());
         else if (arg == "--sent") options.sent = ParseSent(value());
@@ -574,16 +528,16 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
             options.label.dateFormat = ParseDateFormat(value());
             options.label.reformatDate = true;
         } else {
-            throw std::invalid_argument("unknown option " + arg + " (qsladif --help lists them)");
+            throw UsageError("unknown option " + arg + " (qsladif --help lists them)");
         }
     }
     if (options.help || options.version || options.listStocks) return options;
-    if (options.files.empty()) throw std::invalid_argument("no ADIF file named (qsladif --help)");
-    if (options.station.empty()) throw std::invalid_argument("--station needs a directory");
-    if (options.output && options.output->empty()) throw std::invalid_argument("-o needs a file");
+    if (options.files.empty()) throw UsageError("no ADIF file named (qsladif --help)");
+    if (options.station.empty()) throw UsageError("--station needs a directory");
+    if (options.output && options.output->empty()) throw UsageError("-o needs a file");
     if (options.since && options.until && *options.until < *options.since)
-        throw std::invalid_argument("--until is before --since");
-    if (options.all && options.sent) throw std::invalid_argument("--all and --sent: give one of them");
+        throw UsageError("--until is before --since");
+    if (options.all && options.sent) throw UsageError("--all and --sent: give one of them");
     return options;
 }
 
@@ -597,7 +551,10 @@ bool MatchesFilters(const PickedFields& record, const Options& options) {
         if (options.since && *date < *options.since) return false;
         if (options.until && *options.until < *date) return false;
     }
-    if (!options.call.empty() && !adif::SameName(record.Value(kCall), options.call)) return false;
+    if (!options.calls.empty() && std::ranges::none_of(options.calls, [&record](const std::string& call) {
+            return adif::SameName(record.Value(kCall), call);
+        }))
+        return false;
     if (!options.band.empty() && !adif::SameName(BandOfRecord(record), options.band)) return false;
     if (!options.mode.empty() && !adif::SameName(record.Value(kMode), options.mode) &&
         !adif::SameName(record.Value(kSubmode), options.mode))
@@ -643,11 +600,11 @@ void RefuseOverwrite(const Options& options) {
     const std::string refused = "-o " + *options.output + ": ";
     for (const std::string& name : options.files) {
         if ((name == "-" ? IdentityOfDescriptor(STDIN_FILENO) : IdentityOfPath(name)) == output)
-            throw std::invalid_argument(refused + "is an input file, not overwritten");
+            throw UsageError(refused + "is an input file, not overwritten");
     }
     for (std::string_view name : kStationFiles) {
         if (IdentityOfPath(StationPath(options.station, name)) == output)
-            throw std::invalid_argument(refused + "is the station's " + std::string(name) + ", not overwritten");
+            throw UsageError(refused + "is the station's " + std::string(name) + ", not overwritten");
     }
 }
 
@@ -756,27 +713,29 @@ void CheckLog(const adif::File& file, std::size_t whole, const std::string& stag
 using TakenSink = std::function<void(const adif::RecordView&, const PickedFields&)>;
 
 // Reads every log named, as it comes, each record the selection takes to
-// `onTaken`. Throws Failure for a log that cannot be read or is broken;
-// `stage` names it then.
-void ReadLogs(const Options& options, std::ostream& err, std::string& stage, const TakenSink& onTaken,
-              LeftOutOfLogs& leftOut) {
+// `onTaken`. Throws Failure, after the log's name, for a log that cannot be
+// read or is broken.
+void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTaken, LeftOutOfLogs& leftOut) {
     std::vector<FileIdentity> read;
     for (const std::string& name : options.files) {
-        stage = name == "-" ? "standard input" : name;
-        std::size_t whole = 0;
-        const std::optional<adif::File> file = ReadInputOnce(name, read, [&](const adif::RecordView& record) {
-            ++whole;
-            const PickedFields picked(record);
-            switch (ChoosePicked(picked, options)) {
-                case Choice::Taken: onTaken(record, picked); break;
-                case Choice::LeftOutForN: ++leftOut.forN; break;
-                case Choice::LeftOutWithoutCall: ++leftOut.withoutCall; break;
-                case Choice::LeftOut: break;
-            }
-        });
-        if (file) CheckLog(*file, whole, stage, err);
+        const std::string stage = name == "-" ? "standard input" : name;
+        try {
+            std::size_t whole = 0;
+            const std::optional<adif::File> file = ReadInputOnce(name, read, [&](const adif::RecordView& record) {
+                ++whole;
+                const PickedFields picked(record);
+                switch (ChoosePicked(picked, options)) {
+                    case Choice::Taken: onTaken(record, picked); break;
+                    case Choice::LeftOutForN: ++leftOut.forN; break;
+                    case Choice::LeftOutWithoutCall: ++leftOut.withoutCall; break;
+                    case Choice::LeftOut: break;
+                }
+            });
+            if (file) CheckLog(*file, whole, stage, err);
+        } catch (const Failure& failure) {
+            throw Failure(stage + ": " + failure.what());
+        }
     }
-    stage.clear();
 }
 
 void TellLeftOutOfLogs(const LeftOutOfLogs& leftOut, std::ostream& err) {
@@ -792,7 +751,7 @@ constexpr std::size_t kRowsWritten = 1 << 20;
 
 // --list: a row for each contact selected, written as the logs are read,
 // with the day each printed (from PRINTED.ADI as it stands).
-int ListLogs(const Options& options, std::ostream& out, std::ostream& err, std::string& stage) {
+int ListLogs(const Options& options, std::ostream& out, std::ostream& err) {
     const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
     // The heading comes with the first row, or at the end of a read that
     // went through: a log that cannot be read at all shows nothing.
@@ -805,10 +764,12 @@ int ListLogs(const Options& options, std::ostream& out, std::ostream& err, std::
         rows.clear();
     };
     LeftOutOfLogs leftOut;
+    std::size_t listed = 0;
     try {
         ReadLogs(
-            options, err, stage,
+            options, err,
             [&](const adif::RecordView& record, const PickedFields& picked) {
+                ++listed;
                 AppendPickedRow(rows, picked, printed.Printed(record));
                 if (rows.size() >= kRowsWritten) write();
             },
@@ -819,12 +780,12 @@ int ListLogs(const Options& options, std::ostream& out, std::ostream& err, std::
     }
     write();
     TellLeftOutOfLogs(leftOut, err);
+    if (listed == 0) err << "qsladif: no contact selected (--all takes every record, --sent other QSL_SENT values)\n";
     return EndStandardOutput(out, err, "qsladif");
 }
 
-// The options that the stock cannot take, told in one line: exit status 2,
-// or 0 when there are none.
-int RefuseForStock(const Options& options, const sheets::StationSetup& setup, std::ostream& err) {
+// Refuses the options that the stock cannot take: UsageError.
+void RefuseForStock(const Options& options, const sheets::StationSetup& setup) {
     std::string refused;
     if (setup.strip) {
         if (options.group) refused = "--group needs labels on sheets or rolls: the strip prints a label a contact";
@@ -835,73 +796,88 @@ int RefuseForStock(const Options& options, const sheets::StationSetup& setup, st
         refused = "--start " + std::to_string(*options.start) + ": a sheet of " + sheets::StockName(setup.stock) +
                   " has " + std::to_string(labels) + (labels == 1 ? " label" : " labels");
     }
-    if (refused.empty()) return 0;
-    err << "qsladif: " << refused << "\n";
-    return 2;
+    if (!refused.empty()) throw UsageError(refused);
+}
+
+// The command line, read and checked: UsageError for a wrong one, or an
+// output that would overwrite an input.
+Options ReadCommandLine(const std::vector<std::string>& args) {
+    Options options = ParseOptions(args, TodayUtc().year);
+    RefuseOverwrite(options);
+    return options;
+}
+
+// The contacts that the selection takes, every log read whole first so
+// that a bad one stops the run before a byte; what it left out is told.
+std::vector<adif::Record> SelectContacts(const Options& options, std::ostream& err) {
+    std::vector<adif::Record> selected;
+    LeftOutOfLogs leftOut;
+    ReadLogs(
+        options, err,
+        [&selected](const adif::RecordView& record, const PickedFields&) { selected.emplace_back(record); }, leftOut);
+    TellLeftOutOfLogs(leftOut, err);
+    return selected;
+}
+
+// The station's INFO.DTA; a failure is told after its name.
+StationProfile LoadStationProfile(const Options& options) {
+    const std::string path = StationPath(options.station, "INFO.DTA");
+    StationProfile profile;
+    try {
+        LoadProfile(profile, path);
+    } catch (const Failure& failure) {
+        throw Failure(path + ": " + failure.what());
+    }
+    return profile;
+}
+
+// The stock the run prints on, as the command line shapes it: UsageError
+// for an option the stock cannot take.
+RunStock PrepareStock(const Options& options, sheets::StationPages& pages) {
+    RunStock stock{&pages, pages.Prepare(options.stock), options.start.value_or(0)};
+    RefuseForStock(options, stock.setup);
+    if (options.offset) std::tie(stock.setup.offsetXMm, stock.setup.offsetYMm) = *options.offset;
+    return stock;
+}
+
+// The labels of the contacts selected: printed and recorded, or written to -o.
+int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostream& out, std::ostream& err) {
+    std::vector<adif::Record> selected = SelectContacts(options, err);
+    if (selected.empty()) {
+        err << "qsladif: no contact selected, nothing printed\n";
+        return kExitDone;
+    }
+    const StationProfile profile = LoadStationProfile(options);
+    const RunStock stock = PrepareStock(options, pages);
+    SortRecords(selected, options.sort);
+    if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, out, err);
+    return PrintAndRecord(options, selected, profile, stock, out, err);
+}
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const Options options = ReadCommandLine(args);
+    if (options.help || options.version)
+        return AnswerStandardOption(options.help ? StandardOption::Help : StandardOption::Version, kUsage, "qsladif",
+                                    out, err);
+    sheets::StationPages pages(options.station);
+    if (options.listStocks) {
+        out << pages.library().ListStocks(pages.templates());
+        return EndStandardOutput(out, err, "qsladif");
+    }
+    if (options.list) return ListLogs(options, out, err);
+    return PrintSelected(options, pages, out, err);
 }
 
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const adif::Date today = TodayUtc();
-    Options options;
-    try {
-        options = ParseOptions(args, today.year);
-        RefuseOverwrite(options);
-    } catch (const std::invalid_argument& bad) {
-        err << "qsladif: " << bad.what() << "\n";
-        return 2;
-    }
-    if (options.help || options.version) {
-        out << (options.help ? std::string(kUsage) : VersionText("qsladif"));
-        return EndStandardOutput(out, err, "qsladif");
-    }
-    sheets::StationPages pages(options.station);
-    if (options.listStocks) {
+    return RunAtFrontDoor("qsladif", err, [&] {
         try {
-            out << pages.library().ListStocks(pages.templates());
-        } catch (const Failure& failure) {
-            err << "qsladif: " << failure.what() << "\n";
-            return 1;
+            return RunCommand(args, out, err);
+        } catch (const JournalFailure& failure) {
+            throw Failure(JournalText(failure));
         }
-        return EndStandardOutput(out, err, "qsladif");
-    }
-
-    std::string stage;
-    try {
-        if (options.list) return ListLogs(options, out, err, stage);
-        // Every file whole first, keeping only what is selected: a bad one
-        // stops the run before a byte.
-        std::vector<adif::Record> selected;
-        LeftOutOfLogs leftOut;
-        ReadLogs(
-            options, err, stage,
-            [&selected](const adif::RecordView& record, const PickedFields&) { selected.emplace_back(record); },
-            leftOut);
-        TellLeftOutOfLogs(leftOut, err);
-        if (selected.empty()) {
-            err << "qsladif: no contact selected, nothing printed\n";
-            return 0;
-        }
-
-        stage = StationPath(options.station, "INFO.DTA");
-        StationProfile profile;
-        LoadProfile(profile, stage);
-        stage.clear();
-
-        RunStock stock{&pages, pages.Prepare(options.stock), options.start.value_or(0)};
-        if (const int refused = RefuseForStock(options, stock.setup, err); refused != 0) return refused;
-        if (options.offset) std::tie(stock.setup.offsetXMm, stock.setup.offsetYMm) = *options.offset;
-        SortRecords(selected, options.sort);
-        if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, out, err);
-        return PrintAndRecord(options, selected, profile, stock, out, err);
-    } catch (const JournalFailure& failure) {
-        err << "qsladif: " << JournalText(failure) << "\n";
-        return 1;
-    } catch (const Failure& failure) {
-        err << "qsladif: " << (stage.empty() ? "" : stage + ": ") << failure.what() << "\n";
-        return 1;
-    }
+    });
 }
 
 }  // namespace qsl::qsladif

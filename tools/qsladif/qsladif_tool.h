@@ -22,7 +22,8 @@ struct Options {
     std::string station = ".";
     std::optional<std::string> output;  // -o: a file, or "-" for standard output
     std::optional<adif::Date> since, until;
-    std::string call, band, mode;
+    std::vector<std::string> calls;  // --call, as often as given: contacts with any of them
+    std::string band, mode;
     bool all = false;
     // --sent: the QSL_SENT values taken, upper case, "" for a record without
     // one; unset, kDefaultSent.
@@ -42,8 +43,8 @@ struct Options {
     bool version = false;
 };
 
-// Reads the command line; throws std::invalid_argument with the message for
-// a bad one. `currentYear` places a two-digit year of --since and --until.
+// Reads the command line; throws UsageError with the message for a bad
+// one. `currentYear` places a two-digit year of --since and --until.
 Options ParseOptions(const std::vector<std::string>& args, int currentYear);
 
 // The QSL_SENT values a run takes without --sent or --all: none, R
@@ -63,7 +64,7 @@ Choice Choose(const adif::RecordView& record, const Options& options);
 
 // Refuses an -o that names one of the input files or one of the station's
 // own files (compared as files, so a link or another name of one is caught):
-// throws std::invalid_argument with the message. An output that is not
+// throws UsageError with the message. An output that is not
 // there yet is fine.
 void RefuseOverwrite(const Options& options);
 
@@ -74,8 +75,9 @@ inline constexpr std::string_view kListHeading =
 void AppendListRow(std::string& table, const adif::RecordView& record, const PrintedIndex* printed = nullptr);
 
 // Runs qsladif with `args` (without the program name). Returns the exit
-// status: 0 done, 1 a file, the printer, the disk or standard output failed,
-// 2 a bad command line. Errors are one line on `err`.
+// status (shell/standard_options.h): 0 done, 1 a file, the printer, the disk
+// or standard output failed, 2 a bad command line. Errors are one line on
+// `err`.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace qsl::qsladif

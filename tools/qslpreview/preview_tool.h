@@ -25,7 +25,7 @@ constexpr std::size_t kMaxInputBytes = 16u << 20;
 // Lines below this (1000 inches of strip) are counted, not drawn.
 constexpr int kMaxLines = 6000;
 
-// Throws Failure with the text to show on a wrong argument.
+// Throws UsageError with the text to show on a wrong argument.
 PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args);
 
 // Runs the whole command; `inputFd` stands for standard input. Returns the

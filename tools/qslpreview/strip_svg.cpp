@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "console/cp437.h"
+#include "text/utf8.h"
 
 namespace qsl::preview {
 
@@ -28,7 +28,7 @@ void AppendEscaped(std::string& out, char32_t glyph) {
         case U'>': out += "&gt;"; break;
         case U'"': out += "&quot;"; break;
         case U'\'': out += "&apos;"; break;
-        default: cp437::AppendUtf8(out, glyph); break;
+        default: utf8::Append(out, glyph); break;
     }
 }
 

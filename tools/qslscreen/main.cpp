@@ -1,18 +1,18 @@
 // qslscreen: turns a readable picture source into a screen image file and
 // back, so that the program's screens can be redrawn in a text editor.
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <cstdint>
 #include <iostream>
-#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/failure.h"
 #include "core/file_identity.h"
+#include "core/file_io.h"
 #include "picture_source.h"
 #include "shell/standard_options.h"
+#include "text/picture_file.h"
 
 namespace {
 
@@ -21,85 +21,61 @@ constexpr const char* kUsage =
     "       qslscreen decompile PICTURE SOURCE  write the source of a picture file\n"
     "       qslscreen --help | --version\n";
 
-struct ToolError {
-    std::string message;
-};
-
 // Reads at most `limit` bytes of `name`; a larger file reads as `limit` + 1
 // bytes, enough for the caller to tell that it is too large.
-std::string ReadFile(const std::string& name, std::size_t limit) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) throw ToolError{name + ": " + std::strerror(errno)};
-    std::string bytes(limit + 1, '\0');
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (in.bad()) throw ToolError{name + ": read failed"};
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return bytes;
+std::string ReadWhole(const std::string& name, std::size_t limit) {
+    return qsl::InSystemWords(name, [&] {
+        const qsl::ReadFile file = qsl::OpenToRead(name, qsl::OpenWait::Yes);
+        return qsl::ReadToEnd(file.handle.get(), limit);
+    });
 }
 
-void WriteFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(name, std::ios::binary | std::ios::trunc);
-    if (!out) throw ToolError{name + ": " + std::strerror(errno)};
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) throw ToolError{name + ": write failed"};
+// Puts the output in place: a file by the safe save, so that a failure
+// leaves the old one whole; a device or named pipe written into.
+void WriteWhole(const std::string& name, std::string_view bytes) {
+    qsl::InSystemWords(name, [&] { qsl::PutFile(name, bytes); });
 }
 
 constexpr std::size_t kSourceLimit = 1 << 20;
-constexpr std::size_t kPictureSize = 4007;
 
 int Run(const std::vector<std::string>& args) {
     if (args.size() != 3 || (args[0] != "compile" && args[0] != "decompile")) {
         std::cerr << kUsage;
-        return 2;
+        return qsl::kExitUsage;
     }
     const std::string& input = args[1];
     const std::string& output = args[2];
-    if (const auto target = qsl::IdentityOfPath(output); target && target == qsl::IdentityOfPath(input)) {
-        std::cerr << "qslscreen: " << output << ": is the input file, not overwritten\n";
-        return 2;
-    }
+    if (const auto target = qsl::IdentityOfPath(output); target && target == qsl::IdentityOfPath(input))
+        throw qsl::UsageError(output + ": is the input file, not overwritten");
+    // A fault of the input is told after its name.
+    const auto ofInput = [&input](auto&& translate) {
+        try {
+            return translate();
+        } catch (const qsl::Failure& fault) {
+            throw qsl::Failure(input + ": " + fault.what());
+        }
+    };
     if (args[0] == "compile") {
-        std::string source = ReadFile(input, kSourceLimit);
-        if (source.size() > kSourceLimit) throw ToolError{input + ": too large for a picture source"};
-        std::vector<std::uint8_t> image;
-        try {
-            image = qsl::qslscreen::CompilePicture(source);
-        } catch (const qsl::qslscreen::SourceError& fault) {
-            throw ToolError{input + ": " + fault.what()};
-        }
-        WriteFile(output, std::string(image.begin(), image.end()));
+        const std::string source = ReadWhole(input, kSourceLimit);
+        if (source.size() > kSourceLimit) throw qsl::Failure(input + ": too large for a picture source");
+        const std::vector<std::uint8_t> image = ofInput([&] { return qsl::qslscreen::CompilePicture(source); });
+        WriteWhole(output, std::string_view(reinterpret_cast<const char*>(image.data()), image.size()));
     } else {
-        std::string bytes = ReadFile(input, kPictureSize);
-        if (bytes.size() > kPictureSize) throw ToolError{input + ": larger than a whole-screen picture (4007 bytes)"};
-        std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
-        try {
-            WriteFile(output, qsl::qslscreen::DecompilePicture(image));
-        } catch (const ToolError&) {
-            throw;
-        } catch (const std::runtime_error& fault) {
-            throw ToolError{input + ": " + fault.what()};
-        }
+        const std::string bytes = ReadWhole(input, qsl::kImageFileSize);
+        if (bytes.size() > qsl::kImageFileSize)
+            throw qsl::Failure(input + ": larger than a whole-screen picture (4007 bytes)");
+        const std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+        WriteWhole(output, ofInput([&] { return qsl::qslscreen::DecompilePicture(image); }));
     }
-    return 0;
+    return qsl::kExitDone;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    switch (qsl::FindStandardOption(argc, argv)) {
-        case qsl::StandardOption::Help:
-            std::cout << kUsage << "See qslscreen(1).\n";
-            return qsl::EndStandardOutput(std::cout, std::cerr, "qslscreen");
-        case qsl::StandardOption::Version:
-            std::cout << qsl::VersionText("qslscreen");
-            return qsl::EndStandardOutput(std::cout, std::cerr, "qslscreen");
-        case qsl::StandardOption::None: break;
-    }
-    try {
-        return Run(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const ToolError& error) {
-        std::cerr << "qslscreen: " << error.message << '\n';
-        return 1;
-    }
+    if (const qsl::StandardOption option = qsl::FindStandardOption(argc, argv); option != qsl::StandardOption::None)
+        return qsl::AnswerStandardOption(option, std::string(kUsage) + "See qslscreen(1).\n", "qslscreen", std::cout,
+                                         std::cerr);
+    return qsl::RunAtFrontDoor("qslscreen", std::cerr,
+                               [&] { return Run(std::vector<std::string>(argv + 1, argv + argc)); });
 }

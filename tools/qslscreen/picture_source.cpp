@@ -5,35 +5,20 @@
 #include <optional>
 #include <sstream>
 
-#include "console/cp437.h"
-#include "console/screen.h"
-#include "console/screen_image.h"
+#include "text/color.h"
+#include "text/cp437.h"
+#include "text/picture_file.h"
+#include "text/utf8.h"
 
 namespace qsl::qslscreen {
 
 namespace {
-
-// The first five bytes of a picture file: its kind, and the segment and
-// offset of the screen memory it holds. The values here are those a
-// compiled picture gets unless its source names others: the colour text
-// screen's segment, offset 0.
-struct ImageHeader {
-    unsigned kind = kImageKind;
-    unsigned segment = 0xB800;
-    unsigned offset = 0x0000;
-    bool operator==(const ImageHeader&) const = default;
-};
 
 constexpr char32_t kBar = U'|';
 // Code page 437 shows both 0 and 32 as a blank; the source writes the
 // character 0 as the null symbol so that the two stay apart.
 constexpr char32_t kNullGlyph = 0x2400;
 constexpr std::string_view kNullGlyphUtf8 = "\u2400";
-
-constexpr std::array<std::string_view, 16> kColourNames = {
-    "black",     "blue",       "green",       "cyan",       "red",       "magenta",       "brown",  "light grey",
-    "dark grey", "light blue", "light green", "light cyan", "light red", "light magenta", "yellow", "white",
-};
 
 constexpr std::string_view kCanonicalIntro =
     "# qslprint screen picture. Redraw it in a text editor, then build the file\n"
@@ -65,31 +50,13 @@ struct Glyph {
 // not UTF-8 is a SourceError at its column.
 std::vector<Glyph> Decode(const SourceLine& line) {
     std::vector<Glyph> glyphs;
-    std::string_view s = line.text;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        int column = static_cast<int>(glyphs.size()) + 1;
-        auto lead = static_cast<unsigned char>(s[i]);
-        int extra = lead < 0x80             ? 0
-                    : (lead & 0xE0) == 0xC0 ? 1
-                    : (lead & 0xF0) == 0xE0 ? 2
-                    : (lead & 0xF8) == 0xF0 ? 3
-                                            : -1;
-        if (extra < 0 || i + static_cast<std::size_t>(extra) >= s.size()) {
-            throw SourceError(line.number, column, "not valid UTF-8");
-        }
-        char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            auto next = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((next & 0xC0) != 0x80) throw SourceError(line.number, column, "not valid UTF-8");
-            cp = cp << 6 | (next & 0x3F);
-        }
-        constexpr std::array<char32_t, 4> kSmallest = {0, 0x80, 0x800, 0x10000};
-        if (cp < kSmallest[static_cast<std::size_t>(extra)] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            throw SourceError(line.number, column, "not valid UTF-8");
-        }
-        glyphs.push_back({cp, column, s.substr(i, static_cast<std::size_t>(extra) + 1)});
-        i += static_cast<std::size_t>(extra) + 1;
+    const std::string_view s = line.text;
+    for (std::size_t i = 0; i < s.size();) {
+        const int column = static_cast<int>(glyphs.size()) + 1;
+        const utf8::Step character = utf8::Read(s.substr(i));
+        if (character.outcome != utf8::Outcome::Character) throw SourceError(line.number, column, "not valid UTF-8");
+        glyphs.push_back({character.codePoint, column, s.substr(i, character.length)});
+        i += character.length;
     }
     return glyphs;
 }
@@ -129,9 +96,9 @@ std::vector<std::string> KeyAlphabet() {
                                    "!$%&*+-./:;<>?@^_~()[]{}'\"`,\\")) {
         keys.emplace_back(1, c);
     }
-    for (unsigned cp = 0xC0; cp <= 0x17F; ++cp) {
+    for (char32_t cp = 0xC0; cp <= 0x17F; ++cp) {
         if (cp == 0xD7 || cp == 0xF7) continue;
-        keys.push_back({static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))});
+        keys.emplace_back(utf8::Encode(cp).view());
     }
     return keys;
 }
@@ -177,8 +144,8 @@ int ColourNumber(const SourceLine& line, const std::vector<Word>& words, std::si
     if (begin == end) throw SourceError(line.number, endColumn, "missing " + std::string(what) + " colour");
     std::string name;
     for (std::size_t i = begin; i < end; ++i) name += (i == begin ? "" : " ") + words[i].text;
-    for (std::size_t n = 0; n < kColourNames.size(); ++n) {
-        std::string spelled(kColourNames[n]);
+    for (std::size_t n = 0; n < kColorNames.size(); ++n) {
+        std::string spelled(kColorNames[n]);
         if (name == spelled) return static_cast<int>(n);
         if (std::size_t at = spelled.find("grey"); at != std::string::npos && name == spelled.replace(at, 4, "gray")) {
             return static_cast<int>(n);
@@ -223,33 +190,33 @@ LegendEntry ParseLegendEntry(const SourceLine& line) {
         throw SourceError(line.number, words[on + 1].column,
                           "a background must be black, blue, green, cyan, red, magenta, brown or light grey");
     }
-    entry.attribute = static_cast<std::uint8_t>((blink ? 0x80 : 0) | background << 4 | foreground);
+    entry.attribute = Attribute(blink ? Blinking(foreground) : foreground, background);
     return entry;
 }
 
 std::string DescribeAttribute(std::uint8_t attribute) {
-    std::string text(kColourNames[attribute & 0x0F]);
+    std::string text(kColorNames[static_cast<std::size_t>(ForegroundOf(attribute))]);
     text += " on ";
-    text += kColourNames[(attribute >> 4) & 0x07];
-    if (attribute & 0x80) text += " blink";
+    text += kColorNames[static_cast<std::size_t>(BackgroundOf(attribute))];
+    if (Blinks(attribute)) text += " blink";
     return text;
-}
-
-unsigned Word16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return static_cast<unsigned>(bytes[at]) | static_cast<unsigned>(bytes[at + 1]) << 8;
 }
 
 // Reads "header KIND SEGMENT OFFSET" in hexadecimal.
 ImageHeader ParseHeader(const SourceLine& line) {
     std::istringstream in{std::string(Trimmed(line.text).substr(6))};
-    ImageHeader header;
+    unsigned kind = 0;
+    unsigned segment = 0;
+    unsigned offset = 0;
     std::string rest;
-    if (!(in >> std::hex >> header.kind >> header.segment >> header.offset) || (in >> rest) || header.kind > 0xFF ||
-        header.segment > 0xFFFF || header.offset > 0xFFFF) {
+    if (!(in >> std::hex >> kind >> segment >> offset) || (in >> rest) || kind > 0xFF || segment > 0xFFFF ||
+        offset > 0xFFFF) {
         throw SourceError(line.number, 1,
                           "expected \"header KIND SEGMENT OFFSET\" in hexadecimal, such as \"header FD B800 0000\"");
     }
-    return header;
+    return {.kind = static_cast<std::uint8_t>(kind),
+            .segment = static_cast<std::uint16_t>(segment),
+            .offset = static_cast<std::uint16_t>(offset)};
 }
 
 // The lines of a source, numbered from 1, without their line ends.
@@ -380,14 +347,9 @@ private:
 // of the screen data, then a character and its attribute for every cell.
 std::vector<std::uint8_t> Assemble(const ImageHeader& header, const Layer& glyphs, const Layer& keys,
                                    const Legend& legend) {
-    std::vector<std::uint8_t> image = {static_cast<std::uint8_t>(header.kind),
-                                       static_cast<std::uint8_t>(header.segment & 0xFF),
-                                       static_cast<std::uint8_t>(header.segment >> 8),
-                                       static_cast<std::uint8_t>(header.offset & 0xFF),
-                                       static_cast<std::uint8_t>(header.offset >> 8),
-                                       kImageScreenBytes & 0xFF,
-                                       kImageScreenBytes >> 8};
-    image.reserve(kImageHeaderSize + kImageScreenBytes);
+    const ImageHeaderBytes head = HeaderBytes(header);
+    std::vector<std::uint8_t> image(head.begin(), head.end());
+    image.reserve(kImageFileSize);
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column) {
             const auto r = static_cast<std::size_t>(row);
@@ -402,7 +364,7 @@ std::vector<std::uint8_t> Assemble(const ImageHeader& header, const Layer& glyph
 }  // namespace
 
 SourceError::SourceError(int line, int column, const std::string& message)
-    : std::runtime_error("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message),
+    : Failure("line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message),
       line_(line),
       column_(column) {}
 
@@ -417,9 +379,10 @@ std::vector<std::uint8_t> CompilePicture(std::string_view source) {
 }
 
 std::string DecompilePicture(std::span<const std::uint8_t> image) {
-    if (image.size() != kImageHeaderSize + kImageScreenBytes || image[5] != (kImageScreenBytes & 0xFF) ||
-        image[6] != (kImageScreenBytes >> 8)) {
-        throw std::runtime_error(
+    const std::optional<ImageHeader> header =
+        image.size() == kImageFileSize ? std::optional(ReadImageHeader(image.first<kImageHeaderSize>())) : std::nullopt;
+    if (!header || header->length != kImageScreenBytes) {
+        throw Failure(
             "not a whole-screen picture: one holds a 7-byte header with the length 4000 and "
             "then 4000 bytes, 4007 in all; this file holds " +
             std::to_string(image.size()) + " bytes");
@@ -442,10 +405,10 @@ std::string DecompilePicture(std::span<const std::uint8_t> image) {
 
     std::string out(kCanonicalIntro);
     out += '\n';
-    if (ImageHeader{image[0], Word16(image, 1), Word16(image, 3)} != ImageHeader{}) {
-        char header[32];
-        std::snprintf(header, sizeof header, "header %02X %04X %04X\n\n", image[0], Word16(image, 1), Word16(image, 3));
-        out += header;
+    if (*header != ImageHeader{}) {
+        char line[32];
+        std::snprintf(line, sizeof line, "header %02X %04X %04X\n\n", header->kind, header->segment, header->offset);
+        out += line;
     }
     out += "legend\n";
     for (std::size_t k = 0; k < order.size(); ++k) {

@@ -7,16 +7,17 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/failure.h"
 
 namespace qsl::qslscreen {
 
 // A fault in a source, at a 1-based line and column (columns count
 // characters, not bytes).
-class SourceError : public std::runtime_error {
+class SourceError : public Failure {
 public:
     SourceError(int line, int column, const std::string& message);
     int line() const { return line_; }
@@ -31,8 +32,8 @@ private:
 // describes. Throws SourceError at the first fault.
 std::vector<std::uint8_t> CompilePicture(std::string_view source);
 
-// The canonical source of a whole-screen image file. Throws
-// std::runtime_error for a file that is not one (wrong size or length).
+// The canonical source of a whole-screen image file. Throws Failure for a
+// file that is not one (wrong size or length).
 std::string DecompilePicture(std::span<const std::uint8_t> image);
 
 }  // namespace qsl::qslscreen

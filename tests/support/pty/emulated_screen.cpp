@@ -4,7 +4,7 @@
 
 #include <vterm.h>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace qsl::pty {
 

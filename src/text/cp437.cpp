@@ -1,6 +1,8 @@
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 #include <array>
+
+#include "text/utf8.h"
 
 namespace qsl::cp437 {
 
@@ -42,54 +44,20 @@ constexpr char32_t Lookup(std::uint8_t byte) {
     return kUpperHalf[byte - 0x80];
 }
 
-struct Utf8Glyph {
-    std::array<char, 4> bytes{};
-    std::uint8_t length = 0;
-};
-
-constexpr Utf8Glyph Encode(char32_t cp) {
-    Utf8Glyph glyph;
-    auto put = [&glyph](char32_t value) { glyph.bytes[glyph.length++] = static_cast<char>(value); };
-    if (cp < 0x80) {
-        put(cp);
-    } else if (cp < 0x800) {
-        put(0xC0 | (cp >> 6));
-        put(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        put(0xE0 | (cp >> 12));
-        put(0x80 | ((cp >> 6) & 0x3F));
-        put(0x80 | (cp & 0x3F));
-    } else {
-        put(0xF0 | (cp >> 18));
-        put(0x80 | ((cp >> 12) & 0x3F));
-        put(0x80 | ((cp >> 6) & 0x3F));
-        put(0x80 | (cp & 0x3F));
-    }
-    return glyph;
-}
-
-constexpr std::array<Utf8Glyph, 256> BuildGlyphs() {
-    std::array<Utf8Glyph, 256> glyphs{};
+constexpr std::array<utf8::Encoded, 256> BuildGlyphs() {
+    std::array<utf8::Encoded, 256> glyphs{};
     for (int byte = 0; byte < 256; ++byte)
-        glyphs[static_cast<std::size_t>(byte)] = Encode(Lookup(static_cast<std::uint8_t>(byte)));
+        glyphs[static_cast<std::size_t>(byte)] = utf8::Encode(Lookup(static_cast<std::uint8_t>(byte)));
     return glyphs;
 }
 
-constexpr std::array<Utf8Glyph, 256> kGlyphs = BuildGlyphs();
+constexpr std::array<utf8::Encoded, 256> kGlyphs = BuildGlyphs();
 
 }  // namespace
 
 char32_t CodePoint(std::uint8_t byte) { return Lookup(byte); }
 
-std::string_view ToUtf8(std::uint8_t byte) {
-    const Utf8Glyph& glyph = kGlyphs[byte];
-    return {glyph.bytes.data(), glyph.length};
-}
-
-void AppendUtf8(std::string& out, char32_t codePoint) {
-    const Utf8Glyph glyph = Encode(codePoint);
-    out.append(glyph.bytes.data(), glyph.length);
-}
+std::string_view ToUtf8(std::uint8_t byte) { return kGlyphs[byte].view(); }
 
 std::optional<std::uint8_t> FromCodePoint(char32_t codePoint) {
     if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<std::uint8_t>(codePoint);

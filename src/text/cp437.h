@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace qsl::cp437 {
@@ -16,9 +15,6 @@ char32_t CodePoint(std::uint8_t byte);
 
 // The UTF-8 form of CodePoint(byte); it never holds a control byte.
 std::string_view ToUtf8(std::uint8_t byte);
-
-// Appends any Unicode character to `out` as UTF-8.
-void AppendUtf8(std::string& out, char32_t codePoint);
 
 // The byte whose glyph is `codePoint`, if there is one. U+0020 gives 0x20
 // (the blank of 0x00 is not a separate character).
