@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qsl::adif {
 
@@ -75,33 +80,74 @@ constexpr std::array<bool, 256> kEndsPlainName = [] {
     return table;
 }();
 
+// 16 bytes of a file at once, in GCC's and Clang's vectors (which become
+// the machine's own), so that the time for a name does not hang on its
+// length.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// One bit for each byte of `set` (each 0x00 or 0xFF), the first byte's in
+// the lowest bit.
+unsigned BitsOf(const Bytes16& set) {
+#if defined(__SSE2__)
+    return static_cast<unsigned>(_mm_movemask_epi8(reinterpret_cast<__m128i>(set)));
+#else
+    std::array<std::uint64_t, 2> halves{};
+    std::memcpy(halves.data(), &set, sizeof halves);
+    // A bit of its own in each byte, its place that of the byte; their sum,
+    // which never carries, gathers them in the top byte.
+    constexpr std::uint64_t kOwnBit =
+        std::endian::native == std::endian::little ? 0x8040201008040201 : 0x0102040810204080;
+    const auto gather = [](std::uint64_t half) {
+        return static_cast<unsigned>((half & kOwnBit) * 0x0101010101010101 >> 56);
+    };
+    return gather(halves[0]) | gather(halves[1]) << 8;
+#endif
+}
+
+// Where the name that starts at `at` ends: at the first byte of
+// kEndsPlainName, or at the end of the bytes.
+[[gnu::always_inline]] inline std::size_t PlainNameEnd(const char* data, std::size_t size, std::size_t at) {
+    if (size - at >= 16) {
+        Bytes16 v;
+        std::memcpy(&v, data + at, sizeof v);
+        // The bytes of kEndsPlainName; '<' and '>' differ in one bit alone.
+        const unsigned ends = BitsOf((v <= 0x20) | (v == ',') | (v == ':') | ((v | ('<' ^ '>')) == '>') | (v == 0x7F));
+        if (ends != 0) return at + static_cast<std::size_t>(std::countr_zero(ends));
+        at += 16;
+    }
+    while (at < size && !kEndsPlainName[static_cast<unsigned char>(data[at])]) ++at;
+    return at;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Reads the common tag quickly; false for any other, which the full read
-// below takes.
-bool ReadPlainTag(std::string_view bytes, std::size_t start, Tag& tag) {
+// below takes. Inlined where it is used, so that its tag stays in
+// registers.
+[[gnu::always_inline]] inline bool ReadPlainTag(std::string_view bytes, std::size_t start, Tag& tag) {
     const char* const data = bytes.data();
     const std::size_t size = bytes.size();
-    std::size_t at = start + 1;
-    while (at < size && !kEndsPlainName[static_cast<unsigned char>(data[at])]) ++at;
-    if (at == start + 1 || at >= size || data[at] != ':') return false;
-    const std::size_t nameEnd = at++;
+    const std::size_t nameEnd = PlainNameEnd(data, size, start + 1);
+    // At least the colon, a digit and the '>' after the name.
+    if (nameEnd == start + 1 || size - nameEnd < 3 || data[nameEnd] != ':') return false;
+    std::size_t at = nameEnd + 1;
+    const std::size_t digitsEnd = std::min(size, at + 9);
     std::size_t length = 0;
-    const std::size_t digitsStart = at;
-    while (at < size && data[at] >= '0' && data[at] <= '9')
-        length = length * 10 + static_cast<std::size_t>(data[at++] - '0');
-    if (at == digitsStart || at - digitsStart > 9 || at >= size) return false;
+    for (; at < digitsEnd && IsDigit(data[at]); ++at) length = length * 10 + static_cast<std::size_t>(data[at] - '0');
+    if (at == nameEnd + 1 || at == size) return false;
     std::size_t typeStart = at, typeEnd = at;
     if (data[at] == ':') {
         typeStart = ++at;
         while (at < size && data[at] != '>' && data[at] != '<' && data[at] != ':') ++at;
         typeEnd = at;
     }
-    if (at >= size || data[at] != '>') return false;
+    if (at == size || data[at] != '>') return false;
     tag.dataStart = at + 1;
-    tag.name = bytes.substr(start + 1, nameEnd - start - 1);
+    tag.name = std::string_view(data + start + 1, nameEnd - start - 1);
     tag.nameChecked = true;
     tag.hasLength = true;
     tag.length = length;
-    tag.type = bytes.substr(typeStart, typeEnd - typeStart);
+    tag.type = std::string_view(data + typeStart, typeEnd - typeStart);
     return true;
 }
 
@@ -179,18 +225,41 @@ bool IsFieldName(std::string_view name) {
 
 // ---- RecordView and Record ----
 
-std::optional<std::string_view> RecordView::Find(std::string_view name) const {
-    if (keys_.size() == fields_.size() && !keys_.empty()) {
-        const std::uint32_t key = NameKey(name);
-        for (std::size_t i = 0; i < keys_.size(); ++i) {
-            if (keys_[i] == key && SameName(fields_[i].name, name)) return fields_[i].value;
+void RecordFields::Grow() { fields_.resize(std::max<std::size_t>(16, fields_.size() * 2)); }
+
+void RecordFields::Index() const {
+    first_.fill(kNone);
+    if (keys_.size() < count_) {
+        keys_.resize(fields_.size());
+        next_.resize(fields_.size());
+    }
+    // From the last field to the first, so that each slot lists its fields
+    // in file order.
+    for (std::size_t at = count_; at-- > 0;) {
+        keys_[at] = NameKey(fields_[at].name);
+        const std::size_t slot = Slot(keys_[at]);
+        next_[at] = first_[slot];
+        first_[slot] = static_cast<std::uint32_t>(at);
+    }
+    indexed_ = true;
+}
+
+void FieldPicker::Pick(const RecordView& record, Values& values) const {
+    values.found_ = 0;
+    for (const FieldView& field : record.fields()) {
+        const std::uint32_t key = NameKey(field.name);
+        // The names of this key (two names may share one), up to a free slot.
+        for (std::size_t slot = SlotOf(key); slots_[slot].name != 0; slot = (slot + 1) % kSlots) {
+            if (slots_[slot].key != key) continue;
+            const std::size_t at = slots_[slot].name - 1u;
+            if (!SameName(field.name, names_[at])) continue;
+            if (!values.Has(at)) {
+                values.values_[at] = field.value;
+                values.found_ |= std::uint32_t{1} << at;
+            }
+            break;
         }
-        return std::nullopt;
     }
-    for (const FieldView& field : fields_) {
-        if (SameName(field.name, name)) return field.value;
-    }
-    return std::nullopt;
 }
 
 Record::Record(const std::vector<Field>& fields) {
@@ -321,9 +390,8 @@ struct PartState {
 // from where it goes on once more bytes are there; `next` says how.
 class PartReader {
 public:
-    PartReader(std::string_view bytes, std::size_t base, bool final, const RecordSink& onRecord,
-               std::vector<FieldView>& fields, std::vector<std::uint32_t>& keys)
-        : bytes_(bytes), base_(base), final_(final), onRecord_(onRecord), fields_(fields), keys_(keys) {}
+    PartReader(std::string_view bytes, std::size_t base, bool final, const RecordSink& onRecord, RecordFields& fields)
+        : bytes_(bytes), base_(base), final_(final), onRecord_(onRecord), fields_(fields) {}
 
     // Reads the part; `next` tells where and how the next part goes on.
     void Read(const PartState& start, File& file, PartState& next);
@@ -338,15 +406,18 @@ private:
 
     Go OnText(std::size_t at);
     Go OnTag(std::size_t at);
+    // Reads on from the tag at `at` what most of a log is: fields of the
+    // common tag, and the <EOR> of each record, with at most a line end
+    // between them. Stops before anything else, which OnTag reads, and
+    // leaves the reader as OnTag would have; true when it read the tag at
+    // `at`.
+    bool ReadPlainRun(std::size_t at);
     // The record being read is broken: told, and skipped up to its <EOR>
     // (searched for from `from`, or past a value that ends at `from`).
     Go SkipBroken(std::size_t offset, std::string message, std::size_t from);
     Go SkipFrom(std::size_t from);
     void RecordEnds(std::size_t at);
-    void ClearFields() {
-        fields_.clear();
-        keys_.clear();
-    }
+    void ClearFields() { fields_.Clear(); }
     void EndOfHeader(std::size_t after);
     // What was held while a header might stand is the first record's: told
     // as its problems. True when they break it.
@@ -363,8 +434,7 @@ private:
     std::size_t base_;
     bool final_;
     const RecordSink& onRecord_;
-    std::vector<FieldView>& fields_;
-    std::vector<std::uint32_t>& keys_;  // the NameKey of each of fields_
+    RecordFields& fields_;  // of the record being read
 
     File* file_ = nullptr;
     PartState* next_ = nullptr;
@@ -454,7 +524,7 @@ void PartReader::EndOfHeader(std::size_t after) {
     file.headerEnd = base_ + after;
     const std::size_t firstTag = std::min(bytes_.find('<'), bytes_.size());
     if (firstTag <= kMaxTextBytes) file.headerText = std::string(bytes_.substr(0, firstTag));
-    for (const FieldView& field : fields_)
+    for (const FieldView& field : fields_.fields())
         file.headerFields.push_back({UpperCase(field.name), std::string(field.value), UpperCase(field.type)});
     for (Held& held : held_) {
         if (held.toldInHeader) file.problems.push_back(std::move(held.problem));
@@ -487,7 +557,7 @@ void PartReader::EndOfFirstRecord(std::size_t after) {
     // No header after all: what was held is the first record's.
     const bool broken = TellHeld();
     const bool any = broken || !fields_.empty();
-    if (!broken && any) onRecord_(RecordView(fields_, keys_));
+    if (!broken && any) onRecord_(RecordView(fields_));
     ClearFields();
     if (any) {
         RecordEnds(after);
@@ -552,7 +622,7 @@ PartReader::Go PartReader::OnTag(std::size_t at) {
             if (header_) {
                 EndOfFirstRecord(tag.dataStart);
             } else if (!fields_.empty()) {
-                onRecord_(RecordView(fields_, keys_));
+                onRecord_(RecordView(fields_));
                 ClearFields();
                 RecordEnds(tag.dataStart);
             } else {
@@ -607,10 +677,51 @@ PartReader::Go PartReader::OnTag(std::size_t at) {
         if (header_) return AbandonHeader(at, RecordTooLong(), valueEnd);
         return SkipBroken(at, RecordTooLong(), valueEnd);
     }
-    fields_.push_back({tag.name, bytes_.substr(tag.dataStart, tag.length), tag.type});
-    keys_.push_back(NameKey(tag.name));
+    fields_.Add({tag.name, bytes_.substr(tag.dataStart, tag.length), tag.type});
     position_ = valueEnd;
     return Go::On;
+}
+
+bool PartReader::ReadPlainRun(std::size_t at) {
+    const char* const data = bytes_.data();
+    const std::size_t size = bytes_.size();
+    const std::size_t first = at;
+    for (;;) {
+        Tag tag;
+        if (ReadPlainTag(bytes_, at, tag)) {
+            if (tag.length > kMaxTextBytes || tag.length > size - tag.dataStart) break;
+            const std::size_t valueEnd = tag.dataStart + tag.length;
+            if (valueEnd - (inRecord_ ? recordStart_ : at) > kMaxRecordBytes) break;
+            if (!inRecord_) {
+                recordStart_ = at;
+                told_ = file_->problems.size();
+                inRecord_ = true;
+            }
+            fields_.Add({tag.name, std::string_view(data + tag.dataStart, tag.length), tag.type});
+            position_ = valueEnd;
+        } else if (size - at >= 5 && (data[at + 1] | 0x20) == 'e' && (data[at + 2] | 0x20) == 'o' &&
+                   (data[at + 3] | 0x20) == 'r' && data[at + 4] == '>') {
+            if (fields_.empty()) {
+                recordStart_ = at;  // a lone <EOR> is no record
+                told_ = file_->problems.size();
+                inRecord_ = false;
+                position_ = at + 5;
+            } else {
+                onRecord_(RecordView(fields_));
+                ClearFields();
+                RecordEnds(at + 5);
+            }
+        } else {
+            break;
+        }
+        // The next tag, after a blank or a line end.
+        at = position_;
+        if (at < size && data[at] != '<') ++at;
+        if (at < size && data[at] != '<') ++at;
+        if (at < size && data[at] != '<') ++at;
+        if (at >= size || data[at] != '<') break;
+    }
+    return position_ > first;
 }
 
 void PartReader::Read(const PartState& start, File& file, PartState& next) {
@@ -636,6 +747,7 @@ void PartReader::Read(const PartState& start, File& file, PartState& next) {
         if (OnText(at) == Go::Stop) return;
         // The text check may have skipped a broken record already.
         if (position_ > at) continue;
+        if (!header_ && ReadPlainRun(at)) continue;
         if (OnTag(at) == Go::Stop) return;
     }
     if (!final_) {
@@ -666,12 +778,11 @@ void PartReader::Read(const PartState& start, File& file, PartState& next) {
 
 File ReadEach(std::string_view bytes, const RecordSink& onRecord, Start start) {
     File file;
-    std::vector<FieldView> fields;
-    std::vector<std::uint32_t> keys;
+    RecordFields fields;
     PartState state;
     state.header = start == Start::FileStart;
     PartState next;
-    PartReader(bytes, 0, true, onRecord, fields, keys).Read(state, file, next);
+    PartReader(bytes, 0, true, onRecord, fields).Read(state, file, next);
     return file;
 }
 
@@ -687,8 +798,7 @@ File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read, cons
     File file;
     std::string buffer;  // its first `used` bytes are the file's from `base` on
     std::size_t used = 0;
-    std::vector<FieldView> fields;
-    std::vector<std::uint32_t> keys;
+    RecordFields fields;
     std::size_t base = 0;
     PartState state;
     state.header = start == Start::FileStart;
@@ -712,7 +822,7 @@ File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read, cons
 
         File part;
         PartState next;
-        PartReader(bytes, base, final, onRecord, fields, keys).Read(state, part, next);
+        PartReader(bytes, base, final, onRecord, fields).Read(state, part, next);
         if (part.hasHeader) {
             file.hasHeader = true;
             file.headerEnd = part.headerEnd;

@@ -12,12 +12,15 @@
 // as the bytes of the file; see adif/text.h for turning them into the
 // label's code page.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,49 +44,186 @@ struct FieldView {
     friend bool operator==(const FieldView&, const FieldView&) = default;
 };
 
-// True when two field names are the same name: ADIF's names are compared
-// without regard to case.
-inline bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x == y) continue;
-        const unsigned char lower = x | 0x20;
-        if (lower != (y | 0x20) || lower < 'a' || lower > 'z') return false;
-    }
-    return true;
+// True when two words of name bytes (eight bytes each, in the same order)
+// hold the same letters whatever their case, and otherwise the same bytes.
+constexpr bool SameFoldedWord(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101;
+    const std::uint64_t differ = a ^ b;
+    if ((differ & ~(kEachByte * 0x20)) != 0) return false;  // more than the case bit
+    // Where they differ, `a` must hold a letter: its bytes that are 'a' to
+    // 'z' made lower case, as the high bit of each (no sum carries into the
+    // next byte).
+    const std::uint64_t lower = (a | kEachByte * 0x20) & kEachByte * 0x7F;
+    const std::uint64_t letters =
+        (lower + kEachByte * (0x80 - 'a')) & ~(lower + kEachByte * (0x80 - 'z' - 1)) & ~a & kEachByte * 0x80;
+    return ((differ << 2) & ~letters) == 0;
 }
 
-// One contact as the reader sees it: its fields in file order, the names as
-// the file writes them. Valid only as long as the bytes it views.
-class RecordView {
-public:
-    RecordView() = default;
-    explicit RecordView(std::span<const FieldView> fields) : fields_(fields) {}
-    // With the NameKey of each field's name, which makes Find quicker.
-    RecordView(std::span<const FieldView> fields, std::span<const std::uint32_t> keys) : fields_(fields), keys_(keys) {}
-
-    std::span<const FieldView> fields() const { return fields_; }
-    // The value of the first field of that name, or nothing.
-    std::optional<std::string_view> Find(std::string_view name) const;
-    // The value, or the empty text.
-    std::string_view Value(std::string_view name) const { return Find(name).value_or(std::string_view()); }
-    bool Has(std::string_view name) const { return Find(name).has_value(); }
-
-private:
-    std::span<const FieldView> fields_;
-    std::span<const std::uint32_t> keys_;  // empty, or one for each field
-};
+// True when two field names are the same name: ADIF's names are compared
+// without regard to case. Eight bytes at a time, as a log's names are
+// compared with every record.
+[[gnu::always_inline]] inline bool SameName(std::string_view a, std::string_view b) {
+    const std::size_t size = a.size();
+    if (size != b.size()) return false;
+    const auto word = [](const char* at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (!SameFoldedWord(word(a.data() + at), word(b.data() + at))) return false;
+        }
+        // The last eight, which may cover bytes compared already.
+        return SameFoldedWord(word(a.data() + size - 8), word(b.data() + size - 8));
+    }
+    // Shorter names in one word: the first four bytes and the last four
+    // (which may be the same), or byte by byte.
+    const auto shortWord = [size](const char* at) {
+        if (size >= 4) {
+            std::uint32_t first = 0, last = 0;
+            std::memcpy(&first, at, sizeof first);
+            std::memcpy(&last, at + size - 4, sizeof last);
+            return std::uint64_t{first} | std::uint64_t{last} << 32;
+        }
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < size; ++i) word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+        return word;
+    };
+    return SameFoldedWord(shortWord(a.data()), shortWord(b.data()));
+}
 
 // A summary of a name that two names that are the same name share: their
 // length and a few of their letters, folded. Names with different keys are
 // different names.
-inline std::uint32_t NameKey(std::string_view name) {
+constexpr std::uint32_t NameKey(std::string_view name) {
     if (name.empty()) return 0;
     const auto fold = [](char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c) & 0xDF); };
     return static_cast<std::uint32_t>(name.size() & 0xFF) | fold(name.front()) << 8 | fold(name.back()) << 16 |
            fold(name[name.size() / 2]) << 24;
 }
+
+// The fields of one record as a reader gathers them, with what makes
+// finding them by name quick, made at the first Find: the NameKey of each,
+// and a small table of where each key stands.
+class RecordFields {
+public:
+    void Clear() {
+        count_ = 0;
+        indexed_ = false;
+    }
+    void Add(const FieldView& field) {
+        if (count_ == fields_.size()) Grow();
+        fields_[count_++] = field;
+    }
+    bool empty() const { return count_ == 0; }
+    std::span<const FieldView> fields() const { return {fields_.data(), count_}; }
+    // The value of the first field of that name, or nothing.
+    std::optional<std::string_view> Find(std::string_view name) const {
+        if (!indexed_) Index();
+        const std::uint32_t key = NameKey(name);
+        for (std::uint32_t at = first_[Slot(key)]; at != kNone; at = next_[at]) {
+            if (keys_[at] == key && SameName(fields_[at].name, name)) return fields_[at].value;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 32;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    static std::size_t Slot(std::uint32_t key) { return (key * 0x9E3779B1u) >> 27; }
+    void Grow();
+    void Index() const;
+
+    std::vector<FieldView> fields_;  // the first count_ are the record's
+    std::size_t count_ = 0;
+    // Made at the first Find: the key of each field, the first field of
+    // each slot of keys, and the field after each in its slot, in file
+    // order.
+    mutable bool indexed_ = false;
+    mutable std::vector<std::uint32_t> keys_;
+    mutable std::array<std::uint32_t, kSlots> first_{};
+    mutable std::vector<std::uint32_t> next_;
+};
+
+// One contact as the reader sees it: its fields in file order, the names as
+// the file writes them. Valid only as long as the bytes it views, and the
+// reader's fields: for the call it is handed to.
+class RecordView {
+public:
+    RecordView() = default;
+    explicit RecordView(const RecordFields& fields) : fields_(&fields) {}
+
+    std::span<const FieldView> fields() const {
+        return fields_ != nullptr ? fields_->fields() : std::span<const FieldView>();
+    }
+    // The value of the first field of that name, or nothing.
+    std::optional<std::string_view> Find(std::string_view name) const {
+        return fields_ != nullptr ? fields_->Find(name) : std::nullopt;
+    }
+    // The value, or the empty text.
+    std::string_view Value(std::string_view name) const { return Find(name).value_or(std::string_view()); }
+    bool Has(std::string_view name) const { return Find(name).has_value(); }
+
+private:
+    const RecordFields* fields_ = nullptr;
+};
+
+// Finds the fields of a few names, named once, in one pass over a record's
+// fields: for a caller that reads the same fields of every record of a
+// log. What it picks is what Find gives for each name.
+class FieldPicker {
+public:
+    static constexpr std::size_t kMostNames = 16;
+    // The value of the first field of each name, in the order of the names;
+    // nothing where the record has none.
+    class Values {
+    public:
+        std::optional<std::string_view> operator[](std::size_t at) const {
+            return (found_ >> at & 1) != 0 ? std::optional(values_[at]) : std::nullopt;
+        }
+        // The value, or the empty text.
+        std::string_view Value(std::size_t at) const {
+            return (found_ >> at & 1) != 0 ? values_[at] : std::string_view();
+        }
+        bool Has(std::size_t at) const { return (found_ >> at & 1) != 0; }
+        void Set(std::size_t at, std::optional<std::string_view> value) {
+            if (!value) return;
+            values_[at] = *value;
+            found_ |= std::uint32_t{1} << at;
+        }
+
+    private:
+        friend class FieldPicker;
+        std::array<std::string_view, kMostNames> values_;
+        std::uint32_t found_ = 0;  // a bit for each value there, the first name's lowest
+    };
+
+    // `names`: different names, at most kMostNames; their texts must
+    // outlive the picker.
+    constexpr explicit FieldPicker(std::span<const std::string_view> names) {
+        if (names.size() > kMostNames) throw std::invalid_argument("FieldPicker: more names than it holds");
+        for (const std::string_view name : names) {
+            names_[count_++] = name;
+            const std::uint32_t key = NameKey(name);
+            std::size_t slot = SlotOf(key);
+            while (slots_[slot].name != 0) slot = (slot + 1) % kSlots;
+            slots_[slot] = {key, static_cast<std::uint8_t>(count_)};
+        }
+    }
+    void Pick(const RecordView& record, Values& values) const;
+
+private:
+    static constexpr std::size_t kSlots = 64;  // a power of two, well above kMostNames
+    static constexpr std::size_t SlotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> 26; }
+    struct Slot {
+        std::uint32_t key = 0;  // the NameKey of the name
+        std::uint8_t name = 0;  // 1 + its place among the names; 0: a free slot
+    };
+    std::array<std::string_view, kMostNames> names_{};
+    std::size_t count_ = 0;
+    std::array<Slot, kSlots> slots_{};  // open addressing: a key's names follow its slot
+};
 
 // One contact that keeps its fields, in file order. Its texts stand in one
 // block, so that a record costs little more than its bytes.

@@ -440,12 +440,21 @@ Journal::Journal(JournalOptions options) : options_(std::move(options)) {}
 
 std::string Journal::PathOf(std::string_view name) const { return StationPath(options_.directory, name); }
 
+bool Journal::WaitForLock(int fd) {
+    if (!options_.waiting || toldWaiting_ || options_.waitingAfter >= options_.lockWait)
+        return LockWithin(fd, options_.lockWait);
+    if (LockWithin(fd, options_.waitingAfter)) return true;
+    toldWaiting_ = true;
+    options_.waiting();
+    return LockWithin(fd, options_.lockWait - options_.waitingAfter);
+}
+
 Journal::Session Journal::Lock() {
     const std::string path = PathOf(kJournalLockFile);
     for (int attempt = 0;; ++attempt) {
         OwnFile lock = OnFile(path, [&] { return OpenOwnFile(path, O_RDWR, true); });
         if (lock.created) SyncDirectoryOf(path);
-        if (!OnFile(path, [&] { return LockWithin(lock.handle.get(), options_.lockWait); }))
+        if (!OnFile(path, [&] { return WaitForLock(lock.handle.get()); }))
             throw JournalFailure(std::string(kJournalBusy), path);
         // A lock file put in the place of this one meanwhile is the lock.
         struct stat now {};

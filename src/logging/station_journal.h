@@ -78,6 +78,10 @@ struct JournalOptions {
     FileOutput* output = nullptr;  // where the bytes go; null: the disk
     // How long a program waits for the lock that another one holds.
     std::chrono::milliseconds lockWait = std::chrono::seconds(5);
+    // Told once, when a wait for the lock has lasted `waitingAfter`: for a
+    // program that can say so while it goes on waiting. Null: nothing told.
+    std::function<void()> waiting;
+    std::chrono::milliseconds waitingAfter = std::chrono::seconds(1);
     // Asks what became of a print job; null: jobs are left as they stand.
     AskJob askJob;
     std::function<adif::Date()> today = TodayUtc;
@@ -162,11 +166,15 @@ public:
     void DropReservation(const PrintedReservation& reservation);
 
 private:
+    // Waits for the lock on `fd` as the options say; false when it stays
+    // another program's.
+    bool WaitForLock(int fd);
     // Reads on into `index` what PRINTED.ADI holds from `from` on.
     adif::File ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t from);
 
     JournalOptions options_;
     FileOutput disk_;
+    bool toldWaiting_ = false;  // options_.waiting was called
 };
 
 // The journal while this program holds the lock. Unlocked when it ends.

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -281,6 +283,61 @@ TEST(AdifReader, TextPastTheBoundIsAProblemAndIsNotKept) {
     EXPECT_EQ(whole.records[1].Get("COMMENT").size(), kMaxTextBytes);
 }
 
+// Names compare without regard to the case of their letters, and of
+// nothing else: each pair of bytes at each place of names of every length
+// up to past three words, against the rule byte by byte.
+TEST(AdifReader, NamesAreTheSameWhateverTheCaseOfTheirLettersAlone) {
+    const auto sameByte = [](unsigned char x, unsigned char y) {
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+        return lower(x) == lower(y);
+    };
+    for (std::size_t size = 1; size <= 26; ++size) {
+        const std::string base = std::string("qso_date_off_app_qslprint_").substr(0, size);
+        for (std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+            for (unsigned x = 0; x < 256; ++x) {
+                for (unsigned y = 0; y < 256; ++y) {
+                    std::string a = base, b = base;
+                    a[at] = static_cast<char>(x);
+                    b[at] = static_cast<char>(y);
+                    if (SameName(a, b) != sameByte(static_cast<unsigned char>(x), static_cast<unsigned char>(y)))
+                        FAIL() << "size " << size << " at " << at << ": " << x << " and " << y;
+                }
+            }
+        }
+        std::string upper = base;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(SameName(base, upper));
+        EXPECT_FALSE(SameName(base, base + "x"));
+    }
+}
+
+// The common tag is read apart from the rest near the end of the bytes and
+// away from it: each byte in a name, and names of every length, read the
+// same wherever they stand.
+TEST(AdifReader, ANameReadsTheSameWhereverItStands) {
+    const std::string after = "<CALL:4>Q2CD <EOR>\n<CALL:4>Q3EF <EOR>\n<CALL:4>Q4GH <EOR>\n";
+    const auto same = [&](const std::string& record) {
+        const File alone = Read(record);
+        const File followed = Read(record + after);
+        ASSERT_EQ(followed.records.size(), alone.records.size() + 3);
+        for (std::size_t i = 0; i < alone.records.size(); ++i) EXPECT_EQ(followed.records[i], alone.records[i]);
+        ASSERT_EQ(followed.problems.size(), alone.problems.size());
+        for (std::size_t i = 0; i < alone.problems.size(); ++i)
+            EXPECT_EQ(followed.problems[i].Text(), alone.problems[i].Text());
+    };
+    for (unsigned c = 1; c < 256; ++c) {
+        SCOPED_TRACE("byte " + std::to_string(c));
+        same("<CALL:4>Q1AB <N" + std::string(1, static_cast<char>(c)) + "ME:1>x <EOR>\n");
+    }
+    for (std::size_t size = 1; size <= 40; ++size) {
+        SCOPED_TRACE("a name of " + std::to_string(size));
+        const std::string name = std::string("APP_QSLPRINT_MY_ANTENNA_AND_MORE_LETTERS").substr(0, size);
+        same("<CALL:4>Q1AB <" + name + ":1>x <EOR>\n");
+        same("<CALL:4>Q1AB <" + name + ":1:S>x <EOR>\n");
+        EXPECT_EQ(Read("<CALL:4>Q1AB <" + name + ":1>x <EOR>\n" + after).records.at(0).Get(name), "x");
+    }
+}
+
 // A file cut anywhere, as a crash in the middle of an append leaves it:
 // WholeLength keeps exactly the records that were complete, and what it
 // keeps reads without a problem.
@@ -304,6 +361,38 @@ TEST(AdifReader, WholeLengthKeepsTheCompleteRecordsOfAFileCutAnywhere) {
         EXPECT_TRUE(kept.problems.empty());
         EXPECT_EQ(kept.records.size(), complete);
         EXPECT_LE(keep, cut);
+    }
+}
+
+// A picker finds what Find finds for each of its names: the first field
+// of the name whatever its case, nothing for a name the record lacks, and
+// names that share a key (QSO_DATE and QSL_DATE) apart.
+TEST(AdifReader, APickerFindsWhatFindFinds) {
+    constexpr std::array<std::string_view, 6> kNames = {"QSO_DATE",          "CALL", "QSL_DATE",
+                                                        "APP_QSLPRINT_CALL", "BAND", "X"};
+    constexpr FieldPicker kPicker{kNames};
+    for (const std::string log : {
+             "<call:4>Q1AB <Qsl_Date:8>20260101 <QSO_DATE:8>20251231 <x:1>a <X:1>b <EOR>",
+             "<QSL_DATE:1>1 <app_qslprint_call:5>Q2 CD <call:0> <CALL:4>Q3EF <EOR>",
+             "<BAND:3>20m <EOR>",
+             "<GRIDSQUARE:4>JO62 <QSL_SENT:1>Y <EOR>",
+         }) {
+        SCOPED_TRACE(log);
+        std::size_t records = 0;
+        ReadEach(
+            log,
+            [&](const RecordView& record) {
+                ++records;
+                FieldPicker::Values values;
+                kPicker.Pick(record, values);
+                for (std::size_t at = 0; at < kNames.size(); ++at) {
+                    EXPECT_EQ(values[at], record.Find(kNames[at])) << kNames[at];
+                    EXPECT_EQ(values.Has(at), record.Has(kNames[at])) << kNames[at];
+                    EXPECT_EQ(values.Value(at), record.Value(kNames[at])) << kNames[at];
+                }
+            },
+            Start::BetweenRecords);
+        EXPECT_EQ(records, 1u);
     }
 }
 

@@ -91,10 +91,13 @@ TEST_F(SmallDiskStation, AFullDiskAtTheRunCostsNoLabelAndPrintsNothingTwice) {
                           LabelBytes({"Q2BBB", "21-XII-26", "14.205", "SSB", "1430", "57", kDefaultPhrases[0]}) +
                           LabelBytes({"Q3CCC", "21-XII-26", "14.205", "SSB", "1501", "599", kDefaultPhrases[0]}));
 
-    // Meanwhile another program may not print them again.
+    // Meanwhile another program may not print them again: qsladif waits
+    // its half minute for the lock, and gives up.
     const CommandResult tool = Qsladif("--station small small/PENDING.ADI");
     EXPECT_EQ(tool.status, 1);
-    EXPECT_EQ(tool.err, "qsladif: small/JOURNAL.LCK: Contact files in use, nothing printed\n");
+    EXPECT_EQ(tool.err,
+              "qsladif: waiting for the station's journal, in use by another program\n"
+              "qsladif: small/JOURNAL.LCK: Contact files in use, nothing printed\n");
     EXPECT_EQ(Printed(), labels);
 
     // Room again: the next save records them, and they leave PENDING.ADI.

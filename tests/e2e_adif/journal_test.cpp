@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "e2e_adif/adif_station.h"
@@ -25,6 +27,17 @@ using JournalTest = AdifStation;
 
 // A program that meets the lock waits a few seconds before it says so.
 constexpr auto kLockMessageWait = 20s;
+
+// What qsladif says when its wait for the lock of another program is not
+// short; it waits on.
+constexpr std::string_view kWaitingLine = "qsladif: waiting for the station's journal, in use by another program\n";
+
+// What a qsladif said on standard error, without the line that it waited:
+// runs at once may wait for each other long on a loaded machine.
+std::string WithoutWaiting(std::string said) {
+    for (std::size_t at; (at = said.find(kWaitingLine)) != std::string::npos;) said.erase(at, kWaitingLine.size());
+    return said;
+}
 
 // How many times each callsign's label stands in the printer's bytes.
 std::map<std::string, int> LabelsPrinted(const std::string& bytes) {
@@ -158,7 +171,7 @@ TEST_F(JournalTest, QsladifAtOnceLosesNothingAndPrintsNothingTwice) {
         }
         ASSERT_EQ(Shell(command + "wait").status, 0);
         for (std::size_t i = 0; i < names.size(); ++i)
-            EXPECT_EQ(dir.Read(std::to_string(i) + ".err"),
+            EXPECT_EQ(WithoutWaiting(dir.Read(std::to_string(i) + ".err")),
                       "qsladif: " + std::to_string(contacts) + " labels printed\n");
         const std::vector<std::string> printed = Calls("PRINTED.ADI");
         EXPECT_EQ(printed.size(), contacts * names.size());
@@ -252,12 +265,23 @@ TEST_F(JournalTest, QslprintThatMeetsTheLockSaysSoAndLosesNothing) {
     again.Release();
     EXPECT_EQ(Calls("PENDING.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
 
-    // qsladif says so on one line, and prints nothing.
+    // qsladif says on one line that it waits, prints nothing while the
+    // lock is held, and prints once it is free.
     HeldLock third(dir.File("JOURNAL.LCK"));
-    const CommandResult tool = Qsladif("PENDING.ADI");
-    EXPECT_EQ(tool.status, 1);
-    EXPECT_EQ(tool.err, "qsladif: JOURNAL.LCK: Contact files in use, nothing printed\n");
+    CommandResult tool;
+    std::thread waiting([&] { tool = Qsladif("PENDING.ADI 2>tool.err"); });
+    const auto deadline = std::chrono::steady_clock::now() + kLockMessageWait;
+    while (!dir.Exists("tool.err") || dir.Read("tool.err").empty()) {
+        if (std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(dir.Exists("tool.err") ? dir.Read("tool.err") : "", std::string(kWaitingLine));
     EXPECT_EQ(Printed(), "");
+    third.Release();
+    waiting.join();
+    EXPECT_EQ(tool.status, 0);
+    EXPECT_EQ(dir.Read("tool.err"), std::string(kWaitingLine) + "qsladif: 2 labels printed\n");
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
 }
 
 // The journal's files are plain files of the station's own. PENDING.ADI

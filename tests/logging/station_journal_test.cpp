@@ -300,20 +300,27 @@ TEST(StationJournal, FilesThatAreNotTheJournalsAreRefused) {
 }
 
 // Another program that holds the lock past the wait: the contact is kept
-// and written at the next save.
+// and written at the next save. A program that says it waits says so once.
 TEST(StationJournal, ALockHeldByAnotherProgram) {
     test::StationDir dir;
-    const int held = ::open(dir.File("JOURNAL.LCK").c_str(), O_RDWR | O_CREAT, 0644);
+    const int held = ::open(dir.File("JOURNAL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    Journal journal(Options());
-    try {
-        journal.Lock();
-        ADD_FAILURE() << "no failure";
-    } catch (const JournalFailure& failure) {
-        EXPECT_STREQ(failure.what(), "Contact files in use");
-        EXPECT_EQ(failure.path(), "JOURNAL.LCK");
+    JournalOptions options = Options();
+    int told = 0;
+    options.waiting = [&told] { ++told; };
+    options.waitingAfter = 50ms;
+    Journal journal(options);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            journal.Lock();
+            ADD_FAILURE() << "no failure";
+        } catch (const JournalFailure& failure) {
+            EXPECT_STREQ(failure.what(), "Contact files in use");
+            EXPECT_EQ(failure.path(), "JOURNAL.LCK");
+        }
     }
+    EXPECT_EQ(told, 1);
     ::close(held);
     journal.Lock().AppendPending({LogRecord("Q1AAA", "1200")});
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{"Q1AAA"});

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstring>
+#include <functional>
+#include <span>
 #include <tuple>
 
 #include "adif/text.h"
@@ -178,21 +181,61 @@ std::string ParseDateFormat(const std::string& format) {
     return adif::ToCp437(format);
 }
 
+// The fields of a record that the selection and a row of --list read.
+enum Picked : std::size_t {
+    kCall,
+    kQsoDate,
+    kTimeOn,
+    kBand,
+    kFreq,
+    kMode,
+    kSubmode,
+    kRstSent,
+    kQslSent,
+    kTyped,
+    kPicks
+};
+constexpr std::array<std::string_view, kPicks> kPickedNames = {"CALL", "QSO_DATE", "TIME_ON",  "BAND",     "FREQ",
+                                                               "MODE", "SUBMODE",  "RST_SENT", "QSL_SENT", kTypedCall};
+constexpr adif::FieldPicker kPicker{kPickedNames};
+
+// Those fields of one record, found in one pass over its fields.
+class PickedFields {
+public:
+    explicit PickedFields(const adif::RecordView& record) { kPicker.Pick(record, values_); }
+    explicit PickedFields(const adif::Record& record) {
+        for (std::size_t at = 0; at < kPicks; ++at) values_.Set(at, record.Find(kPickedNames[at]));
+    }
+    // The value, or the empty text.
+    std::string_view Value(Picked which) const { return values_.Value(which); }
+    bool Has(Picked which) const { return values_.Has(which); }
+
+private:
+    adif::FieldPicker::Values values_;
+};
+
 // The record's BAND, else the band its FREQ lies in.
-template <typename AnyRecord>
-std::string BandOfRecord(const AnyRecord& record) {
-    const std::string_view band = record.Value("BAND");
+std::string BandOfRecord(const PickedFields& record) {
+    const std::string_view band = record.Value(kBand);
     if (!band.empty()) return std::string(band);
-    if (const auto frequency = adif::ParseFrequency(record.Value("FREQ")))
+    if (const auto frequency = adif::ParseFrequency(record.Value(kFreq)))
         return adif::BandOf(std::strtod(frequency->c_str(), nullptr));
     return {};
 }
 
+// How long qsladif waits for a journal that another program holds: longer
+// than qslprint, whose operator waits at the screen, since a tool may run
+// beside others that print long runs. It says so once it waits.
+constexpr std::chrono::seconds kLockWait{30};
+
 // The station's journal as qsladif uses it: a damaged PENDING.ADI that it
-// keeps in a rescue copy is told on standard error.
+// keeps in a rescue copy, and a wait for the lock, are told on standard
+// error.
 Journal StationJournal(const Options& options, std::ostream& err) {
     JournalOptions journal;
     journal.directory = options.station;
+    journal.lockWait = kLockWait;
+    journal.waiting = [&err] { err << "qsladif: waiting for the station's journal, in use by another program\n"; };
     journal.askJob = [](const std::string& tag) { return AskPrintJob(tag, std::chrono::seconds(5)); };
     journal.notice = [&err](const std::string& text) { err << "qsladif: warning: " << text << "\n"; };
     return Journal(journal);
@@ -365,13 +408,10 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
             StationPrinter printer(StationPrinters(options.station), std::chrono::seconds(20));
             printer.SetJobStarted([&run](const std::string& tag) { run.JobStarted(tag); });
             try {
-                if (document.format == DocumentFormat::Raw) {
-                    // The strip's bytes go as they always went, one at a time.
-                    for (const char byte : document.bytes) printer.Send(static_cast<std::uint8_t>(byte));
-                    end = printer.EndJob();
-                } else {
-                    end = printer.PrintDocument(document.bytes, document.format);
-                }
+                // The whole run in one go, the strip's bytes as a page run's:
+                // to a device in a few large writes, not a write a byte. Its
+                // contacts are recorded once all of it went through.
+                end = printer.PrintDocument(document.bytes, document.format);
             } catch (const Failure&) {
                 job = printer.jobTag();
                 reason = printer.failureReason();
@@ -504,21 +544,20 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
 namespace {
 
 // True when `record` passes --since, --until, --call, --band and --mode.
-template <typename AnyRecord>
-bool MatchesFilters(const AnyRecord& record, const Options& options) {
+bool MatchesFilters(const PickedFields& record, const Options& options) {
     if (options.since || options.until) {
-        const std::optional<adif::Date> date = adif::ParseAdifDate(record.Value("QSO_DATE"));
+        const std::optional<adif::Date> date = adif::ParseAdifDate(record.Value(kQsoDate));
         if (!date) return false;
         if (options.since && *date < *options.since) return false;
         if (options.until && *options.until < *date) return false;
     }
     if (!options.calls.empty() && std::ranges::none_of(options.calls, [&record](const std::string& call) {
-            return adif::SameName(record.Value("CALL"), call);
+            return adif::SameName(record.Value(kCall), call);
         }))
         return false;
     if (!options.band.empty() && !adif::SameName(BandOfRecord(record), options.band)) return false;
-    if (!options.mode.empty() && !adif::SameName(record.Value("MODE"), options.mode) &&
-        !adif::SameName(record.Value("SUBMODE"), options.mode))
+    if (!options.mode.empty() && !adif::SameName(record.Value(kMode), options.mode) &&
+        !adif::SameName(record.Value(kSubmode), options.mode))
         return false;
     return true;
 }
@@ -532,16 +571,14 @@ bool SentTaken(std::string_view sent, const Options& options) {
 
 // A record whose label would show no callsign: no CALL, or a blank one,
 // and no callsign as qslprint's operator typed it.
-template <typename AnyRecord>
-bool LacksCall(const AnyRecord& record) {
-    const std::string_view call = record.Value("CALL");
-    return std::ranges::all_of(call, [](char c) { return c == ' ' || c == '\t'; }) && !record.Has(kTypedCall);
+bool LacksCall(const PickedFields& record) {
+    const std::string_view call = record.Value(kCall);
+    return std::ranges::all_of(call, [](char c) { return c == ' ' || c == '\t'; }) && !record.Has(kTyped);
 }
 
-template <typename AnyRecord>
-Choice ChooseAny(const AnyRecord& record, const Options& options) {
+Choice ChoosePicked(const PickedFields& record, const Options& options) {
     if (!MatchesFilters(record, options)) return Choice::LeftOut;
-    const std::string_view sent = record.Value("QSL_SENT");
+    const std::string_view sent = record.Value(kQslSent);
     if (!SentTaken(sent, options))
         return adif::SameName(sent, "N") && !options.sent ? Choice::LeftOutForN : Choice::LeftOut;
     return LacksCall(record) ? Choice::LeftOutWithoutCall : Choice::Taken;
@@ -549,8 +586,12 @@ Choice ChooseAny(const AnyRecord& record, const Options& options) {
 
 }  // namespace
 
-Choice Choose(const adif::Record& record, const Options& options) { return ChooseAny(record, options); }
-Choice Choose(const adif::RecordView& record, const Options& options) { return ChooseAny(record, options); }
+Choice Choose(const adif::Record& record, const Options& options) {
+    return ChoosePicked(PickedFields(record), options);
+}
+Choice Choose(const adif::RecordView& record, const Options& options) {
+    return ChoosePicked(PickedFields(record), options);
+}
 
 void RefuseOverwrite(const Options& options) {
     if (!options.output || *options.output == "-") return;
@@ -567,37 +608,80 @@ void RefuseOverwrite(const Options& options) {
     }
 }
 
-void AppendListRow(std::string& out, const adif::RecordView& record, const PrintedIndex* printed) {
-    const std::string_view date = record.Value("QSO_DATE");
-    if (const auto read = adif::ParseAdifDate(date)) {
-        // As YYYY-MM-DD.
-        const auto digits = [&out](int value, int count) {
-            char text[4];
-            for (int i = count - 1; i >= 0; --i, value /= 10) text[i] = static_cast<char>('0' + value % 10);
-            out.append(text, static_cast<std::size_t>(count));
-        };
-        digits(read->year, 4);
-        out += '-';
-        digits(read->month, 2);
-        out += '-';
-        digits(read->day, 2);
-        out.append(2, ' ');
-    } else {
-        AppendShown(out, date, 12);
+namespace {
+
+// One column of a row of --list: its value, and the width it is padded to.
+struct Column {
+    std::string_view value;
+    std::size_t width = 0;
+};
+
+// Appends the columns as AppendShown does, and a line end. Values of
+// printable ASCII alone, as nearly all are, are copied in one go.
+void AppendColumns(std::string& out, std::span<const Column> columns) {
+    std::size_t most = 1;
+    bool plain = true;
+    for (const Column& column : columns) {
+        plain = plain && std::ranges::all_of(column.value, [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
+        most += std::max(column.value.size() + 1, column.width);
     }
-    AppendShown(out, record.Value("TIME_ON").substr(0, 4), 6);
-    AppendShown(out, record.Value("CALL"), 12);
-    AppendShown(out, BandOfRecord(record), 8);
-    AppendShown(out, record.Value("FREQ"), 12);
-    const std::string_view submode = record.Value("SUBMODE");
-    AppendShown(out, submode.empty() ? record.Value("MODE") : submode, 8);
-    AppendShown(out, record.Value("RST_SENT"), 6);
+    if (!plain) {
+        for (const Column& column : columns) AppendShown(out, column.value, column.width);
+        out += '\n';
+        return;
+    }
+    const std::size_t start = out.size();
+    out.resize(start + most);
+    char* at = out.data() + start;
+    for (const Column& column : columns) {
+        const std::size_t size = column.value.size();
+        if (size > 0) std::memcpy(at, column.value.data(), size);  // an empty value may have no bytes at all
+        at += size;
+        if (column.width == 0) continue;
+        const std::size_t blanks = size < column.width ? column.width - size : 1;
+        std::memset(at, ' ', blanks);
+        at += blanks;
+    }
+    *at++ = '\n';
+    out.resize(static_cast<std::size_t>(at - out.data()));
+}
+
+// A row of --list, for the fields picked of a record that printed on
+// `printed`, if it did.
+void AppendPickedRow(std::string& out, const PickedFields& record, const std::optional<adif::Date>& printed) {
+    std::string_view date = record.Value(kQsoDate);
+    char dashed[10];  // the date as YYYY-MM-DD
+    if (const auto read = adif::ParseAdifDate(date)) {
+        const auto digits = [&dashed](int value, int at, int count) {
+            for (int i = at + count - 1; i >= at; --i, value /= 10) dashed[i] = static_cast<char>('0' + value % 10);
+        };
+        digits(read->year, 0, 4);
+        dashed[4] = '-';
+        digits(read->month, 5, 2);
+        dashed[7] = '-';
+        digits(read->day, 8, 2);
+        date = std::string_view(dashed, sizeof dashed);
+    }
+    const std::string band = BandOfRecord(record);
+    const std::string_view submode = record.Value(kSubmode);
     std::string printedOn;
-    if (const std::optional<adif::Date> day = printed ? printed->Printed(record) : std::nullopt)
-        printedOn = day->year > 0 ? FormatDate(*day, "YYYY-MM-DD") : "yes";
-    AppendShown(out, record.Value("QSL_SENT"), printedOn.empty() ? 0 : 10);
-    out += printedOn;
-    out += '\n';
+    if (printed) printedOn = printed->year > 0 ? FormatDate(*printed, "YYYY-MM-DD") : "yes";
+    const std::array<Column, 9> columns = {{{date, 12},
+                                            {record.Value(kTimeOn).substr(0, 4), 6},
+                                            {record.Value(kCall), 12},
+                                            {band, 8},
+                                            {record.Value(kFreq), 12},
+                                            {submode.empty() ? record.Value(kMode) : submode, 8},
+                                            {record.Value(kRstSent), 6},
+                                            {record.Value(kQslSent), printedOn.empty() ? 0u : 10u},
+                                            {printedOn, 0}}};
+    AppendColumns(out, columns);
+}
+
+}  // namespace
+
+void AppendListRow(std::string& out, const adif::RecordView& record, const PrintedIndex* printed) {
+    AppendPickedRow(out, PickedFields(record), printed ? printed->Printed(record) : std::nullopt);
 }
 
 namespace {
@@ -624,10 +708,14 @@ void CheckLog(const adif::File& file, std::size_t whole, const std::string& stag
     throw Failure(first.Text() + (more > 0 ? " (and " + std::to_string(more) + " more broken records)" : ""));
 }
 
+// What a read of the logs hands on of each record the selection takes: the
+// record, and the fields that the selection read of it.
+using TakenSink = std::function<void(const adif::RecordView&, const PickedFields&)>;
+
 // Reads every log named, as it comes, each record the selection takes to
 // `onTaken`. Throws Failure, after the log's name, for a log that cannot be
 // read or is broken.
-void ReadLogs(const Options& options, std::ostream& err, const adif::RecordSink& onTaken, LeftOutOfLogs& leftOut) {
+void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTaken, LeftOutOfLogs& leftOut) {
     std::vector<FileIdentity> read;
     for (const std::string& name : options.files) {
         const std::string stage = name == "-" ? "standard input" : name;
@@ -635,8 +723,9 @@ void ReadLogs(const Options& options, std::ostream& err, const adif::RecordSink&
             std::size_t whole = 0;
             const std::optional<adif::File> file = ReadInputOnce(name, read, [&](const adif::RecordView& record) {
                 ++whole;
-                switch (Choose(record, options)) {
-                    case Choice::Taken: onTaken(record); break;
+                const PickedFields picked(record);
+                switch (ChoosePicked(picked, options)) {
+                    case Choice::Taken: onTaken(record, picked); break;
                     case Choice::LeftOutForN: ++leftOut.forN; break;
                     case Choice::LeftOutWithoutCall: ++leftOut.withoutCall; break;
                     case Choice::LeftOut: break;
@@ -657,6 +746,9 @@ void TellLeftOutOfLogs(const LeftOutOfLogs& leftOut, std::ostream& err) {
             << " with QSL_SENT N left out (--sent N takes them)\n";
 }
 
+// The rows of --list go to standard output in writes of about this much.
+constexpr std::size_t kRowsWritten = 1 << 20;
+
 // --list: a row for each contact selected, written as the logs are read,
 // with the day each printed (from PRINTED.ADI as it stands).
 int ListLogs(const Options& options, std::ostream& out, std::ostream& err) {
@@ -676,10 +768,10 @@ int ListLogs(const Options& options, std::ostream& out, std::ostream& err) {
     try {
         ReadLogs(
             options, err,
-            [&](const adif::RecordView& record) {
+            [&](const adif::RecordView& record, const PickedFields& picked) {
                 ++listed;
-                AppendListRow(rows, record, &printed);
-                if (rows.size() >= (64 << 10)) write();
+                AppendPickedRow(rows, picked, printed.Printed(record));
+                if (rows.size() >= kRowsWritten) write();
             },
             leftOut);
     } catch (const Failure&) {
@@ -721,7 +813,8 @@ std::vector<adif::Record> SelectContacts(const Options& options, std::ostream& e
     std::vector<adif::Record> selected;
     LeftOutOfLogs leftOut;
     ReadLogs(
-        options, err, [&selected](const adif::RecordView& record) { selected.emplace_back(record); }, leftOut);
+        options, err,
+        [&selected](const adif::RecordView& record, const PickedFields&) { selected.emplace_back(record); }, leftOut);
     TellLeftOutOfLogs(leftOut, err);
     return selected;
 }
