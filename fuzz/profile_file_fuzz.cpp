@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/profile_file.h"
 #include "fuzz_check.h"
-#include "profile/profile_file.h"
 
 using qsl::fuzz::Require;
 

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "adif/adif.h"
-#include "logging/station_log.h"
+#include "journal/station_log.h"
 #include "shared/measured_run.h"
 #include "support/program_station.h"
 #include "support/pty/pty_program.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "cups/cups_server.h"
-#include "labels/cups_printer.h"
+#include "printer/cups_printer.h"
 #include "support/label_bytes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "profile/first_run_setup.h"
+#include "screens/first_run_setup.h"
 #include "text/color.h"
 
 namespace qsl {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/failure.h"
-#include "logging/station_journal.h"
+#include "journal/station_journal.h"
 #include "sheets/next_label.h"
 #include "sheets/station_pages.h"
 

@@ -5,8 +5,8 @@
 #include "console/text_console.h"
 #include "core/contact_batch.h"
 #include "core/station_profile.h"
-#include "labels/printer_port.h"
-#include "logging/station_log.h"
+#include "journal/station_log.h"
+#include "printer/printer_port.h"
 #include "sheets/station_pages.h"
 #include "shell/error_trap.h"
 

@@ -19,9 +19,9 @@
 
 #include "core/failure.h"
 #include "cups/cups_server.h"
-#include "labels/cups_printer.h"
-#include "labels/printer_port.h"
-#include "labels/station_printer.h"
+#include "printer/cups_printer.h"
+#include "printer/printer_port.h"
+#include "printer/station_printer.h"
 #include "support/failure_text.h"
 #include "support/station_dir.h"
 

@@ -13,7 +13,7 @@
 
 #include "core/failure.h"
 #include "cups/cups_server.h"
-#include "labels/cups_printer.h"
+#include "printer/cups_printer.h"
 #include "support/failure_text.h"
 
 namespace qsl {

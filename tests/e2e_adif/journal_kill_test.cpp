@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "e2e_adif/adif_station.h"
-#include "logging/station_journal.h"
+#include "journal/station_journal.h"
 
 namespace qsl::e2e {
 namespace {

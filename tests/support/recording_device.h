@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "labels/printer_port.h"
+#include "printer/printer_port.h"
 
 namespace qsl::test {
 

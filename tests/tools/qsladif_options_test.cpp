@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/standard_options.h"
 #include "qsladif_tool.h"
-#include "shell/standard_options.h"
 
 namespace qsl::qsladif {
 namespace {

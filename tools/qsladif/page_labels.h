@@ -8,7 +8,7 @@
 
 #include "adif/adif.h"
 #include "core/station_profile.h"
-#include "logging/contact_adif.h"
+#include "journal/contact_adif.h"
 #include "sheets/page_run.h"
 
 namespace qsl::qsladif {

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/standard_options.h"
 #include "core/failure.h"
 #include "core/file_identity.h"
 #include "core/file_io.h"
 #include "picture_source.h"
-#include "shell/standard_options.h"
 #include "text/picture_file.h"
 
 namespace {
