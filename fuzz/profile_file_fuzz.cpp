@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the profile reader as the content of "INFO.DTA".
 // A read either fills all eleven fields or fails with "Input past end of
 // file" and leaves the profile as it was; a value never holds a NUL or a

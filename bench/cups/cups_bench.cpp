@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sends label runs of 50 labels through a raw CUPS queue of a cupsd started
 // for the purpose, and reports how long the operator waits at the end of a
 // run (the job closed and taken by the queue) and the whole run's time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds the keys of whole 50-contact batches through the contact entry screen
 // as fast as they come, drawing each frame through the renderer the way the
 // terminal would before every key wait, and reports the time per contact and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What every qslprint tool does alike at its front door: the two options it
 // knows, --help (usage on standard output) and --version (name, version and

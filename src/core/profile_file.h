@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The station profile on disk: "INFO.DTA", one line of eleven quoted fields.
 // Reading follows the forgiving rules of a hand-edited text file; writing

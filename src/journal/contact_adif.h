@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A keyed contact as an ADIF record, and an ADIF record as the contact a
 // label is printed from. The texts as typed travel in APP_QSLPRINT_ fields,

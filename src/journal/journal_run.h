@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // One label run in the station's journal, from the claim of its contacts
 // to their record, as qslprint and qsladif both make it:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The station's journal: PENDING.ADI (every confirmed contact whose label
 // has not printed), PRINTED.ADI (every label printed, only ever appended

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // qslprint's side of the station's journal (journal/station_journal.h):
 // each confirmed contact is appended to PENDING.ADI before the next prompt,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The functions of libcups that the CUPS printer calls, found in the library
 // when a CUPS queue is first used rather than linked at the start: a station

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A printer queue of CUPS, reached through libcups. The bytes of one label
 // run or alignment grid go to the queue as one raw job, opened at the run's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The label run: the printer set-up bytes, then one six-line QSL label for
 // each contact of the batch, in slot order.

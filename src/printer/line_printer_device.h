@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The printer on a Linux machine: the first of a list of candidates that
 // exists (a station's are StationPrinters, in station_printer.h), opened at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the printer's bytes go: the line printer device, a CUPS queue, or
 // whatever a test puts in their place.

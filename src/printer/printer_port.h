@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one channel to the printer: every byte straight to the device, with the
 // column count, the 80-column width rule and CR LF line ends.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a station's labels go: a CUPS queue when the station directory's
 // LPT1 is a symbolic link to "cups:QUEUE" (or "cups:" for the default

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Main menu choice 1: the contact entry screen, from the batch header to the
 // print command or the batch-full prompt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/first_run_setup.h"
 
 #include "core/profile_file.h"

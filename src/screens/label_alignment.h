@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Menu choice 3: prints a block of "X" one label high, as often as the
 // operator asks, so that the label strip can be lined up in the printer.

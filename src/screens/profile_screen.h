@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four operator values as the profile screen shows and asks them. The
 // first-run setup and the profile editor share these positions and prompts.

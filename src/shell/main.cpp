@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qslprint: prints QSL labels for a batch of radio contacts on an ESC/P
 // dot-matrix printer. Runs in the current directory, which holds the station
 // profile "INFO.DTA" (and may hold screen pictures of its own; the others are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's frame: start-up with the title, the profile load, the main
 // menu and its four choices, the exit confirmation and the farewell.

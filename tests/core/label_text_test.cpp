@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The label made once from the contact and the profile, as both writers take
 // it: the strip prints its pieces as items, a page draws its lines.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a CUPS run leaves to be asked about later, against a real cupsd of
 // the test's own: each job's tag is told before a byte of it is sent; a job
 // that printed is Delivered, one still printing as the wait runs out is

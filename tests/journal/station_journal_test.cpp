@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station's journal on its own: what a program killed at any write
 // leaves is mended by the next one, the tail of another program's file is
 // kept as it is, rescue copies are never overwritten, files that are not

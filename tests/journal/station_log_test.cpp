@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contacts as ADIF records, and the station's PENDING.ADI and
 // PRINTED.ADI as qslprint keeps them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which printer the station uses: only a link whose target starts with
 // "cups:" is a CUPS queue; every other LPT1 stays the line printer device.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The contact entry screen driven with scripted keys: the batch header, the
 // contacts with their echoes and shade blocks, the commands at the callsign
 // prompt and the two ways a batch ends.

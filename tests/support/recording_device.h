@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A printer of the tests' own: keeps every byte, notes the column count at
 // each carriage return, and can fail (run out of paper, say) once it has

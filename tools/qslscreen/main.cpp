@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qslscreen: turns a readable picture source into a screen image file and
 // back, so that the program's screens can be redrawn in a text editor.
 
