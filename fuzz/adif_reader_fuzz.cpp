@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the ADI reader as the content of a log file. The
 // reader never throws and reports every problem inside the file; what it
 // read, written again, reads back the same with no problem; the whole part

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary lines to the text and number rules of line input. A text
 // value is always a piece of the line, and the same value typed between
 // double quotes reads back unchanged; an accepted number is a number (an

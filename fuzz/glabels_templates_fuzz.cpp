@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the reader of gLabels template files, as a file
 // of the user's template directory, and resolves what it read. Nothing
 // crashes or hangs, and every stock it gives can be printed on: a page and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds random bytes to the key decoder in random pieces at random times. The
 // input is a series of records: a time step in milliseconds, a length, then
 // that many bytes. Checks: every key takes at least one byte; a key is a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds random keys to the line editor on a screen. The first two bytes place
 // the start of the line (row, column); every further pair is one key. After
 // each key: the line holds at most 255 characters, the edit position lies

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the profile reader as the content of "INFO.DTA".
 // A read either fills all eleven fields or fails with "Input past end of
 // file" and leaves the profile as it was; a value never holds a NUL or a
@@ -13,8 +14,8 @@
 #include <vector>
 
 #include "core/failure.h"
+#include "core/profile_file.h"
 #include "fuzz_check.h"
-#include "profile/profile_file.h"
 
 using qsl::fuzz::Require;
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang and runs each of them, all at once, for
 # SECONDS seconds (default 60). Prints one summary line per target and exits
 # non-zero if any target found a crash, a hang or a broken invariant.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the screen picture loader as the content of a file
 // and checks the outcome against the file format: the cells hold exactly the
 // data bytes that were there (up to the screen's 4000), a file short of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the reader of qslprint.conf. A read either gives
 // settings within their bounds (a stock named, offsets of -50 to 50 mm, a
 // font named, all of it UTF-8 text without control bytes) or fails with one

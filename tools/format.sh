@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Formats the C++ sources with clang-format (.clang-format at the top).
 # Usage: tools/format.sh          formats every tracked .cpp and .h in place
 #        tools/format.sh --check  changes nothing; fails and names the files that differ

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs those of the Debian packages named that are missing, with apt-get
 # (through sudo when not root). --build-depends adds the packages that
 # building qslprint needs: the Build-Depends of debian/control.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of qslprint (dpkg-buildpackage -us -uc -b) and
 # says where it is. Installs what the build needs when it is missing.
 # Usage: tools/package.sh        then: sudo dpkg -i <the .deb it names>

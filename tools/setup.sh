@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what a fresh Debian machine lacks to build and run qslprint, and
 # builds it into build/.
 # Usage: tools/setup.sh [--tests] [TARGET ...]   (default: everything build/ is set up for)

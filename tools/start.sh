@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds qslprint, prepares a station directory and starts the program in it.
 # Usage: tools/start.sh [STATION_DIR]   (default: station/ beside the sources)
 # The directory keeps its "INFO.DTA" and any picture already there; missing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds qslprint with its tests and runs every test.
 # Usage: tools/test.sh [--sanitize]   (--sanitize: AddressSanitizer and UBSan build in build-asan/)
 # Says little when all is well: the tests that fail or are skipped, with the

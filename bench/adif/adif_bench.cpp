@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_adif: the ADIF side of qslprint beside the disk's own speed, in one
 // run:
 //   1. qsladif --list on logs of 100,000 and 1,000,000 contacts (made here,
@@ -31,7 +32,7 @@
 #include <vector>
 
 #include "adif/adif.h"
-#include "logging/station_log.h"
+#include "journal/station_log.h"
 #include "shared/measured_run.h"
 #include "support/program_station.h"
 #include "support/pty/pty_program.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_console [idle seconds]: prints what drawing costs the terminal.
 //   - bytes sent for each change against what ncursesw sends for the same
 //     cells (ncurses_peer in an 80 x 25 pty, TERM=xterm-256color): the seven

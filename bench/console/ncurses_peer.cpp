@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ncurses_peer: the drawing of the same screens by ncursesw, for
 // bench_console to weigh the renderer against. It runs on a terminal (a pty
 // in the benchmark) and takes commands on descriptor 3, answering each with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sends label runs of 50 labels through a raw CUPS queue of a cupsd started
 // for the purpose, and reports how long the operator waits at the end of a
 // run (the job closed and taken by the queue) and the whole run's time.
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "cups/cups_server.h"
-#include "labels/cups_printer.h"
+#include "printer/cups_printer.h"
 #include "support/label_bytes.h"
 
 namespace {

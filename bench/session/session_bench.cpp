@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one scripted session of the whole program: start-up, a batch of 50
 // contacts, the labels printed, the profile editor, and the exit. First
 // in-process, through the real renderer, with a terminal that only counts

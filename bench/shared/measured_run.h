@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the benchmarks that run the real qslprint share: the launcher's
 // options for a run that is measured, the menu prompt as it comes in the

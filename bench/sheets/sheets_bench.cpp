@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Draws a run of six-line QSL labels on Avery L7160 sheets to a PDF file, as
 // a program does it (the page library loaded with dlopen, the file saved
 // whole), and beside it has glabels-3-batch (Debian's glabels) merge the same

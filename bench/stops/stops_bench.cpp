@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // bench_stops [RUNS]: the real qslprint in a pseudo-terminal, sent SIGTERM
 // where a stop from outside used to wait, timed from the signal to the end
 // of the process:

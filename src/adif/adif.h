@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ADI files, the plain-text form of the Amateur Data Interchange Format that
 // log programs exchange contacts in: an optional header ended by <EOH>, then

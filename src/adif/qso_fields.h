@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The typed texts of a contact read as ADIF values: a date, a time, a
 // frequency in MHz with its band, a mode with its submode. Each reader gives

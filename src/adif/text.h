@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // ADIF values as the label needs them. Log programs write their values in
 // UTF-8 or in ISO 8859-1; the label and INFO.DTA hold code page 437.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a typed line becomes an answer: the text rules of InputText and the
 // number rules of InputNumber, as pure functions of the line.

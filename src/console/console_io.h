@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the text console needs from the outside world: a way to show the
 // screen and wait, for a key or for a counted pause. The real terminal is one

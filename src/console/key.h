@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A key as the PC keyboard gives it: a character code, or the code 0 and a
 // scan code for keys that have no character. Ctrl+Break is a key of its own.

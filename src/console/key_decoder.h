@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns the bytes a terminal sends into PC keys: characters, the escape
 // sequences of cursor and function keys (with their Shift, Ctrl and Alt

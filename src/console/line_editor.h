@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The small line editor of line input: a state machine fed one Key at a
 // time, holding the typed line and echoing it on the Screen from where the

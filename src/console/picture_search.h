@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where a screen picture is read from: the station directory (the current
 // directory) first, then the directory of the installed pictures.

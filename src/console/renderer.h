@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Turns the screen model into terminal output: the bytes that bring what the
 // terminal shows up to date with a Screen. For every frame it weighs a few

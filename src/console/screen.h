@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 80 x 25 text screen as the program sees it: cells of character and
 // attribute, the cursor with its past-the-last-column state, the current

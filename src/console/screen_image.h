@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Screen image files (see text/picture_file.h) onto the screen. The pieces
 // here are pure apart from LoadScreenImageFile, which reads a file onto a

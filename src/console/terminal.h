@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The real terminal behind the console: raw mode and the alternate screen
 // for as long as a Terminal lives, the screen drawn through the renderer,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal's traits from its terminfo entry. Kept apart from the rest of
 // the console: the terminfo header defines many short macro names.
 

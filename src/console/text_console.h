@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's one way to the operator: the screen model plus line input,
 // number input, single keys, screen pictures and the stop on an unhandled

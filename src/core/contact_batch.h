@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The batch of up to 50 contacts keyed in one go, sharing one header.
 

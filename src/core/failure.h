@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two ways a run is cut short: a Failure of a file, picture, printer or
 // console operation, raised to the error trap, and ProgramStop, which unwinds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Which file a name or an open descriptor stands for, whatever the name:
 // "P.ADI", "./P.ADI", a hard link and a symbolic link to it are one file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way the programs read and write the bytes of files: opening a
 // file to be read, reading it piece by piece or whole within a bound,

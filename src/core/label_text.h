@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A QSL label as lines of text, each with the style it is printed in, made
 // once from the contact and the profile for whichever writer prints it: the

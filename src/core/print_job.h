@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A print job that outlives the run that sent it: a CUPS job whose labels
 // may still be printing when the program goes on. The journal keeps its tag

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Files that no crash can leave damaged: a file replaced whole goes through a
 // temporary file in the same directory that is flushed to disk and renamed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The station directory: where INFO.DTA, the contact files and the LPT1
 // entry of one station are found.

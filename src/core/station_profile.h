@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the program knows of the operator's own station: four values typed on
 // the profile screen and seven phrases printed on every label.

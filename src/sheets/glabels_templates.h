@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // gLabels template files, read as they are found at run time: Debian's
 // glabels-data (/usr/share/libglabels-3.0/templates/*.xml) and the user's own

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The next free label of the sheet in the station's printer, kept by the
 // programs in a small file of their own in the station directory,

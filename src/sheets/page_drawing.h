@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Page labels drawn as PDF with cairo, their text laid out with pango and
 // fontconfig; the fonts are embedded (as subsets) in the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a run of page labels is made of: the stock, where on the first sheet
 // it starts, the printer's offsets, the font and the labels; and what the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The page library as the programs see it: loaded at the first page run, not
 // at the start, so that a station that prints on the strip never maps cairo,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page library's table: the catalogue of stocks and the PDF writer
 // behind SheetsModule, each call's failure turned into its message.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The page library's door: one function, found with dlsym, that gives a
 // table of what the library does. The library holds everything that needs

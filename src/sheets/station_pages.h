@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a station prints its labels at the moment of a run: its settings,
 // read anew for each run (an offset changed after an outline page is in

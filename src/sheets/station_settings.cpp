@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/station_settings.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The station's settings for page labels, "qslprint.conf" in the station
 // directory beside INFO.DTA: `key = value` lines and `#` comments, written by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Label stock: what the labels come on. The strip of the dot-matrix printer,
 // a sheet of adhesive labels for a laser or inkjet printer (Avery L7160 and

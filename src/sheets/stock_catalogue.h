@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Every stock a station may name: the user's own gLabels templates, the
 // built-in stocks and the system's gLabels templates, in that order of

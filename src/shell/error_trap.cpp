@@ -1,9 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/error_trap.h"
 
 #include <array>
 #include <string>
 
-#include "profile/first_run_setup.h"
+#include "screens/first_run_setup.h"
 #include "text/color.h"
 
 namespace qsl {

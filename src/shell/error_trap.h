@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Where the program sends the failures it can live with. A failed profile
 // read becomes the first-run setup; a failure past it is shown on the bottom

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qslprint: prints QSL labels for a batch of radio contacts on an ESC/P
 // dot-matrix printer. Runs in the current directory, which holds the station
 // profile "INFO.DTA" (and may hold screen pictures of its own; the others are
@@ -12,14 +13,14 @@
 #include <string>
 #include <string_view>
 
+#include "cli/standard_options.h"
 #include "console/terminal.h"
 #include "console/text_console.h"
 #include "core/failure.h"
-#include "labels/printer_port.h"
-#include "labels/station_printer.h"
+#include "printer/printer_port.h"
+#include "printer/station_printer.h"
 #include "shell/next_label_command.h"
 #include "shell/program.h"
-#include "shell/standard_options.h"
 
 // The tests of the whole program build it with the build tree's pictures.
 #ifndef QSLPRINT_PICTURE_DIRECTORY

@@ -1,10 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/next_label_command.h"
 
 #include <charconv>
 #include <string>
 
 #include "core/failure.h"
-#include "logging/station_journal.h"
+#include "journal/station_journal.h"
 #include "sheets/next_label.h"
 #include "sheets/station_pages.h"
 

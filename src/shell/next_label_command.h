@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // `qslprint --next-label N`: the next free label of the sheet in the
 // station's printer is N from now on (a new sheet, or one turned over). It

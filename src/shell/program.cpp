@@ -1,13 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/program.h"
 
 #include "core/label_text.h"
-#include "labels/cups_printer.h"
-#include "labels/label_alignment.h"
-#include "labels/label_printer.h"
-#include "logging/contact_entry.h"
+#include "core/profile_file.h"
 #include "picture_names.h"
-#include "profile/profile_editor.h"
-#include "profile/profile_file.h"
+#include "printer/cups_printer.h"
+#include "printer/label_printer.h"
+#include "screens/contact_entry.h"
+#include "screens/label_alignment.h"
+#include "screens/profile_editor.h"
 #include "sheets/next_label.h"
 #include "text/color.h"
 

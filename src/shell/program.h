@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's frame: start-up with the title, the profile load, the main
 // menu and its four choices, the exit confirmation and the farewell.
@@ -5,8 +6,8 @@
 #include "console/text_console.h"
 #include "core/contact_batch.h"
 #include "core/station_profile.h"
-#include "labels/printer_port.h"
-#include "logging/station_log.h"
+#include "journal/station_log.h"
+#include "printer/printer_port.h"
 #include "sheets/station_pages.h"
 #include "shell/error_trap.h"
 

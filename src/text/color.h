@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The sixteen colours of the PC text screen, by the numbers SetColor takes:
 // 0 to 15 as a foreground, 0 to 7 as a background, and a foreground plus

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The glyphs of the IBM PC character set: each cell byte is drawn as the
 // Unicode character that code page 437 shows for it, and typed Unicode comes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Screen picture files: a 7-byte header, then the cells of the 80 x 25 text
 // screen from (1, 1) on, a character byte and an attribute byte each. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The size of the PC's colour text screen: 25 rows of 80 cells.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes a typed line can hold. The line editor takes these as
 // characters; a text that comes from anywhere else (a file, an option) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // UTF-8, read and written in one place. A character is read from the front
 // of some bytes, so a stream that gets its bytes as they come (the keyboard)

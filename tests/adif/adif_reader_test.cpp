@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ADI reader on small files shaped like those real logs write, and on
 // broken records.
 

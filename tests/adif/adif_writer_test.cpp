@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The writer writes what the reader reads back, field for field; values
 // travel between code page 437 and what log programs write.
 

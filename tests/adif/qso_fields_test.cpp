@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typed dates, times, frequencies and modes read as ADIF values.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs found by fuzzing the console's pure pieces, kept so that the faults
 // they showed stay fixed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which file a picture is read from: the current directory first, then the
 // installed picture directory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one way the programs read and write whole files: bounded reads that
 // never wait at the open, and outputs put in place by the safe save or
 // written into a device, never the other way round.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a CUPS run leaves to be asked about later, against a real cupsd of
 // the test's own: each job's tag is told before a byte of it is sent; a job
 // that printed is Delivered, one still printing as the wait runs out is
@@ -19,9 +20,9 @@
 
 #include "core/failure.h"
 #include "cups/cups_server.h"
-#include "labels/cups_printer.h"
-#include "labels/printer_port.h"
-#include "labels/station_printer.h"
+#include "printer/cups_printer.h"
+#include "printer/printer_port.h"
+#include "printer/station_printer.h"
 #include "support/failure_text.h"
 #include "support/station_dir.h"
 

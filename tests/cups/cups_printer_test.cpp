@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CUPS printer against a real cupsd of the test's own: the bytes of a
 // run reach the queue whole, one job per run, and each fault of the server,
 // the queue or the job ends in the printer's own message, in time.
@@ -13,7 +14,7 @@
 
 #include "core/failure.h"
 #include "cups/cups_server.h"
-#include "labels/cups_printer.h"
+#include "printer/cups_printer.h"
 #include "support/failure_text.h"
 
 namespace qsl {

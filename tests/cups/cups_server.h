@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A CUPS server of a test's own: cupsd in a fresh directory, listening on a
 // unix socket there, with a backend "qsltest" that appends each job's bytes

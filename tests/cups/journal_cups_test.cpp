@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal and CUPS jobs that outlive their run, with the real binaries
 // and a cupsd of the test's own: the contacts of a job that has not printed
 // yet stay pending under the job's tag, no other run prints them meanwhile,

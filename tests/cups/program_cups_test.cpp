@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program printing through CUPS: LPT1 a link to "cups:QUEUE" in
 // the station directory, a real cupsd behind it. A label run and each
 // alignment grid arrive as one job each, byte for byte; the faults show the

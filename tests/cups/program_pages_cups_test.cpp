@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qslprint on a page stock through CUPS: LPT1 a link to "cups:QUEUE", a
 // real cupsd behind it. A label run and an outline page each arrive as one
 // PDF job (application/pdf), read back with poppler's tools; the contacts

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one test cupsd of a test program, as a GoogleTest environment.
 
 #include <cups/cups.h>

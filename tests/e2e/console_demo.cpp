@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program of the console alone, for the end-to-end tests: coloured texts
 // and glyphs, a text answer at row 17 and a number answer at row 23, their
 // echo, and one key at the end. It ends the way qslprint does: the terminal

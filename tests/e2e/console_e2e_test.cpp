@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console over a real terminal: console_demo runs in a pseudo-terminal
 // and its screen is read back through libvterm.
 

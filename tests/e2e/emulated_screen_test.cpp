@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The launcher's own checks of what a program shows, which the end-to-end
 // tests rely on to find faults.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Label runs and the alignment grid through a real terminal, with LPT1 a
 // regular file in the station directory that collects the printer's bytes.
 

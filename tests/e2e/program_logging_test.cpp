@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole batch through a real terminal: 50 contacts keyed at once reach the
 // batch-full prompt, whose answer decides between the menu and printing.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qslprint with a page stock through a real terminal: each label run is one
 // PDF, written into LPT1 (a plain file here), that starts at the next free
 // label of the sheet; the screens and keys are those of the strip.

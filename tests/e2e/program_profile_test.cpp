@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The station profile through a real terminal: the first-run setup when
 // INFO.DTA is missing or damaged, and the profile editor's screen and saves.
 

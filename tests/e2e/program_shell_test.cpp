@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's frame through a real terminal: the title, the main menu and
 // its answers, the exit confirmation and the farewell, and the stop when the
 // title picture is missing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole program in terminals larger than 80 x 25: every screen shows the
 // same cells in the top-left 80 x 25 as in an 80 x 25 terminal, and nothing
 // beside them, through the title, the menu and its scrolls, the contact

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the tests of the whole program share: the station directory as a test
 // fixture (every program started there is checked at the end for control

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A station directory for the ADIF tests: the fixture of the whole program,
 // with qsladif run in it and the station's ADIF files read back.

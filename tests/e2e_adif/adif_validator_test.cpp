@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files qslprint and qsladif write, read by the validating ADIF reader
 // that is most used on the npm registry (tcadif, which checks every field
 // against ADIF's data types and refuses the whole file for one that fails).

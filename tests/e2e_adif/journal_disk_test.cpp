@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A station on a disk that fills up or may not be written, as the real
 // binaries meet it: qsladif checks before its first label that the journal
 // can be written and prints nothing when it cannot; qslprint prints all the

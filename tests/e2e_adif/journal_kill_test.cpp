@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The journal under SIGKILL: qslprint keying and printing and qsladif
 // running at once in one station directory, one of them killed at a random
 // moment, 150 times in all (five shards of 30). After each kill, once the
@@ -27,7 +28,7 @@
 #include <vector>
 
 #include "e2e_adif/adif_station.h"
-#include "logging/station_journal.h"
+#include "journal/station_journal.h"
 
 namespace qsl::e2e {
 namespace {

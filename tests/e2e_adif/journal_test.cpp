@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Two programs and more in one station directory, as the real binaries:
 // qslprint and qsladif by turns and at once never undo each other, no
 // label is printed twice and no contact is lost; a program that meets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qslprint killed outright while it keys and prints a batch: whenever the
 // kill lands, PENDING.ADI and PRINTED.ADI read whole, hold only contacts
 // that were keyed, and the next run and qsladif carry on from them.

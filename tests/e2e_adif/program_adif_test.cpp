@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qslprint keeps the contacts it is given: every confirmed contact is in
 // PENDING.ADI before the next prompt, a label run moves them to PRINTED.ADI,
 // and a disk that takes nothing costs no label and no contact.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which labels qsladif prints, as the real binary in a station directory:
 // the records it takes by QSL_SENT and by one or more calls, a file named twice, the station of the
 // record's own day, and a date format that would command the printer.

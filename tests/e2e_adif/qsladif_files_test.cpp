@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The files qsladif meets, as the real binary in a station directory: an
 // output that would overwrite an input or a station file, a device or an
 // endless stream as an input, a field past the reader's bound, and a

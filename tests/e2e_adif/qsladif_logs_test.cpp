@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qsladif on the shapes of real programs' logs, as the real binary: user
 // fields whose names hold blanks, a file without a header whose value holds
 // <EOH>, a file with no <EOR> at all, records without a callsign, and logs

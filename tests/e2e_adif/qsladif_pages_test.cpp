@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qsladif on sheets and rolls: the PDF of a run read back with poppler's
 // tools, written to a file or printed to the station's printer; grouped and
 // sorted labels; the start, the offsets, the stocks it knows; and one line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qsladif on the files of a station directory: the same label bytes as
 // qslprint, the records it selects, its output piped into qslpreview, and
 // one clear line for what it cannot do.

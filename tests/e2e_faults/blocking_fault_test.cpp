@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whatever the program waits on, a stop from outside must still end it, and
 // a stop with its continue must leave it running: a named pipe where a
 // picture should be, a terminal that takes no output, stops and continues

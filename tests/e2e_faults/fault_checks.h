@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What the fault tests share: the profile of their stations, the waits for
 // the program's prompts, and the checks that a run left the terminal as it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Who owns the files the program writes, and what their permission bits
 // allow: a save keeps the profile's owner, a printer file without a write
 // bit is refused as the profile is, and the temporary files of a save that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files made to break the program: profile values and picture cells holding
 // every byte, a profile of megabytes on one line, and a picture whose header
 // promises far more than the file holds; and what a terminal sends that is

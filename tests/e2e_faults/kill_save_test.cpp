@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program killed outright while the profile editor saves: whenever the
 // kill lands, "INFO.DTA" holds the old line or the new one, never a mix or a
 // stump, and what a kill mid-write leaves beside it is a half-written

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The longest answer the line editor holds, 255 characters and a 256th that
 // it refuses with a bell, typed at every prompt of the program. The answers
 // wrap and scroll the screen; the program must go on answering.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Signals from outside at the three kinds of waiting the program does: a line
 // prompt, a single-key wait and a counted pause. Every way out must give the
 // terminal back and leave the profile file alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The terminal changing under the program: closed at a wait, or made too
 // small for the 80 x 25 screen and then large enough again; and the
 // terminal as the program leaves it when it is killed.

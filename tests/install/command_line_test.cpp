@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command line of the three installed tools: --help and --version answer
 // on standard output, anything else is a usage error, and none of them
 // touches the terminal or a file of the station directory.

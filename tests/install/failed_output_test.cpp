@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the installed tools do when their output cannot go where they were
 // told: a standard output that fails is an error with a reason, an output
 // that is the tool's own input is refused and left as it was, and a file

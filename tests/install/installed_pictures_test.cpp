@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed pictures through a real terminal: a station directory that
 // holds no picture works from the installed ones, its own pictures come
 // first, and a picture in neither place stops the program as before.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The manual pages as man renders them: no warnings, and every section a
 // reader looks for.
 

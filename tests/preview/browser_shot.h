@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Renders an SVG in headless Chromium and reads the screenshot back.
 

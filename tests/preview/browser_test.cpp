@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The SVG as a real browser draws it: ink where the printed lines are, none
 // where the paper is bare. Set QSL_PREVIEW_DOCS_PNG to a path to keep a
 // picture of the worked example for the documentation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where "-o" sends the image: standard output for "-", through a link to the
 // file it names, into a device or named pipe that is there (never replacing
 // it), and a clear refusal for what cannot take it.

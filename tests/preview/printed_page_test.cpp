@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the byte stream becomes characters on the paper: places, widths, modes,
 // and the ESC sequences that are skipped whole.
 

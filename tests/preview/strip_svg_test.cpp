@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The picture as an SVG reader sees it: label outlines on their pitch and the
 // printed lines at their places, widths and sizes.
 

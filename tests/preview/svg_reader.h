@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Reads the preview's SVG back with a real XML parser (expat), keeping the
 // label outlines and the printed texts with their inherited font size.

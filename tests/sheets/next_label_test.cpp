@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The next free label of the sheet in the printer, as the programs keep it
 // in the station directory.
 

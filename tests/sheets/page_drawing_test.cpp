@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The PDF of page labels, read back with poppler's tools: where every word
 // landed, on which page, in which font.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qslprint.conf(5) as man renders it: no warnings, the sections a reader
 // looks for, and the built-in stocks as the program knows them.
 

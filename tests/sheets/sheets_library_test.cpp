@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page library as the programs load it (dlopen, through the run path),
 // and the ways its PDF leaves: a file by the safe save, a descriptor.
 

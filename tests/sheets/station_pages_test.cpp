@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A station's setup at each run: its settings read anew, the page library
 // loaded only for pages, the stock from the settings or from the run.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's frame driven through whole screens with scripted keys: the
 // title, the menu and its re-asking, the exit, the first-run setup, the
 // profile editor and the error trap past the profile load.

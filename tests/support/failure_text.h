@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Tests compare the message of a raised Failure; this turns "raised or not"
 // and "with which text" into one comparable string.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The printer bytes the label runs of the tests expect: the set-up that opens
 // every run, the worked example, and one label for the profile kTomProfileLine.

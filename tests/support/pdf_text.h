@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A PDF read back with poppler's tools, as a user's printer would see it:
 // the pages and their sizes (pdftotext -bbox-layout gives every word's box in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Picture files made by the tests: a header of the picture kind with
 // segment and offset 0, and the cells, a character byte and an attribute

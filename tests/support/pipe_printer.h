@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Printers that are named pipes: one drained in the background, as a printer
 // takes its bytes, and one that takes almost nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Station profiles as INFO.DTA holds them: one line of eleven quoted fields,
 // the four operator values and then the seven phrases.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A station directory for the real binaries: the seven pictures the build
 // compiled, INFO.DTA when a profile is given, and LPT1 as a regular file that

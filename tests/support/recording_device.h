@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A printer of the tests' own: keeps every byte, notes the column count at
 // each carriage return, and can fail (run out of paper, say) once it has
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "core/failure.h"
-#include "labels/printer_port.h"
+#include "printer/printer_port.h"
 
 namespace qsl::test {
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Runs a command to its end with standard input from /dev/null, and returns
 // what it wrote on standard output and standard error and how it ended.

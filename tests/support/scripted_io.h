@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A ConsoleIo for tests: keys come from a script, pauses take no time, and a
 // script that runs dry ends the run with ScriptEnded instead of blocking.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A sheet of labels as its maker publishes it, to find which label a word
 // of a PDF lies on (poppler's boxes are in points from the page's top-left).

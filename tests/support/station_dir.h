@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A station directory of a test's own: a fresh temporary directory made the
 // current one for the test's lifetime, with helpers to write pictures and

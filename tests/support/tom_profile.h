@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The station profile of the worked example: Tom, Q9ABC, a 100 W
 // transceiver and a 3-element beam, with the default phrases.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qsladif's labels on pages: the order of the records and the labels they
 // make, one a contact or one a station worked.
 

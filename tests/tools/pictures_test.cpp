@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each built picture must leave blank, on a black background, the cells that
 // the program writes over it, so that the program's texts (always on
 // background 0) sit on a clean field.

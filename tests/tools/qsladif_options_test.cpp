@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qsladif's choice of records by QSL_SENT, and the options that reach the
 // label or the choice, read from the command line.
 
@@ -6,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/standard_options.h"
 #include "qsladif_tool.h"
-#include "shell/standard_options.h"
 
 namespace qsl::qsladif {
 namespace {

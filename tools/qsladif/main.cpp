@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qsladif: prints QSL labels for the contacts of ADIF log files, byte for
 // byte as qslprint prints them, to the printer of a station directory.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // qsladif's labels on sheets and rolls: the records in the order asked for,
 // and the labels they make, one a contact or, grouped, one a station worked
@@ -8,7 +9,7 @@
 
 #include "adif/adif.h"
 #include "core/station_profile.h"
-#include "logging/contact_adif.h"
+#include "journal/contact_adif.h"
 #include "sheets/page_run.h"
 
 namespace qsl::qsladif {

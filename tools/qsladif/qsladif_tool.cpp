@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "qsladif_tool.h"
 
 #include <poll.h>
@@ -15,21 +16,21 @@
 #include <tuple>
 
 #include "adif/text.h"
+#include "cli/standard_options.h"
 #include "core/failure.h"
 #include "core/file_error.h"
 #include "core/file_identity.h"
 #include "core/file_io.h"
-#include "labels/cups_printer.h"
-#include "labels/label_printer.h"
-#include "labels/printer_device.h"
-#include "labels/station_printer.h"
-#include "logging/journal_run.h"
-#include "logging/station_journal.h"
-#include "logging/station_log.h"
-#include "profile/profile_file.h"
+#include "core/profile_file.h"
+#include "journal/journal_run.h"
+#include "journal/station_journal.h"
+#include "journal/station_log.h"
+#include "printer/cups_printer.h"
+#include "printer/label_printer.h"
+#include "printer/printer_device.h"
+#include "printer/station_printer.h"
 #include "sheets/next_label.h"
 #include "sheets/station_pages.h"
-#include "shell/standard_options.h"
 #include "text/cp437.h"
 
 namespace qsl::qsladif {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The whole of qsladif behind one call, so the tests can drive it.
 
@@ -11,8 +12,8 @@
 
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
-#include "logging/contact_adif.h"
-#include "logging/station_journal.h"
+#include "journal/contact_adif.h"
+#include "journal/station_journal.h"
 #include "page_labels.h"
 
 namespace qsl::qsladif {
@@ -75,7 +76,7 @@ inline constexpr std::string_view kListHeading =
 void AppendListRow(std::string& table, const adif::RecordView& record, const PrintedIndex* printed = nullptr);
 
 // Runs qsladif with `args` (without the program name). Returns the exit
-// status (shell/standard_options.h): 0 done, 1 a file, the printer, the disk
+// status (cli/standard_options.h): 0 done, 1 a file, the printer, the disk
 // or standard output failed, 2 a bad command line. Errors are one line on
 // `err`.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qslpreview: the labels a printer byte stream would print, as an SVG image.
 
 #include <unistd.h>

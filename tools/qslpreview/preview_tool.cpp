@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "preview_tool.h"
 
 #include <sys/stat.h>
@@ -9,12 +10,12 @@
 #include <map>
 #include <string_view>
 
+#include "cli/standard_options.h"
 #include "core/failure.h"
 #include "core/file_error.h"
 #include "core/file_identity.h"
 #include "core/file_io.h"
 #include "printed_page.h"
-#include "shell/standard_options.h"
 
 namespace qsl::preview {
 

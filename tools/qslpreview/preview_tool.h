@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The qslpreview command: arguments, input, output and what it tells the
 // operator on standard error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What an ESC/P printer puts on the paper for a byte stream: every printed
 // character at its place, and what the stream held that is not drawn.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qslscreen: turns a readable picture source into a screen image file and
 // back, so that the program's screens can be redrawn in a text editor.
 
@@ -7,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/standard_options.h"
 #include "core/failure.h"
 #include "core/file_identity.h"
 #include "core/file_io.h"
 #include "picture_source.h"
-#include "shell/standard_options.h"
 #include "text/picture_file.h"
 
 namespace {

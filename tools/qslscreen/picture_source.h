@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The readable source of a screen picture and its translation to and from a
 // screen image file. A source holds a legend of colour keys, the 25 rows of

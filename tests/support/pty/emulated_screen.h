@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A terminal's screen fed with the bytes a program writes: libvterm in
 // UTF-8 mode with the alternate screen enabled, read back cell by cell as an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one way the tests and the benchmarks run a program in a pseudo-terminal:
 // it types keys into it, reads what it writes (into a real terminal emulator,

@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What every qslprint tool does alike at its front door: the two options it
+// knows, --help (usage on standard output) and --version (name, version and
+// licence); how it makes sure that what it wrote on standard output went
+// out; and how a failure becomes one line on standard error and an exit
+// status.
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "build_info.h"
+#include "core/failure.h"
+#include "core/file_error.h"
+
+namespace qsl {
+
+// The exit statuses of every tool.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;  // a file, the printer, the disk or standard output failed
+inline constexpr int kExitUsage = 2;   // a wrong command line, or an output refused as one of the inputs
+
+// A wrong command line, or an output that would overwrite what the tool
+// reads: exit status kExitUsage at the front door. Any other Failure is
+// kExitFailed.
+class UsageError : public Failure {
+public:
+    using Failure::Failure;
+};
+
+enum class StandardOption { None, Help, Version };
+
+inline StandardOption FindStandardOption(int argc, const char* const* argv) {
+    if (argc != 2) return StandardOption::None;
+    const std::string_view arg = argv[1];
+    if (arg == "--help") return StandardOption::Help;
+    if (arg == "--version") return StandardOption::Version;
+    return StandardOption::None;
+}
+
+// What --version prints: the tool's name and version on one line, then the
+// copyright and licence note.
+inline std::string VersionText(std::string_view tool) {
+    return std::string(tool) + " " + build::kVersion + "\n" + build::kLicenceNote + "\n";
+}
+
+// Flushes `out` and says what went wrong with it: empty when everything
+// written went out, else the reason ("No space left on device" for
+// /dev/full, "Bad file descriptor" for a closed one; "write error" when an
+// earlier write failed and its reason is gone).
+inline std::string StandardOutputFault(std::ostream& out) {
+    if (!out.good()) return "write error";
+    errno = 0;
+    if (out.flush()) return {};
+    const int error = errno;
+    return error != 0 ? std::strerror(error) : "write error";
+}
+
+// Writes `bytes` on standard output, all of them, or throws Failure
+// ("standard output: No space left on device").
+inline void WriteStandardOutput(std::ostream& out, std::string_view bytes) {
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string fault = StandardOutputFault(out);
+    if (!fault.empty()) throw Failure("standard output: " + fault);
+}
+
+// Ends what a tool wrote on standard output: 0 when it all went out, else
+// exit status 1 and one line on `err`, "qsladif: standard output: ...".
+inline int EndStandardOutput(std::ostream& out, std::ostream& err, std::string_view tool) {
+    const std::string fault = StandardOutputFault(out);
+    if (fault.empty()) return kExitDone;
+    err << tool << ": standard output: " << fault << "\n";
+    return kExitFailed;
+}
+
+// Runs `operation` on the file `name`, and words a failure of the disk as
+// the system does, after the name: "LPT1: No such file or directory".
+template <typename Operation>
+auto InSystemWords(const std::string& name, Operation&& operation) {
+    try {
+        return operation();
+    } catch (const FileFailure& failure) {
+        throw Failure(name + ": " + std::strerror(failure.error()));
+    }
+}
+
+// Answers --help with `help` or --version with the tool's name and
+// version, on `out`; returns the exit status, as EndStandardOutput.
+inline int AnswerStandardOption(StandardOption option, std::string_view help, std::string_view tool, std::ostream& out,
+                                std::ostream& err) {
+    if (option == StandardOption::Help) out << help;
+    else out << VersionText(tool);
+    return EndStandardOutput(out, err, tool);
+}
+
+// The front door of a tool: runs `body`, which returns the exit status. A
+// Failure it throws is one line on `err`, "TOOL: MESSAGE", and exit status
+// kExitUsage for a UsageError, kExitFailed for any other.
+template <typename Body>
+int RunAtFrontDoor(std::string_view tool, std::ostream& err, Body&& body) {
+    try {
+        return body();
+    } catch (const UsageError& wrong) {
+        err << tool << ": " << wrong.what() << "\n";
+        return kExitUsage;
+    } catch (const Failure& failure) {
+        err << tool << ": " << failure.what() << "\n";
+        return kExitFailed;
+    }
+}
+
+}  // namespace qsl

@@ -1,0 +1,249 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "journal/contact_adif.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "adif/text.h"
+
+namespace qsl {
+
+namespace {
+
+void SetIfAny(adif::Record& record, std::string_view name, const std::string& value, std::string type = {}) {
+    if (!value.empty()) record.Set(name, value, std::move(type));
+}
+
+// A frequency as a label shows it: in MHz to the kHz, "14.075123" as
+// "14.075" and "7.1" as "7.100".
+std::string LabelFrequency(std::string_view value) {
+    const std::optional<std::string> number = adif::ParseFrequency(value);
+    if (!number) return std::string(value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", std::strtod(number->c_str(), nullptr));
+    return text;
+}
+
+}  // namespace
+
+adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile& profile, int currentYear) {
+    using adif::Cp437ToAscii;
+    using adif::Cp437ToUtf8;
+    const bool thanks = contact.card == CardRequest::Thanks;
+    adif::Record record;
+    record.Set("CALL", Cp437ToAscii(contact.callsign));
+    if (const auto date = adif::ParseDate(contact.date, currentYear))
+        record.Set("QSO_DATE", adif::AdifDate(*date), "D");
+    if (const auto time = adif::ParseTime(contact.time)) record.Set("TIME_ON", *time, "T");
+    if (const auto frequency = adif::ParseFrequency(contact.frequency)) {
+        record.Set("FREQ", *frequency, "N");
+        SetIfAny(record, "BAND", adif::BandOf(std::strtod(frequency->c_str(), nullptr)));
+    }
+    if (const auto mode = adif::ParseMode(contact.mode)) {
+        record.Set("MODE", mode->mode);
+        SetIfAny(record, "SUBMODE", mode->submode);
+    }
+    record.Set("RST_SENT", Cp437ToAscii(contact.report));
+    if (thanks) record.Set("QSL_RCVD", "Y");
+    record.Set("QSL_SENT", "Q");
+    record.Set("STATION_CALLSIGN", Cp437ToAscii(profile.ownCall));
+    record.Set("MY_NAME", Cp437ToAscii(profile.firstName));
+    record.Set("MY_RIG", Cp437ToAscii(profile.rigInfo));
+    record.Set("MY_ANTENNA", Cp437ToAscii(profile.antennaInfo));
+    record.Set(kTypedCall, Cp437ToUtf8(contact.callsign));
+    record.Set(kTypedDate, Cp437ToUtf8(contact.date));
+    record.Set(kTypedTime, Cp437ToUtf8(contact.time));
+    record.Set(kTypedFrequency, Cp437ToUtf8(contact.frequency));
+    record.Set(kTypedMode, Cp437ToUtf8(contact.mode));
+    record.Set(kTypedReport, Cp437ToUtf8(contact.report));
+    record.Set(kTypedCard, thanks ? "T" : "P");
+    for (const auto& [name, value] :
+         {std::pair{kTypedMyName, &profile.firstName}, std::pair{kTypedMyCall, &profile.ownCall},
+          std::pair{kTypedMyRig, &profile.rigInfo}, std::pair{kTypedMyAntenna, &profile.antennaInfo}}) {
+        if (Cp437ToAscii(*value) != *value) record.Set(name, Cp437ToUtf8(*value));
+    }
+    return record;
+}
+
+std::string FormatDate(const adif::Date& date, std::string_view format) {
+    constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    constexpr std::array<std::string_view, 12> kRoman = {"I",   "II",   "III", "IV", "V",  "VI",
+                                                         "VII", "VIII", "IX",  "X",  "XI", "XII"};
+    auto twoDigits = [](int value) {
+        return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    };
+    const std::size_t month = static_cast<std::size_t>(date.month - 1);
+    std::string out;
+    while (!format.empty()) {
+        if (format.starts_with("YYYY")) {
+            out += twoDigits(date.year / 100) + twoDigits(date.year % 100);
+            format.remove_prefix(4);
+        } else if (format.starts_with("ROMAN")) {
+            out += kRoman[month];
+            format.remove_prefix(5);
+        } else if (format.starts_with("MON")) {
+            out += kMonths[month];
+            format.remove_prefix(3);
+        } else if (format.starts_with("YY")) {
+            out += twoDigits(date.year % 100);
+            format.remove_prefix(2);
+        } else if (format.starts_with("MM")) {
+            out += twoDigits(date.month);
+            format.remove_prefix(2);
+        } else if (format.starts_with("DD")) {
+            out += twoDigits(date.day);
+            format.remove_prefix(2);
+        } else {
+            out += format.front();
+            format.remove_prefix(1);
+        }
+    }
+    return out;
+}
+
+ContactRecord RecordToContact(const adif::Record& record, const StationProfile& profile, const LabelOptions& options) {
+    using adif::ToCp437;
+    // The typed text where the record keeps it, else `fallback`.
+    auto typedOr = [&record](std::string_view typedName, const std::string& fallback) {
+        const std::optional<std::string_view> typed = record.Find(typedName);
+        return typed ? adif::TypedFromUtf8(*typed) : fallback;
+    };
+    ContactRecord contact;
+    contact.callsign = typedOr(kTypedCall, ToCp437(record.Get("CALL")));
+
+    std::string date;
+    if (const auto adifDate = adif::ParseAdifDate(record.Get("QSO_DATE")))
+        date = FormatDate(*adifDate, options.dateFormat);
+    contact.date = options.reformatDate && !date.empty() ? date : typedOr(kTypedDate, date);
+
+    std::string time = record.Get("TIME_ON");
+    if (const auto parsed = adif::ParseTime(time)) time = parsed->substr(0, 4);
+    contact.time = typedOr(kTypedTime, ToCp437(time));
+
+    const std::optional<std::string_view> frequency = record.Find("FREQ");
+    contact.frequency = typedOr(kTypedFrequency, frequency ? ToCp437(LabelFrequency(*frequency)) : std::string());
+
+    const std::string submode = record.Get("SUBMODE");
+    contact.mode = typedOr(kTypedMode, ToCp437(submode.empty() ? record.Get("MODE") : submode));
+    contact.report = typedOr(kTypedReport, ToCp437(record.Get("RST_SENT")));
+
+    const std::optional<std::string_view> card = record.Find(kTypedCard);
+    const bool thanks = card ? *card == "T" : record.Get("QSL_RCVD") == "Y" || record.Get("QSL_RCVD") == "y";
+    contact.card = thanks ? CardRequest::Thanks : CardRequest::Please;
+    contact.closingText = ClosingPhrase(profile, contact.card);
+    return contact;
+}
+
+StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile) {
+    StationProfile station = profile;
+    auto own = [&record](std::string_view name, std::string_view typedName, std::string& value) {
+        if (const std::optional<std::string_view> typed = record.Find(typedName); typed && !typed->empty()) {
+            value = adif::TypedFromUtf8(*typed);
+            return;
+        }
+        const std::optional<std::string_view> held = record.Find(name);
+        if (held && !held->empty()) value = adif::ToCp437(*held);
+    };
+    own("MY_NAME", kTypedMyName, station.firstName);
+    own("STATION_CALLSIGN", kTypedMyCall, station.ownCall);
+    own("MY_RIG", kTypedMyRig, station.rigInfo);
+    own("MY_ANTENNA", kTypedMyAntenna, station.antennaInfo);
+    return station;
+}
+
+namespace {
+
+std::uint64_t Mix(std::uint64_t hash, std::string_view text) {
+    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
+    return (hash ^ 0xFFu) * 1099511628211ull;  // a part's end, so "AB"+"C" is not "A"+"BC"
+}
+
+// The text without blanks, its ASCII letters in one case.
+std::string Folded(std::string_view text, bool upper) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == ' ' || c == '\t') continue;
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        out += c;
+    }
+    return out;
+}
+
+// Days since 1 January 1970 of a date in the Gregorian calendar.
+std::int64_t DayNumber(const adif::Date& date) {
+    const int year = date.year - (date.month <= 2 ? 1 : 0);
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
+}
+
+// TIME_ON as seconds of the day: HHMM or HHMMSS.
+std::optional<int> SecondOfDay(std::string_view value) {
+    if (value.size() != 4 && value.size() != 6) return std::nullopt;
+    for (char c : value) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    const auto two = [&](std::size_t at) { return (value[at] - '0') * 10 + (value[at + 1] - '0'); };
+    const int hour = two(0), minute = two(2), second = value.size() == 6 ? two(4) : 0;
+    if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
+    return hour * 3600 + minute * 60 + second;
+}
+
+// The key of a record that keeps its fields, or of one that views them.
+template <typename AnyRecord>
+ContactKey KeyOfAny(const AnyRecord& record) {
+    std::string band = Folded(record.Value("BAND"), false);
+    if (band.empty()) {
+        if (const auto frequency = adif::ParseFrequency(record.Value("FREQ")))
+            band = adif::BandOf(std::strtod(frequency->c_str(), nullptr));
+    }
+    const std::string_view modeValue = record.Value("MODE");
+    const auto mode = adif::ParseMode(modeValue);
+    const std::optional<adif::Date> date = adif::ParseAdifDate(record.Value("QSO_DATE"));
+    const std::optional<int> second = SecondOfDay(record.Value("TIME_ON"));
+
+    ContactKey key;
+    std::uint64_t hash = 14695981039346656037ull;
+    hash = Mix(hash, Folded(record.Value("CALL"), true));
+    hash = Mix(hash, band);
+    hash = Mix(hash, mode ? mode->mode : Folded(modeValue, true));
+    hash = Mix(hash, date ? "D" : "-");
+    hash = Mix(hash, second ? "T" : "-");
+    key.what = hash;
+    key.when = (date ? DayNumber(*date) * 86400 : 0) + (second ? *second : 0);
+    key.timed = second.has_value();
+    return key;
+}
+
+}  // namespace
+
+ContactKey KeyOf(const adif::Record& record) { return KeyOfAny(record); }
+ContactKey KeyOf(const adif::RecordView& record) { return KeyOfAny(record); }
+
+bool SameContact(const ContactKey& a, const ContactKey& b) {
+    if (a.what != b.what || a.timed != b.timed) return false;
+    const std::int64_t apart = a.when > b.when ? a.when - b.when : b.when - a.when;
+    return a.timed ? apart <= 60 : apart == 0;
+}
+
+void ContactKeys::Add(const ContactKey& key, std::size_t index) { byWhat_[key.what].emplace_back(key, index); }
+
+std::optional<std::size_t> ContactKeys::Find(const ContactKey& key) const {
+    const auto same = byWhat_.find(key.what);
+    if (same == byWhat_.end()) return std::nullopt;
+    for (const auto& [other, index] : same->second) {
+        if (SameContact(other, key)) return index;
+    }
+    return std::nullopt;
+}
+
+}  // namespace qsl

@@ -1,0 +1,926 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "journal/station_journal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#include "build_info.h"
+#include "core/file_error.h"
+#include "core/file_io.h"
+#include "core/station_path.h"
+
+namespace qsl {
+
+namespace {
+
+constexpr std::string_view kStateMagic = "qslprint journal 1";
+// How much of a file's end the journal hashes to know it again.
+constexpr std::size_t kTailBytes = 64;
+// How much of an append's start the journal keeps to know it as its own.
+constexpr std::size_t kHeadBytes = 32;
+// A value of another program's that ends past the end of PRINTED.ADI is
+// filled up with blanks to its length, up to this many.
+constexpr std::size_t kLongestFill = 1 << 20;
+// How often a confirm asks about print jobs that are still open.
+constexpr std::chrono::seconds kAskEvery{10};
+
+std::uint64_t Fnv(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
+    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
+    return hash;
+}
+
+std::string Hex(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+std::string Unhex(std::string_view hex) {
+    std::string out;
+    const auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += static_cast<char>(digit(hex[i]) * 16 + digit(hex[i + 1]));
+    return out;
+}
+
+std::string NameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A Failure of an operation on `path` as a JournalFailure: a text that
+// names the file itself keeps no path beside it.
+[[noreturn]] void Rethrow(const Failure& failure, const std::string& path) {
+    const std::string text = failure.what();
+    if (text.starts_with(NameOf(path) + ":")) throw JournalFailure(text, "");
+    throw JournalFailure(text, path);
+}
+
+template <typename Operation>
+auto OnFile(const std::string& path, Operation&& operation) {
+    try {
+        return operation();
+    } catch (const JournalFailure&) {
+        throw;
+    } catch (const Failure& failure) {
+        Rethrow(failure, path);
+    }
+}
+
+// The whole of a file from `offset` on, read piece by piece into `read`.
+std::function<std::size_t(char*, std::size_t)> Reader(int fd, off_t offset) {
+    return [fd, offset](char* buffer, std::size_t size) mutable -> std::size_t {
+        const std::size_t count = ReadSomeAt(fd, offset, buffer, size);
+        offset += static_cast<off_t>(count);
+        return count;
+    };
+}
+
+// The pieces a file of `size` bytes is read in: no bigger than the file.
+std::size_t PieceFor(off_t size) {
+    constexpr off_t kLargestPiece = 1 << 16;
+    return static_cast<std::size_t>(std::clamp<off_t>(size + 1, 4096, kLargestPiece));
+}
+
+std::uint64_t TailHash(int fd, off_t end) {
+    const off_t from = end > static_cast<off_t>(kTailBytes) ? end - static_cast<off_t>(kTailBytes) : 0;
+    return Fnv(ReadAt(fd, from, static_cast<std::size_t>(end - from)));
+}
+
+// Where the first <EOH> ends, with the line end after it: the header the
+// reader takes. 0 when there is none.
+std::size_t HeaderEnd(std::string_view bytes) {
+    for (std::size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
+        if (bytes.size() - at < 5) break;
+        std::string word(bytes.substr(at, 5));
+        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (word != "<EOH>") continue;
+        std::size_t end = at + 5;
+        if (end < bytes.size() && bytes[end] == '\r') ++end;
+        if (end < bytes.size() && bytes[end] == '\n') ++end;
+        return end;
+    }
+    return 0;
+}
+
+// "YYYYMMDD HHMMSS" in UTC: ADIF's CREATED_TIMESTAMP.
+std::string TimestampUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d %H%M%S", &parts);
+    return text;
+}
+
+adif::File HeaderOf(std::string_view name) {
+    adif::File file;
+    file.hasHeader = true;
+    file.headerText =
+        name == kPendingFile ? "qslprint contacts confirmed, labels not printed yet" : "qslprint labels printed";
+    file.headerFields = {{"ADIF_VER", "3.1.4", ""},
+                         {"PROGRAMID", "qslprint", ""},
+                         {"PROGRAMVERSION", build::kVersion, ""},
+                         {"CREATED_TIMESTAMP", TimestampUtc(), ""}};
+    return file;
+}
+
+std::string FormatRecords(const std::vector<adif::Record>& records) {
+    std::string bytes;
+    for (const adif::Record& record : records) bytes += adif::FormatRecord(record);
+    return bytes;
+}
+
+// The start of a small file of the system (up to 4 KiB), or "".
+std::string ReadSmall(const std::string& path) {
+    try {
+        const ReadFile file = OpenToRead(path, OpenWait::Yes);
+        std::string start(4096, '\0');
+        start.resize(ReadSome(file.handle.get(), start.data(), start.size()));
+        return start;
+    } catch (const Failure&) {
+        return {};
+    }
+}
+
+// The boot this process runs in, to tell a process id of an earlier boot.
+std::string BootId() {
+    std::string id;
+    for (char c : ReadSmall("/proc/sys/kernel/random/boot_id")) {
+        if (std::isxdigit(static_cast<unsigned char>(c)) && id.size() < 8) id += c;
+    }
+    return id.empty() ? "0" : id;
+}
+
+// When process `pid` started, in clock ticks after the boot, from
+// /proc/PID/stat; empty when there is no such process (or no /proc).
+std::string StartTime(pid_t pid) {
+    const std::string line = ReadSmall("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t name = line.rfind(')');  // the command's name may hold anything
+    if (name == std::string::npos) return {};
+    // Fields from the third on, after the name: the start time is the 22nd.
+    std::size_t at = name + 1;
+    for (int field = 3; field <= 22; ++field) {
+        while (at < line.size() && line[at] == ' ') ++at;
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        if (field == 22) return line.substr(at, end - at);
+        at = end;
+    }
+    return {};
+}
+
+std::vector<std::string> Split(const std::string& text, char by) {
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = text.find(by, from);
+        parts.push_back(text.substr(from, at - from));
+        if (at == std::string::npos) return parts;
+        from = at + 1;
+    }
+}
+
+}  // namespace
+
+adif::Date TodayUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    ::gmtime_r(&now, &parts);
+    return {parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday};
+}
+
+std::string NewContactId() {
+    unsigned char random[16];
+    std::size_t got = 0;
+    while (got < sizeof random) {
+        const ssize_t count = ::getrandom(random + got, sizeof random - got, 0);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) {
+            // No random source: the time and the process tell ids apart.
+            const auto now = std::chrono::system_clock::now().time_since_epoch().count();
+            return std::to_string(now) + "-" + std::to_string(::getpid());
+        }
+        got += static_cast<std::size_t>(count);
+    }
+    return Hex(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+}
+
+std::string RunTag() {
+    unsigned char random[4] = {};
+    if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        std::memcpy(random, &now, sizeof random);
+    }
+    return "run:" + BootId() + ":" + std::to_string(::getpid()) + ":" + StartTime(::getpid()) + ":" +
+           Hex(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+}
+
+bool IsRunTag(std::string_view tag) { return tag.starts_with("run:"); }
+
+bool RunTagLapsed(const std::string& tag) {
+    const std::vector<std::string> parts = Split(tag, ':');
+    if (parts.size() < 4 || parts[0] != "run") return false;
+    if (parts[1] != BootId()) return true;
+    pid_t pid = 0;
+    for (char c : parts[2]) {
+        if (c < '0' || c > '9' || pid > 100000000) return true;
+        pid = pid * 10 + (c - '0');
+    }
+    if (pid <= 0) return true;
+    const std::string started = StartTime(pid);
+    if (!started.empty()) return started != parts[3];
+    // No /proc entry: gone, unless /proc is not there to ask.
+    if (!StartTime(::getpid()).empty()) return true;
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// ---- PrintedIndex ----
+
+namespace {
+
+std::int32_t DateNumber(std::string_view value) {
+    const std::optional<adif::Date> date = adif::ParseAdifDate(value);
+    return date ? date->year * 10000 + date->month * 100 + date->day : 0;
+}
+
+}  // namespace
+
+template <typename AnyRecord>
+void PrintedIndex::AddAny(const AnyRecord& record) {
+    keys_.push_back({KeyOf(record), DateNumber(record.Value("QSLSDATE"))});
+    if (const std::optional<std::string_view> id = record.Find(kContactIdField); id && !id->empty())
+        ids_.emplace_back(Fnv(*id), keys_.back().printedOn);
+}
+
+void PrintedIndex::Add(const adif::Record& record) { AddAny(record); }
+void PrintedIndex::Add(const adif::RecordView& record) { AddAny(record); }
+
+void PrintedIndex::Finish() {
+    std::sort(keys_.begin(), keys_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(ids_.begin(), ids_.end());
+}
+
+std::optional<adif::Date> PrintedIndex::Printed(const adif::Record& record) const { return PrintedAny(record); }
+std::optional<adif::Date> PrintedIndex::Printed(const adif::RecordView& record) const { return PrintedAny(record); }
+
+template <typename AnyRecord>
+std::optional<adif::Date> PrintedIndex::PrintedAny(const AnyRecord& record) const {
+    if (keys_.empty()) return std::nullopt;
+    const auto dateOf = [](std::int32_t number) {
+        return adif::Date{number / 10000, number / 100 % 100, number % 100};
+    };
+    if (const std::optional<std::string_view> id = record.Find(kContactIdField); id && !id->empty()) {
+        const std::uint64_t hash = Fnv(*id);
+        const auto at = std::lower_bound(ids_.begin(), ids_.end(), std::pair{hash, std::int32_t{0}});
+        if (at != ids_.end() && at->first == hash) return dateOf(at->second);
+    }
+    const ContactKey key = KeyOf(record);
+    ContactKey from = key;
+    from.when -= key.timed ? 60 : 0;
+    auto at = std::lower_bound(keys_.begin(), keys_.end(), from,
+                               [](const Entry& a, const ContactKey& b) { return a.key < b; });
+    for (; at != keys_.end() && at->key.what == key.what && at->key.timed == key.timed; ++at) {
+        if (SameContact(at->key, key)) return dateOf(at->printedOn);
+        if (at->key.when > key.when + 60) break;
+    }
+    return std::nullopt;
+}
+
+// ---- the state in JOURNAL.LCK ----
+
+namespace {
+
+struct FileEnd {
+    std::uint64_t dev = 0, ino = 0;
+    std::int64_t size = 0, changedSec = 0, changedNsec = 0;
+    std::uint64_t tailHash = 0;
+    bool Matches(const struct stat& status) const {
+        return dev == status.st_dev && ino == status.st_ino && size == status.st_size &&
+               changedSec == status.st_ctim.tv_sec && changedNsec == status.st_ctim.tv_nsec;
+    }
+};
+
+}  // namespace
+
+struct Journal::Session::Intent {
+    std::string file;  // kPendingFile or kPrintedFile
+    std::uint64_t dev = 0, ino = 0;
+    std::int64_t offset = 0;
+    std::uint64_t length = 0, hash = 0;
+    std::string head;     // the first bytes of the append
+    bool settle = false;  // an append to PRINTED.ADI whose contacts leave PENDING.ADI then
+    std::string tag;      // with the records of this job
+};
+
+struct Journal::Session::State {
+    std::optional<Intent> intent;
+    std::optional<FileEnd> pendingEnd, printedEnd;
+    std::vector<std::string> openJobs;
+    std::int64_t askedAt = 0;  // when the open jobs were last asked about (seconds since 1970)
+
+    // For this session only: PENDING.ADI as read.
+    bool pendingLoaded = false;
+    std::vector<adif::Record> pending;
+    std::string pendingBytes;
+    bool pendingIntact = true;  // the file is exactly its header and its records as this program writes them
+    std::string firstProblem;
+
+    std::optional<FileEnd>& EndOf(std::string_view name) { return name == kPendingFile ? pendingEnd : printedEnd; }
+
+    std::string Text() const {
+        const auto number = [](auto value) { return " " + std::to_string(value); };
+        std::string text = std::string(kStateMagic) + "\n";
+        if (intent)
+            text += "intent " + intent->file + number(intent->dev) + number(intent->ino) + number(intent->offset) +
+                    number(intent->length) + number(intent->hash) + " " +
+                    (intent->head.empty() ? "-" : Hex(intent->head)) + number(intent->settle ? 1 : 0) + " " +
+                    (intent->tag.empty() ? "-" : intent->tag) + "\n";
+        for (const auto& [name, end] : {std::pair{kPendingFile, pendingEnd}, std::pair{kPrintedFile, printedEnd}}) {
+            if (end)
+                text += "end " + std::string(name) + number(end->dev) + number(end->ino) + number(end->size) +
+                        number(end->changedSec) + number(end->changedNsec) + number(end->tailHash) + "\n";
+        }
+        text += "jobs" + number(askedAt);
+        for (const std::string& job : openJobs) text += " " + job;
+        text += "\n";
+        return text + "check " + std::to_string(Fnv(text)) + "\n";
+    }
+
+    // Reads the state back; what does not read (a torn write) is no state.
+    static State Parse(const std::string& bytes) {
+        State state;
+        const std::size_t check = bytes.find("\ncheck ");
+        if (check == std::string::npos) return state;
+        const std::string text = bytes.substr(0, check + 1);
+        const std::size_t lineEnd = bytes.find('\n', check + 1);
+        if (lineEnd == std::string::npos || bytes.substr(check + 7, lineEnd - check - 7) != std::to_string(Fnv(text)))
+            return state;
+        std::vector<std::string> lines = Split(text, '\n');
+        if (lines.empty() || lines.front() != kStateMagic) return state;
+        for (const std::string& line : lines) {
+            const std::vector<std::string> words = Split(line, ' ');
+            std::size_t at = 1;
+            bool good = true;
+            const auto next = [&]() -> const std::string& {
+                static const std::string kNone;
+                if (at >= words.size()) {
+                    good = false;
+                    return kNone;
+                }
+                return words[at++];
+            };
+            const auto unsignedNumber = [&] {
+                const std::string& word = next();
+                std::uint64_t value = 0;
+                const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+                good = good && error == std::errc() && end == word.data() + word.size();
+                return value;
+            };
+            const auto signedNumber = [&] {
+                const std::string& word = next();
+                std::int64_t value = 0;
+                const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+                good = good && error == std::errc() && end == word.data() + word.size();
+                return value;
+            };
+            if (words[0] == "intent") {
+                Intent intent;
+                intent.file = next();
+                intent.dev = unsignedNumber();
+                intent.ino = unsignedNumber();
+                intent.offset = signedNumber();
+                intent.length = unsignedNumber();
+                intent.hash = unsignedNumber();
+                const std::string head = next();
+                intent.settle = signedNumber() == 1;
+                const std::string tag = next();
+                intent.head = head == "-" ? "" : Unhex(head);
+                intent.tag = tag == "-" ? "" : tag;
+                if (good && (intent.file == kPendingFile || intent.file == kPrintedFile)) state.intent = intent;
+            } else if (words[0] == "end") {
+                const std::string name = next();
+                FileEnd end;
+                end.dev = unsignedNumber();
+                end.ino = unsignedNumber();
+                end.size = signedNumber();
+                end.changedSec = signedNumber();
+                end.changedNsec = signedNumber();
+                end.tailHash = unsignedNumber();
+                if (good && (name == kPendingFile || name == kPrintedFile)) state.EndOf(name) = end;
+            } else if (words[0] == "jobs") {
+                state.askedAt = signedNumber();
+                while (at < words.size()) {
+                    if (!words[at].empty()) state.openJobs.push_back(words[at]);
+                    ++at;
+                }
+            }
+        }
+        return state;
+    }
+};
+
+// ---- Journal ----
+
+Journal::Journal(JournalOptions options) : options_(std::move(options)) {}
+
+std::string Journal::PathOf(std::string_view name) const { return StationPath(options_.directory, name); }
+
+bool Journal::WaitForLock(int fd) {
+    if (!options_.waiting || toldWaiting_ || options_.waitingAfter >= options_.lockWait)
+        return LockWithin(fd, options_.lockWait);
+    if (LockWithin(fd, options_.waitingAfter)) return true;
+    toldWaiting_ = true;
+    options_.waiting();
+    return LockWithin(fd, options_.lockWait - options_.waitingAfter);
+}
+
+Journal::Session Journal::Lock() {
+    const std::string path = PathOf(kJournalLockFile);
+    for (int attempt = 0;; ++attempt) {
+        OwnFile lock = OnFile(path, [&] { return OpenOwnFile(path, O_RDWR, true); });
+        if (lock.created) SyncDirectoryOf(path);
+        if (!OnFile(path, [&] { return WaitForLock(lock.handle.get()); }))
+            throw JournalFailure(std::string(kJournalBusy), path);
+        // A lock file put in the place of this one meanwhile is the lock.
+        struct stat now {};
+        if (::stat(path.c_str(), &now) == 0 && now.st_ino == lock.status.st_ino && now.st_dev == lock.status.st_dev) {
+            Session session(*this, std::move(lock.handle));
+            session.Recover();
+            return session;
+        }
+        if (attempt == 10) throw JournalFailure(std::string(kJournalBusy), path);
+    }
+}
+
+PrintedIndex Journal::IndexPrinted() {
+    const std::string path = PathOf(kPrintedFile);
+    return OnFile(path, [&] {
+        PrintedIndex index;
+        const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
+        if (file.handle.get() >= 0) {
+            ReadPrinted(index, file, 0);
+        } else {
+            index.Finish();
+        }
+        return index;
+    });
+}
+
+adif::File Journal::ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t from) {
+    const int fd = file.handle.get();
+    const off_t size = std::max(file.status.st_size, from);
+    adif::File read = adif::ReadStream(
+        Reader(fd, from), [&index](const adif::RecordView& record) { index.Add(record); },
+        from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords, PieceFor(size - from));
+    index.Finish();
+    const off_t end = std::max<off_t>(from, static_cast<off_t>(read.endOfLastRecord));
+    index.readTo_ = {true, file.status.st_dev, file.status.st_ino, end, TailHash(fd, end)};
+    return read;
+}
+
+// ---- Session ----
+
+Journal::Session::Session(Journal& journal, FileHandle lock)
+    : journal_(&journal), lock_(std::move(lock)), state_(std::make_unique<State>()) {
+    struct stat status {};
+    const off_t size = ::fstat(lock_.get(), &status) == 0 ? status.st_size : 0;
+    *state_ = State::Parse(ReadAt(lock_.get(), 0, static_cast<std::size_t>(std::min<off_t>(size, 1 << 16))));
+}
+
+Journal::Session::Session(Session&& other) noexcept = default;
+Journal::Session& Journal::Session::operator=(Session&& other) noexcept = default;
+
+// Closing the lock file's only descriptor lets the lock go.
+Journal::Session::~Session() = default;
+
+void Journal::Session::WriteState(bool durable) {
+    const std::string text = state_->Text();
+    if (::pwrite(lock_.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+        const int error = errno == 0 ? ENOSPC : errno;
+        throw JournalFailure(FileErrorText(error), journal_->PathOf(kJournalLockFile));
+    }
+    if (durable && ::fdatasync(lock_.get()) != 0)
+        throw JournalFailure(FileErrorText(errno), journal_->PathOf(kJournalLockFile));
+}
+
+void Journal::Session::Recover() {
+    if (state_->intent) {
+        const Intent intent = *state_->intent;
+        const std::string path = journal_->PathOf(intent.file);
+        bool whole = false;
+        OnFile(path, [&] {
+            const OwnFile file = OpenOwnFile(path, O_RDWR, false);
+            if (file.handle.get() < 0 || file.status.st_dev != intent.dev || file.status.st_ino != intent.ino) return;
+            const std::int64_t size = file.status.st_size;
+            if (size <= intent.offset) return;  // nothing of it got in, or the file was cut by someone
+            const std::string start = ReadAt(file.handle.get(), intent.offset, intent.head.size());
+            if (!intent.head.starts_with(start)) return;  // not this program's bytes
+            if (size >= intent.offset + static_cast<std::int64_t>(intent.length) &&
+                Fnv(ReadAt(file.handle.get(), intent.offset, intent.length)) == intent.hash) {
+                ++mended_.appendsWhole;
+                whole = true;
+                return;
+            }
+            if (size > intent.offset + static_cast<std::int64_t>(intent.length)) return;
+            // A half append of this program's own: nothing marked it as done.
+            if (::ftruncate(file.handle.get(), intent.offset) != 0 || ::fsync(file.handle.get()) != 0)
+                ThrowFileError(errno);
+            ++mended_.appendsCut;
+        });
+        if (whole && intent.settle) {
+            FinishSettle(intent);
+            ++mended_.settlesFinished;
+        }
+        state_->intent.reset();
+        WriteState(false);
+    }
+    std::string pending = journal_->PathOf(kPendingFile);
+    struct stat entry {};
+    if (::lstat(pending.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::canonical(pending, error);
+        if (!error) pending = target.string();
+    }
+    mended_.temporariesRemoved += RemoveStaleTemporaries(pending);
+}
+
+void Journal::Session::FinishSettle(const Intent& intent) {
+    const std::string path = journal_->PathOf(kPrintedFile);
+    std::set<std::string> ids;
+    OnFile(path, [&] {
+        const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
+        if (file.handle.get() < 0) return;
+        adif::ReadEach(
+            ReadAt(file.handle.get(), intent.offset, intent.length),
+            [&ids](const adif::RecordView& record) {
+                if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
+            },
+            adif::Start::BetweenRecords);
+    });
+    std::vector<adif::Record>& records = pending();
+    const std::size_t before = records.size();
+    std::erase_if(records, [&](const adif::Record& record) {
+        const std::optional<std::string_view> id = record.Find(kContactIdField);
+        return (id && ids.contains(std::string(*id))) || (!intent.tag.empty() && record.Value(kJobField) == intent.tag);
+    });
+    if (records.size() != before) SavePending();
+}
+
+std::vector<adif::Record>& Journal::Session::pending() {
+    State& state = *state_;
+    if (state.pendingLoaded) return state.pending;
+    const std::string path = journal_->PathOf(kPendingFile);
+    OnFile(path, [&] {
+        const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
+        state.pendingBytes = file.handle.get() < 0 ? std::string() : ReadAt(file.handle.get(), 0, file.status.st_size);
+    });
+    adif::File file = adif::Read(state.pendingBytes);
+    state.pending = std::move(file.records);
+    state.firstProblem = file.problems.empty() ? "" : file.problems.front().Text();
+    const std::size_t headerEnd = file.hasHeader ? HeaderEnd(state.pendingBytes) : 0;
+    // Record by record, so that the check holds no second copy of the file.
+    std::string_view rest = std::string_view(state.pendingBytes).substr(headerEnd);
+    state.pendingIntact = file.problems.empty();
+    for (const adif::Record& record : state.pending) {
+        if (!state.pendingIntact) break;
+        const std::string text = adif::FormatRecord(record);
+        state.pendingIntact = rest.starts_with(text);
+        rest.remove_prefix(state.pendingIntact ? text.size() : 0);
+    }
+    state.pendingIntact = state.pendingIntact && rest.empty();
+    state.pendingLoaded = true;
+    return state.pending;
+}
+
+void Journal::Session::SavePending() {
+    State& state = *state_;
+    pending();
+    const std::string path = journal_->PathOf(kPendingFile);
+    const std::size_t headerEnd = HeaderEnd(state.pendingBytes);
+    std::string text = headerEnd > 0 && state.pendingIntact ? state.pendingBytes.substr(0, headerEnd)
+                                                            : adif::FormatHeader(HeaderOf(kPendingFile));
+    text += FormatRecords(state.pending);
+    OnFile(path, [&] {
+        // The checks of a journal file, also for the file about to be
+        // replaced.
+        (void)OpenOwnFile(path, O_RDWR, false);
+        if (!state.pendingIntact) KeepRescueCopy();
+        ReplaceFileWhole(path, text, journal_->output());
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) ThrowFileError(errno);
+        const std::string_view tail =
+            std::string_view(text).substr(text.size() > kTailBytes ? text.size() - kTailBytes : 0);
+        state.pendingEnd = FileEnd{status.st_dev,         status.st_ino,          status.st_size,
+                                   status.st_ctim.tv_sec, status.st_ctim.tv_nsec, Fnv(tail)};
+    });
+    state.pendingBytes = std::move(text);
+    state.pendingIntact = true;
+    state.firstProblem.clear();
+    WriteState(false);
+}
+
+void Journal::Session::KeepRescueCopy() {
+    const std::string path = journal_->PathOf(kPendingFile);
+    for (int number = 1;; ++number) {
+        const std::string copy = path + ".broken" + (number == 1 ? "" : "-" + std::to_string(number));
+        if (!CreateNewFile(copy, state_->pendingBytes, journal_->output())) continue;
+        if (journal_->options().notice) {
+            journal_->options().notice(
+                std::string(kPendingFile) + ": " +
+                (state_->firstProblem.empty() ? "not as this program writes it" : state_->firstProblem) +
+                "; kept as it was in " + NameOf(copy));
+        }
+        return;
+    }
+}
+
+void Journal::Session::AppendPending(const std::vector<adif::Record>& records) {
+    if (records.empty()) return;
+    Append(kPendingFile, FormatRecords(records), records, false, {});
+    state_->intent.reset();
+    WriteState(false);
+    AskOpenJobs();
+}
+
+void Journal::Session::Append(std::string_view name, const std::string& recordBytes,
+                              const std::vector<adif::Record>& records, bool settle, const std::string& tag) {
+    State& state = *state_;
+    const std::string path = journal_->PathOf(name);
+    OnFile(path, [&] {
+        OwnFile file = OpenOwnFile(path, O_RDWR | O_APPEND, true);
+        const int fd = file.handle.get();
+        const off_t size = file.status.st_size;
+        std::string bytes;
+        if (size == 0) {
+            bytes = adif::FormatHeader(HeaderOf(name));
+        } else {
+            std::optional<FileEnd>& known = state.EndOf(name);
+            if (!known || !known->Matches(file.status)) {
+                // Another program wrote here, or only changed the file's
+                // status (the room a run reserves changes it): look at what
+                // was added, or at the whole file when the part known is
+                // gone.
+                off_t from = 0;
+                if (known && known->dev == file.status.st_dev && known->ino == file.status.st_ino &&
+                    known->size <= size && TailHash(fd, known->size) == known->tailHash)
+                    from = known->size;
+                std::size_t whole = 0;
+                const adif::File read = adif::ReadStream(
+                    Reader(fd, from), [&whole](const adif::RecordView&) { ++whole; },
+                    from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords, PieceFor(size - from));
+                if (read.endsOpen) {
+                    if (name == kPendingFile) {
+                        // Another program's half record: the file is kept
+                        // whole in a rescue copy and written again.
+                        file = OwnFile{};
+                        std::vector<adif::Record>& all = pending();
+                        all.insert(all.end(), records.begin(), records.end());
+                        state_->pendingIntact = false;
+                        SavePending();
+                        return;
+                    }
+                    bytes = CloseOpenEnd(fd, from, size, read, whole == 0);
+                } else if (ReadAt(fd, size - 1, 1) != "\n") {
+                    bytes = "\r\n";  // a note at the end: the records start on a line of their own
+                }
+            }
+        }
+        bytes += recordBytes;
+
+        Intent intent;
+        intent.file = std::string(name);
+        intent.dev = file.status.st_dev;
+        intent.ino = file.status.st_ino;
+        intent.offset = size;
+        intent.length = bytes.size();
+        intent.hash = Fnv(bytes);
+        intent.head = bytes.substr(0, kHeadBytes);
+        intent.settle = settle;
+        intent.tag = tag;
+        try {
+            state.intent = intent;
+            // The note of an append to PRINTED.ADI is flushed first: after a
+            // power cut it says which contacts the records took out of
+            // PENDING.ADI. A confirm's note is not: a program killed in the
+            // middle finds it all the same, and the half record that only a
+            // power cut can leave behind unnoted, of a contact whose confirm
+            // never returned, is kept in a rescue copy. A confirm then costs
+            // one flush.
+            WriteState(name == kPrintedFile);
+            AppendAndSync(fd, size, bytes, journal_->output());
+        } catch (const Failure&) {
+            state.intent.reset();
+            try {
+                WriteState(false);
+            } catch (const Failure&) {
+                // The intent stays; the next holder of the lock finds the
+                // file as it was before the append and lets it be.
+            }
+            if (file.created) ::unlink(path.c_str());
+            throw;
+        }
+        if (file.created) SyncDirectoryOf(path);
+        struct stat status {};
+        if (::fstat(fd, &status) != 0) ThrowFileError(errno);
+        state.EndOf(name) = FileEnd{status.st_dev,         status.st_ino,          status.st_size,
+                                    status.st_ctim.tv_sec, status.st_ctim.tv_nsec, TailHash(fd, status.st_size)};
+        if (name == kPendingFile && state.pendingLoaded) {
+            state.pendingBytes = ReadAt(fd, 0, status.st_size);
+            state.pending.insert(state.pending.end(), records.begin(), records.end());
+        }
+    });
+}
+
+std::string Journal::Session::CloseOpenEnd(int fd, off_t from, off_t size, const adif::File& read, bool noRecords) {
+    // The text stays as it is; what follows it closes it, so that the new
+    // records are read as records of their own: a value that the file
+    // ends inside is filled up with blanks to its length, then the record
+    // (or a header that lacks its <EOH>) is ended.
+    if (read.valueShortBy > kLongestFill) throw JournalFailure(std::string(kPrintedFile) + ": damaged end", "");
+    const std::string first = ReadAt(fd, 0, 1);
+    const bool header = from == 0 && !read.hasHeader && noRecords && !first.empty() && first != "<";
+    std::string closer = std::string(read.valueShortBy, ' ') + (header ? " <EOH>\r\n" : " <EOR>\r\n");
+    // Make sure: the file with the closer after it ends clean.
+    std::string tail = ReadAt(fd, from, static_cast<std::size_t>(size - from)) + closer;
+    const adif::File closed = adif::ReadEach(
+        tail, [](const adif::RecordView&) {}, from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords);
+    if (closed.endsOpen) throw JournalFailure(std::string(kPrintedFile) + ": damaged end", "");
+    return closer;
+}
+
+void Journal::Session::RecordPrinted(const std::vector<adif::Record>& printed, const std::string& tag) {
+    std::vector<adif::Record>& records = pending();
+    std::set<std::string> ids;
+    std::string bytes;
+    const std::string today = adif::AdifDate(journal_->options().today());
+    for (adif::Record record : printed) {
+        if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
+        record.Erase(kJobField);
+        record.Erase(kJobOnlyField);
+        record.Set("QSL_SENT", "Y");
+        record.Set("QSLSDATE", today, "D");
+        bytes += adif::FormatRecord(record);
+    }
+    if (!bytes.empty()) Append(kPrintedFile, bytes, {}, true, tag);
+    // From here the run is recorded: what is left to do, the next holder of
+    // the lock does when this fails.
+    try {
+        const std::size_t before = records.size();
+        std::erase_if(records, [&](const adif::Record& record) {
+            const std::optional<std::string_view> id = record.Find(kContactIdField);
+            return (id && ids.contains(std::string(*id))) || (!tag.empty() && record.Value(kJobField) == tag);
+        });
+        if (records.size() != before) SavePending();
+        state_->intent.reset();
+        WriteState(false);
+    } catch (const Failure&) {
+        if (bytes.empty()) throw;
+    }
+}
+
+void Journal::Session::CatchUpPrinted(PrintedIndex& index) {
+    const std::string path = journal_->PathOf(kPrintedFile);
+    OnFile(path, [&] {
+        const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
+        const int fd = file.handle.get();
+        if (fd < 0) {
+            index = PrintedIndex();
+            index.Finish();
+            return;
+        }
+        const PrintedIndex::ReadTo& was = index.readTo_;
+        const bool readOn = was.present && was.dev == file.status.st_dev && was.ino == file.status.st_ino &&
+                            was.end <= file.status.st_size && TailHash(fd, was.end) == was.tailHash;
+        if (!readOn) index = PrintedIndex();
+        const adif::File read = journal_->ReadPrinted(index, file, readOn ? static_cast<off_t>(was.end) : 0);
+        const off_t size = file.status.st_size;
+        if (read.endsOpen || (size > 0 && ReadAt(fd, size - 1, 1) != "\n")) return;
+        state_->printedEnd = FileEnd{file.status.st_dev,         file.status.st_ino,          size,
+                                     file.status.st_ctim.tv_sec, file.status.st_ctim.tv_nsec, TailHash(fd, size)};
+        WriteState(false);
+    });
+}
+
+PrintedReservation Journal::Session::ReservePrinted(std::size_t bytes) {
+    const std::string path = journal_->PathOf(kPrintedFile);
+    return OnFile(path, [&] {
+        OwnFile file = OpenOwnFile(path, O_WRONLY | O_APPEND, true);
+        PrintedReservation reservation{file.created, file.status.st_dev, file.status.st_ino};
+        if (::fallocate(file.handle.get(), FALLOC_FL_KEEP_SIZE, file.status.st_size, static_cast<off_t>(bytes)) != 0 &&
+            errno != EOPNOTSUPP && errno != ENOSYS) {
+            const int error = errno;
+            file.handle = FileHandle(-1);
+            if (file.created) ::unlink(path.c_str());
+            ThrowFileError(error);
+        }
+        return reservation;
+    });
+}
+
+void Journal::DropReservation(const PrintedReservation& reservation) {
+    if (!reservation.created) return;
+    const std::string path = PathOf(kPrintedFile);
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0 &&
+        status.st_dev == reservation.dev && status.st_ino == reservation.ino)
+        ::unlink(path.c_str());
+}
+
+bool Journal::Session::SettleJobs() {
+    std::vector<adif::Record>& records = pending();
+    std::vector<std::string> tags;
+    for (const adif::Record& record : records) {
+        const std::string tag = record.Get(kJobField);
+        if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
+    }
+    bool changed = false;
+    const AskJob& ask = journal_->options().askJob;
+    for (const std::string& tag : tags) {
+        JobState state = JobState::Open;
+        if (IsRunTag(tag)) {
+            if (RunTagLapsed(tag)) state = JobState::Failed;
+        } else if (ask) {
+            state = ask(tag);
+        }
+        if (state == JobState::Completed) {
+            std::vector<adif::Record> printed;
+            for (const adif::Record& record : records) {
+                if (record.Get(kJobField) == tag) printed.push_back(record);
+            }
+            RecordPrinted(printed, tag);
+            changed = true;
+        } else if (state == JobState::Failed || state == JobState::Gone) {
+            // Nothing more of that job prints: its contacts are pending
+            // again, and those that stood here only for it go.
+            for (auto record = records.begin(); record != records.end();) {
+                if (record->Get(kJobField) != tag) {
+                    ++record;
+                    continue;
+                }
+                if (IsRunTag(tag)) ++mended_.claimsReleased;
+                if (record->Has(kJobOnlyField)) {
+                    record = records.erase(record);
+                    continue;
+                }
+                record->Erase(kJobField);
+                ++record;
+            }
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void Journal::Session::NoteOpenJobs() {
+    std::vector<std::string> jobs;
+    for (const adif::Record& record : pending()) {
+        const std::string tag = record.Get(kJobField);
+        if (!tag.empty() && !IsRunTag(tag) && std::find(jobs.begin(), jobs.end(), tag) == jobs.end())
+            jobs.push_back(tag);
+    }
+    if (jobs == state_->openJobs) return;
+    state_->openJobs = std::move(jobs);
+    WriteState(false);
+}
+
+void Journal::Session::AskOpenJobs() {
+    State& state = *state_;
+    const AskJob& ask = journal_->options().askJob;
+    if (state.openJobs.empty() || !ask) return;
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (now >= state.askedAt && now - state.askedAt < kAskEvery.count()) return;
+    // What a confirm finds out on the way is a gain; what fails here waits
+    // for the next print run.
+    try {
+        state.askedAt = now;
+        bool over = false;
+        for (const std::string& job : state.openJobs) {
+            const JobState answer = ask(job);
+            over = over || (answer != JobState::Open && answer != JobState::Unreachable);
+        }
+        if (over) {
+            if (SettleJobs()) SavePending();
+            NoteOpenJobs();
+        }
+        WriteState(false);
+    } catch (const Failure&) {}
+}
+
+}  // namespace qsl

@@ -1,0 +1,264 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The station's journal: PENDING.ADI (every confirmed contact whose label
+// has not printed), PRINTED.ADI (every label printed, only ever appended
+// to) and JOURNAL.LCK, all in the station directory. Every program that
+// reads or changes the two files holds the lock on JOURNAL.LCK meanwhile,
+// reads them as they stand on disk and changes only its own records, so
+// that qslprint and qsladif, one or several of each, never undo each other.
+//
+// JOURNAL.LCK is never renamed or replaced (a program waiting for the lock
+// waits on its inode). It holds a little state, written in place: the
+// append in progress (file, offset, length, a hash of the bytes), so that
+// the next holder of the lock can tell a half append of this program's own
+// from anything else and cut back only that; where each file was known to
+// end cleanly, so that an append looks at the tail only; and the print jobs
+// still open.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/adif.h"
+#include "adif/qso_fields.h"
+#include "core/failure.h"
+#include "core/file_handle.h"
+#include "core/print_job.h"
+#include "core/safe_file.h"
+#include "journal/contact_adif.h"
+
+namespace qsl {
+
+inline constexpr std::string_view kPendingFile = "PENDING.ADI";
+inline constexpr std::string_view kPrintedFile = "PRINTED.ADI";
+// The file whose lock a program holds while it changes the two above.
+inline constexpr std::string_view kJournalLockFile = "JOURNAL.LCK";
+
+// Fields the journal keeps in the records of PENDING.ADI. Every contact
+// confirmed in qslprint gets an id of its own; a record in a print job that
+// is not over carries the job's tag, "run:..." for a label run of a live
+// program on a direct device, or the printer's tag ("cups:labels:17") for a
+// job the printer may still be printing. A record that stands in
+// PENDING.ADI only for its job (one from another log) carries JOB_ONLY and
+// leaves again when the job ends without printing.
+inline constexpr std::string_view kContactIdField = "APP_QSLPRINT_ID";
+inline constexpr std::string_view kJobField = "APP_QSLPRINT_JOB";
+inline constexpr std::string_view kJobOnlyField = "APP_QSLPRINT_JOB_ONLY";
+
+// The message of a lock that another program holds past the wait.
+inline constexpr std::string_view kJournalBusy = "Contact files in use";
+
+// Today's date in UTC.
+adif::Date TodayUtc();
+
+// A new contact id: unique among all that any program makes.
+std::string NewContactId();
+
+// A failure of the journal. what() is the text the operator sees (the
+// disk's message, "Contact files in use", "PENDING.ADI: not a plain
+// file"); path() is the file a disk message is about, empty when the text
+// names it itself.
+class JournalFailure : public Failure {
+public:
+    JournalFailure(const std::string& message, std::string path) : Failure(message), path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct JournalOptions {
+    std::string directory = ".";
+    FileOutput* output = nullptr;  // where the bytes go; null: the disk
+    // How long a program waits for the lock that another one holds.
+    std::chrono::milliseconds lockWait = std::chrono::seconds(5);
+    // Told once, when a wait for the lock has lasted `waitingAfter`: for a
+    // program that can say so while it goes on waiting. Null: nothing told.
+    std::function<void()> waiting;
+    std::chrono::milliseconds waitingAfter = std::chrono::seconds(1);
+    // Asks what became of a print job; null: jobs are left as they stand.
+    AskJob askJob;
+    std::function<adif::Date()> today = TodayUtc;
+    // Told what the journal did on its own that the operator should know:
+    // a damaged PENDING.ADI kept in a rescue copy.
+    std::function<void(const std::string&)> notice;
+};
+
+// What the journal mended when it was locked, left behind by programs that
+// were killed: the figures of the kill test.
+struct Mended {
+    int appendsCut = 0;          // half appends of this program's own, cut back to where they began
+    int appendsWhole = 0;        // appends that had gone through, their end not yet noted
+    int settlesFinished = 0;     // label runs in PRINTED.ADI whose contacts then left PENDING.ADI
+    int claimsReleased = 0;      // contacts of label runs that no longer run, pending again
+    int temporariesRemoved = 0;  // half-written copies of PENDING.ADI
+};
+
+// The contacts that stand in PRINTED.ADI, as compact keys.
+class PrintedIndex {
+public:
+    void Add(const adif::Record& record);
+    void Add(const adif::RecordView& record);
+    void Finish();  // after the last Add
+    // The date the contact of `record` printed (as QSLSDATE says, or an
+    // empty date), or nothing when it stands not in PRINTED.ADI.
+    std::optional<adif::Date> Printed(const adif::Record& record) const;
+    std::optional<adif::Date> Printed(const adif::RecordView& record) const;
+    std::size_t size() const { return keys_.size(); }
+
+private:
+    friend class Journal;
+    template <typename AnyRecord>
+    void AddAny(const AnyRecord& record);
+    template <typename AnyRecord>
+    std::optional<adif::Date> PrintedAny(const AnyRecord& record) const;
+
+    struct Entry {
+        ContactKey key;
+        std::int32_t printedOn;  // yyyymmdd, or 0
+    };
+    std::vector<Entry> keys_;
+    std::vector<std::pair<std::uint64_t, std::int32_t>> ids_;  // hashes of the contact ids, and the dates
+    // How far the index has read PRINTED.ADI, so that a later look at the
+    // same file reads only what was appended since.
+    struct ReadTo {
+        bool present = false;
+        std::uint64_t dev = 0, ino = 0;
+        std::int64_t end = 0;        // past the last whole record read
+        std::uint64_t tailHash = 0;  // of the bytes just before `end`
+    };
+    ReadTo readTo_;
+};
+
+// A PRINTED.ADI opened (made when missing) and checked to take more.
+struct PrintedReservation {
+    bool created = false;
+    std::uint64_t dev = 0, ino = 0;
+};
+
+class Journal {
+public:
+    explicit Journal(JournalOptions options = {});
+    Journal(const Journal&) = delete;
+    Journal& operator=(const Journal&) = delete;
+
+    const JournalOptions& options() const { return options_; }
+    FileOutput& output() { return options_.output != nullptr ? *options_.output : disk_; }
+    std::string PathOf(std::string_view name) const;
+
+    class Session;
+    // Takes the lock (waiting up to the options' lockWait) and mends what a
+    // killed program left. Throws JournalFailure: "Contact files in use",
+    // "JOURNAL.LCK: not a plain file", the disk's message.
+    Session Lock();
+
+    // Reads PRINTED.ADI as it stands, without the lock, piece by piece.
+    PrintedIndex IndexPrinted();
+
+    // Takes away a PRINTED.ADI that a reservation made and that nothing was
+    // written to.
+    void DropReservation(const PrintedReservation& reservation);
+
+private:
+    // Waits for the lock on `fd` as the options say; false when it stays
+    // another program's.
+    bool WaitForLock(int fd);
+    // Reads on into `index` what PRINTED.ADI holds from `from` on.
+    adif::File ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t from);
+
+    JournalOptions options_;
+    FileOutput disk_;
+    bool toldWaiting_ = false;  // options_.waiting was called
+};
+
+// The journal while this program holds the lock. Unlocked when it ends.
+class Journal::Session {
+public:
+    Session(Session&&) noexcept;
+    Session& operator=(Session&&) noexcept;
+    ~Session();
+
+    // Appends `records` to PENDING.ADI and flushes them, looking only at
+    // the tail of the file: the confirm of qslprint, whose cost does not
+    // grow with the file. A tail that is not clean (another program's half
+    // record) is kept in a rescue copy and the file written again whole.
+    void AppendPending(const std::vector<adif::Record>& records);
+
+    // PENDING.ADI's whole records, read at the first call. Change them and
+    // SavePending() to write the file again.
+    std::vector<adif::Record>& pending();
+    // Replaces PENDING.ADI with pending(). A file that holds more than its
+    // records as this program writes them (a broken record, a note, another
+    // program's layout) is first kept whole in a rescue copy.
+    void SavePending();
+
+    // Records a label run: `printed` are appended to PRINTED.ADI (QSL_SENT
+    // Y, QSLSDATE today), and their contacts leave PENDING.ADI together
+    // with every record of the job `tag`; a crash between the two steps is
+    // mended by the next holder of the lock. Once the records are in
+    // PRINTED.ADI it throws no more.
+    void RecordPrinted(const std::vector<adif::Record>& printed, const std::string& tag);
+
+    // Brings `index` up to PRINTED.ADI as it stands: when the file is the
+    // one the index read, and what was read is still there as it was, only
+    // what was appended since is read (an index read ahead without the lock
+    // costs the lock no more than the new tail); else the whole file, piece
+    // by piece. The file's end is noted, so that the next append to it looks
+    // at its tail only.
+    void CatchUpPrinted(PrintedIndex& index);
+
+    // Checks that PRINTED.ADI can take `bytes` more: open for append, and
+    // room on the disk where the file system can say. Throws as the append
+    // would.
+    PrintedReservation ReservePrinted(std::size_t bytes);
+
+    // Drops the claims of label runs that no longer run, and settles the
+    // print jobs that the printer's side can tell about: completed jobs go
+    // to PRINTED.ADI, failed ones are pending again. True when pending()
+    // changed beyond what is written already.
+    bool SettleJobs();
+
+    // Notes the tags of the jobs still open in pending(), so that a confirm
+    // knows whether there is anything to ask about without reading
+    // PENDING.ADI.
+    void NoteOpenJobs();
+
+    const Mended& mended() const { return mended_; }
+
+private:
+    friend class Journal;
+    struct State;
+    struct Intent;
+    Session(Journal& journal, FileHandle lock);
+
+    void WriteState(bool durable);
+    void Recover();
+    void FinishSettle(const Intent& intent);
+    void KeepRescueCopy();
+    void Append(std::string_view name, const std::string& recordBytes, const std::vector<adif::Record>& records,
+                bool settle, const std::string& tag);
+    std::string CloseOpenEnd(int fd, off_t from, off_t size, const adif::File& read, bool noRecords);
+    void AskOpenJobs();
+
+    Journal* journal_;
+    FileHandle lock_;
+    std::unique_ptr<State> state_;
+    Mended mended_;
+};
+
+// The tag of a label run of this process on a direct device: the process
+// id, its start time and the boot it runs in, so that the claim lapses when
+// the process ends, however it ends.
+std::string RunTag();
+// True for a tag of a label run ("run:...") whose process is gone.
+bool RunTagLapsed(const std::string& tag);
+bool IsRunTag(std::string_view tag);
+
+}  // namespace qsl

@@ -1,0 +1,190 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "printer/line_printer_device.h"
+
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+#include <utility>
+
+#include "core/failure.h"
+#include "core/file_error.h"
+#include "core/safe_file.h"
+
+namespace qsl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A device that claims to be ready but still refuses the byte (the parallel
+// port driver has no poll of its own) is asked again after this long, so the
+// wait does not spin.
+constexpr milliseconds kRetryPause{10};
+// The longest wait between two looks at whatever else may need the program.
+constexpr milliseconds kWaitSlice{100};
+// The most handed to one write: a device takes a document in pieces.
+constexpr std::size_t kLargestWrite = 16 * 1024;
+
+[[noreturn]] void Fail(const char* message) { throw Failure(message); }
+
+}  // namespace
+
+LinePrinterDevice::LinePrinterDevice(std::vector<std::string> candidates, milliseconds timeout,
+                                     std::function<void()> whileWaiting)
+    : candidates_(std::move(candidates)), timeout_(timeout), whileWaiting_(std::move(whileWaiting)) {}
+
+LinePrinterDevice::~LinePrinterDevice() { Close(); }
+
+void LinePrinterDevice::Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    parallelPort_ = false;
+}
+
+const std::string& LinePrinterDevice::Chosen() const {
+    // The first candidate whose entry exists is the printer, even when it
+    // then cannot be opened (a dangling link, a pipe nobody reads).
+    for (const std::string& candidate : candidates_) {
+        struct stat entry {};
+        if (::lstat(candidate.c_str(), &entry) == 0) return candidate;
+    }
+    Fail("Device unavailable");
+}
+
+void LinePrinterDevice::Open() {
+    const std::string* chosen = &Chosen();
+    int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    struct stat target {};
+    if (::stat(chosen->c_str(), &target) == 0 && S_ISREG(target.st_mode)) flags |= O_APPEND;
+    const int fd = ::open(chosen->c_str(), flags);
+    if (fd < 0) Fail("Device unavailable");
+    fd_ = fd;
+
+    // Without a single write bit the printer is read-only, also for root,
+    // whom open(2) lets through: as with the profile file.
+    struct stat opened {};
+    if (::fstat(fd_, &opened) == 0 && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        Close();
+        Fail("Device unavailable");
+    }
+    int status = 0;
+    if (S_ISCHR(opened.st_mode) && ::ioctl(fd_, LPGETSTATUS, &status) == 0) {
+        parallelPort_ = true;
+        // Without this the driver retries a stuck printer for ever instead of
+        // reporting it.
+        ::ioctl(fd_, LPABORT, 1);
+        try {
+            CheckPortStatus();
+        } catch (...) {
+            Close();
+            throw;
+        }
+    }
+}
+
+void LinePrinterDevice::CheckPortStatus() {
+    int status = 0;
+    if (::ioctl(fd_, LPGETSTATUS, &status) != 0) return;
+    if ((status & LP_POUTPA) != 0) Fail("Out of paper");
+    if ((status & LP_PSELECD) == 0) Fail("Device timeout");
+    if ((status & LP_PERRORP) == 0) Fail("Device fault");  // the error line is active low
+}
+
+void LinePrinterDevice::WriteFailed(int error) {
+    if (parallelPort_) CheckPortStatus();
+    if (error == ENXIO || error == ENODEV || error == ENOENT || error == EACCES || error == EPIPE) {
+        // The device is gone: the next byte looks for it anew.
+        Close();
+    }
+    FailFor(error);
+}
+
+void LinePrinterDevice::FailFor(int error) {
+    switch (error) {
+        case ENOSPC: Fail("Out of paper");
+        case EIO: Fail("Device fault");
+        case ENXIO:
+        case ENODEV:
+        case ENOENT:
+        case EACCES:
+        case EPIPE: Fail("Device unavailable");
+        default: Fail("Device I/O error");
+    }
+}
+
+void LinePrinterDevice::Send(std::uint8_t byte) {
+    const char one = static_cast<char>(byte);
+    Write(std::string_view(&one, 1));
+}
+
+void LinePrinterDevice::Write(std::string_view bytes) {
+    if (fd_ < 0) Open();
+    while (!bytes.empty()) {
+        // A device that takes every byte at once (a plain file) must not
+        // hold up a stop from outside either: a look between writes now
+        // and then.
+        if (whileWaiting_ && Clock::now() - lastLook_ >= kWaitSlice) {
+            lastLook_ = Clock::now();
+            whileWaiting_();
+        }
+        // Each byte has the whole timeout to be taken in.
+        const Clock::time_point deadline = Clock::now() + timeout_;
+        bool refusedWhenReady = false;
+        for (;;) {
+            const ssize_t written = ::write(fd_, bytes.data(), std::min(bytes.size(), kLargestWrite));
+            if (written > 0) {
+                bytes.remove_prefix(static_cast<std::size_t>(written));
+                break;
+            }
+            const int error = written < 0 ? errno : EAGAIN;
+            if (error == EINTR) continue;
+            if (error != EAGAIN && error != EWOULDBLOCK) WriteFailed(error);
+            if (parallelPort_) CheckPortStatus();
+
+            const Clock::time_point now = Clock::now();
+            if (now >= deadline) Fail("Device timeout");
+            const milliseconds left = std::min(std::chrono::ceil<milliseconds>(deadline - now), kWaitSlice);
+            if (refusedWhenReady) {
+                std::this_thread::sleep_for(std::min(left, kRetryPause));
+            } else {
+                pollfd ready{fd_, POLLOUT, 0};
+                refusedWhenReady = ::poll(&ready, 1, static_cast<int>(left.count())) > 0;
+            }
+            if (whileWaiting_) {
+                lastLook_ = Clock::now();
+                whileWaiting_();
+            }
+        }
+    }
+}
+
+JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentFormat format) {
+    const std::string& chosen = Chosen();
+    struct stat target {};
+    if (format == DocumentFormat::Pdf && ::stat(chosen.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+        // Held open, the device would go on writing into the file replaced.
+        Close();
+        if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail("Device unavailable");
+        if (whileWaiting_) whileWaiting_();
+        try {
+            ReplaceFileWhole(chosen, document);
+        } catch (const FileFailure& failure) {
+            // A file that may not be written is a printer that cannot be used.
+            const int error = failure.error();
+            FailFor(error == EROFS || error == EPERM || error == EISDIR ? EACCES : error);
+        }
+        return JobEnd::Delivered;
+    }
+    Write(document);
+    return JobEnd::Delivered;
+}
+
+}  // namespace qsl

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The printer on a Linux machine: the first of a list of candidates that
+// exists (a station's are StationPrinters, in station_printer.h), opened at
+// the first byte and kept open.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printer/printer_device.h"
+
+namespace qsl {
+
+class LinePrinterDevice : public PrinterDevice {
+public:
+    // `whileWaiting` is called again and again while the device keeps a byte
+    // waiting, and between bytes at least every 100 ms, so that a stop from
+    // outside is held up neither by a slow or stuck printer nor by a long
+    // run; it may throw to end the run.
+    explicit LinePrinterDevice(std::vector<std::string> candidates,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                               std::function<void()> whileWaiting = {});
+    ~LinePrinterDevice() override;
+    LinePrinterDevice(const LinePrinterDevice&) = delete;
+    LinePrinterDevice& operator=(const LinePrinterDevice&) = delete;
+
+    // Writes the byte at once, opening the device first if it is not open.
+    // Throws Failure("Device timeout"), ("Out of paper"), ("Device fault"),
+    // ("Device unavailable") or ("Device I/O error").
+    void Send(std::uint8_t byte) override;
+
+    // A PDF to a plain file replaces the file whole, by the safe save
+    // (a temporary file beside it, flushed, renamed over it), so that the
+    // file holds one document, the last; the device is closed first, and
+    // the next byte opens the new file. Anything else is written as a
+    // run's bytes are. Throws as Send; a save that fails leaves the old
+    // file whole and throws the printer's message for the disk's error
+    // (a full disk "Out of paper", as for a run's bytes).
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
+
+    bool isOpen() const { return fd_ >= 0; }
+
+private:
+    // The candidate that is the printer: the first whose entry exists.
+    // Throws Failure("Device unavailable") when none does.
+    const std::string& Chosen() const;
+    void Open();
+    // Writes `bytes` at once, opening the device first if it is not open.
+    void Write(std::string_view bytes);
+    void Close();
+    // Raises the failure that the parallel port's status lines show, if any.
+    void CheckPortStatus();
+    // Raises the failure for a write that the device refused with `error`.
+    [[noreturn]] void WriteFailed(int error);
+    // The printer's message for a write that failed with `error`.
+    [[noreturn]] static void FailFor(int error);
+
+    std::vector<std::string> candidates_;
+    std::chrono::milliseconds timeout_;
+    std::function<void()> whileWaiting_;
+    int fd_ = -1;
+    bool parallelPort_ = false;
+    std::chrono::steady_clock::time_point lastLook_{};  // whileWaiting_ last called
+};
+
+}  // namespace qsl

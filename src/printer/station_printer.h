@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// Where a station's labels go: a CUPS queue when the station directory's
+// LPT1 is a symbolic link to "cups:QUEUE" (or "cups:" for the default
+// destination), and otherwise the first of the LPT1 entry (a device, a link
+// to one, a named pipe or a plain file), the parallel and the USB printer
+// device that exists. qslprint and qsladif look the same way.
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/station_path.h"
+#include "printer/cups_printer.h"
+#include "printer/line_printer_device.h"
+#include "printer/printer_device.h"
+
+namespace qsl {
+
+// The printer candidates of the station in `stationDirectory`, in the order
+// they are tried.
+inline std::vector<std::string> StationPrinters(const std::string& stationDirectory = ".") {
+    return {StationPath(stationDirectory, "LPT1"), "/dev/lp0", "/dev/usb/lp0"};
+}
+
+class StationPrinter : public PrinterDevice {
+public:
+    // `candidates` as for LinePrinterDevice; the first one is the entry that
+    // may name a CUPS queue.
+    explicit StationPrinter(std::vector<std::string> candidates = StationPrinters(),
+                            std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                            std::function<void()> whileWaiting = {});
+
+    // The choice is made again at the first byte of every run, unless the
+    // line printer device is open already (it stays open).
+    void Send(std::uint8_t byte) override;
+    JobEnd EndJob() override;
+    // To the CUPS queue that LPT1 links to, or else to the line printer
+    // device (which replaces a plain file with a PDF).
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
+    // The CUPS job of the current or last run; empty when that run went to
+    // the line printer device.
+    std::string jobTag() const override;
+    void SetJobStarted(JobStarted started) override;
+    // CUPS's own words for the last failure of a CUPS run (CupsPrinter::
+    // failureReason); empty for the line printer device.
+    std::string failureReason() const { return cupsRun_ ? cups_->failureReason() : std::string(); }
+
+private:
+    // The CUPS queue of the run that starts now, made or kept as LPT1 names
+    // it; null when the run goes to the line printer device.
+    CupsPrinter* CupsForRun();
+
+    std::string linkEntry_;
+    std::chrono::milliseconds timeout_;
+    std::function<void()> whileWaiting_;
+    JobStarted jobStarted_;
+    LinePrinterDevice line_;
+    std::unique_ptr<CupsPrinter> cups_;
+    bool cupsRun_ = false;  // the current or last run went to cups_
+};
+
+}  // namespace qsl

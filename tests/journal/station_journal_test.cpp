@@ -1,0 +1,401 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The station's journal on its own: what a program killed at any write
+// leaves is mended by the next one, the tail of another program's file is
+// kept as it is, rescue copies are never overwritten, files that are not
+// the journal's are refused, and print jobs are settled by what the
+// printer's side says of them.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "adif/adif.h"
+#include "core/failure.h"
+#include "journal/journal_run.h"
+#include "journal/station_journal.h"
+#include "journal/station_log.h"
+#include "support/station_dir.h"
+#include "support/tom_profile.h"
+
+namespace qsl {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stands for a SIGKILL: thrown from the middle of a write, past every
+// handler of the journal.
+struct Killed {};
+
+// A disk on which the program dies at its `killAt`-th write, half-way
+// through it.
+class KillingDisk : public FileOutput {
+public:
+    explicit KillingDisk(int killAt) : killAt_(killAt) {}
+    long Write(int fd, const char* data, std::size_t size) override {
+        if (writes_++ == killAt_) {
+            FileOutput::Write(fd, data, size / 2);
+            throw Killed{};
+        }
+        return FileOutput::Write(fd, data, size);
+    }
+    int writes() const { return writes_; }
+
+private:
+    int killAt_;
+    int writes_ = 0;
+};
+
+adif::Date Today() { return {2026, 12, 21}; }
+
+ContactRecord Keyed(const std::string& callsign, const StationProfile& profile) {
+    return {callsign, "14.205", "SSB", "21-XII-26", "1423", profile.pleasePhrase, "59"};
+}
+
+adif::File ReadFile(const test::StationDir& dir, const std::string& name) { return adif::Read(dir.Read(name)); }
+
+std::vector<std::string> Calls(const test::StationDir& dir, const std::string& name) {
+    std::vector<std::string> calls;
+    for (const adif::Record& record : ReadFile(dir, name).records) calls.push_back(record.Get("CALL"));
+    return calls;
+}
+
+JournalOptions Options(FileOutput* output = nullptr) {
+    JournalOptions options;
+    options.output = output;
+    options.today = Today;
+    options.lockWait = 200ms;
+    return options;
+}
+
+// A record of another log, as qsladif reads it.
+adif::Record LogRecord(const std::string& call, const std::string& time) {
+    return adif::Read("<CALL:" + std::to_string(call.size()) + ">" + call + " <QSO_DATE:8>20261220 <TIME_ON:" +
+                      std::to_string(time.size()) + ">" + time + " <BAND:3>20m <MODE:3>FT8 <EOR>")
+        .records.at(0);
+}
+
+std::vector<JournalRun::Contact> FromLog(const std::vector<adif::Record>& records) {
+    std::vector<JournalRun::Contact> contacts;
+    for (const adif::Record& record : records) contacts.push_back({record, JournalRun::From::Log});
+    return contacts;
+}
+
+// What a kill leaves, once the next program has taken the lock: both files
+// whole, every contact that was confirmed or recorded still there, none
+// both printed and pending, none printed twice.
+void ExpectMended(const test::StationDir& dir, const std::set<std::string>& kept) {
+    { Journal(Options()).Lock(); }
+    const adif::File pending = ReadFile(dir, "PENDING.ADI");
+    const adif::File printed = ReadFile(dir, "PRINTED.ADI");
+    EXPECT_TRUE(pending.problems.empty()) << pending.problems.front().Text();
+    EXPECT_TRUE(printed.problems.empty()) << printed.problems.front().Text();
+    std::set<std::string> calls, printedIds;
+    for (const adif::Record& record : printed.records) {
+        calls.insert(record.Get("CALL"));
+        EXPECT_TRUE(printedIds.insert(record.Get("APP_QSLPRINT_ID")).second) << "printed twice: " << record.Get("CALL");
+    }
+    for (const adif::Record& record : pending.records) {
+        calls.insert(record.Get("CALL"));
+        EXPECT_FALSE(printedIds.contains(record.Get("APP_QSLPRINT_ID")))
+            << "printed and pending: " << record.Get("CALL");
+    }
+    for (const std::string& call : kept) EXPECT_TRUE(calls.contains(call)) << "lost: " << call;
+}
+
+// A program killed at each write in turn, while it confirms contacts,
+// prints them, and prints from another log: the next program finds the
+// journal whole, and the contacts where they belong.
+TEST(StationJournal, AKillAtAnyWriteIsMendedByTheNextProgram) {
+    const StationProfile profile = test::TomProfile();
+    Mended total;
+    int kills = 0;
+    for (int killAt = 0;; ++killAt) {
+        SCOPED_TRACE("killed at write " + std::to_string(killAt));
+        test::StationDir dir;
+        KillingDisk disk(killAt);
+        std::set<std::string> kept;  // confirmed, or recorded as printed
+        bool finished = false;
+        try {
+            StationLog log(".", &disk, Today);
+            log.StartBatch();
+            for (const char* call : {"Q1AAA", "Q2BBB", "Q3CCC"}) {
+                log.Confirmed(Keyed(call, profile), profile);
+                kept.insert(call);
+            }
+            log.BeginRun(2);
+            log.RunPrinted();
+            log.StartBatch();
+            log.Confirmed(Keyed("Q4DDD", profile), profile);
+            kept.insert("Q4DDD");
+            Journal journal(Options(&disk));
+            JournalRun run(journal, FromLog({LogRecord("Q5EEE", "1200"), LogRecord("Q6FFF", "1201")}), {});
+            run.Printed();
+            kept.insert("Q5EEE");
+            kept.insert("Q6FFF");
+            finished = true;
+        } catch (const Killed&) {
+            ++kills;
+        }
+        {
+            Journal journal(Options());
+            const Journal::Session session = journal.Lock();
+            total.appendsCut += session.mended().appendsCut;
+            total.appendsWhole += session.mended().appendsWhole;
+            total.settlesFinished += session.mended().settlesFinished;
+            total.claimsReleased += session.mended().claimsReleased;
+        }
+        ExpectMended(dir, kept);
+        if (finished) break;
+    }
+    EXPECT_GE(kills, 8);
+    // Every kind of mending happened at least once.
+    EXPECT_GT(total.appendsCut, 0);
+    EXPECT_GT(total.settlesFinished, 0);
+}
+
+// Appends look at the tail of a file only: a broken record in the middle
+// of PENDING.ADI is left as it is by a confirm.
+TEST(StationJournal, AConfirmLooksAtTheTailOnly) {
+    test::StationDir dir;
+    const std::string before = "<EOH>\r\n<CALL:5>Q0OLD <EOR>\r\n<CALL:x>Q0BAD <EOR>\r\n<CALL:5>Q0NEW <EOR>\r\n";
+    dir.Write("PENDING.ADI", before);
+    const StationProfile profile = test::TomProfile();
+    StationLog log(".", nullptr, Today);
+    log.Confirmed(Keyed("Q1AAA", profile), profile);
+    EXPECT_EQ(dir.Read("PENDING.ADI").substr(0, before.size()), before);
+    EXPECT_FALSE(dir.Exists("PENDING.ADI.broken"));
+    EXPECT_EQ(Calls(dir, "PENDING.ADI"), (std::vector<std::string>{"Q0OLD", "Q0NEW", "Q1AAA"}));
+}
+
+// The tail of another program's PRINTED.ADI stays as it is, and the new
+// records follow it as records of their own.
+TEST(StationJournal, TheTailOfAnotherProgramIsKept) {
+    const struct {
+        const char* what;
+        std::string tail;
+        std::vector<std::string> calls;  // read back, with the new Q1XYZ
+    } cases[] = {
+        {"a trailing note", "<CALL:5>Q0OLD <EOR>\r\nend of log", {"Q0OLD", "Q1XYZ"}},
+        {"no line end", "<CALL:5>Q0OLD <EOR>", {"Q0OLD", "Q1XYZ"}},
+        {"a shortened value", "<CALL:5>Q0OLD <EOR>\r\n<CALL:7>Q0CUT <EOR>\r\n", {"Q0OLD", "Q0CUT <", "Q1XYZ"}},
+        {"a record without <EOR>", "<CALL:5>Q0OLD <EOR>\r\n<CALL:5>Q0ENO <MODE:2>CW", {"Q0OLD", "Q0ENO", "Q1XYZ"}},
+        {"a value cut short", "<CALL:5>Q0OLD <EOR>\r\n<CALL:5>Q0SHO <NAME:20>Tom", {"Q0OLD", "Q0SHO", "Q1XYZ"}},
+        {"a tag never closed", "<CALL:5>Q0OLD <EOR>\r\n<CALL:5>Q0TAG <NAME:3", {"Q0OLD", "Q1XYZ"}},
+        {"a header without <EOH>", "Log export\r\n<ADIF_VER:5>3.1.4\r\n<PROGRAMID:3>XYZ\r\n", {"Q1XYZ"}},
+    };
+    for (const auto& [what, tail, calls] : cases) {
+        SCOPED_TRACE(what);
+        test::StationDir dir;
+        const std::string before = (std::string(what) == "a header without <EOH>" ? "" : "<EOH>\r\n") + tail;
+        dir.Write("PRINTED.ADI", before);
+        Journal journal(Options());
+        JournalRun run(journal, FromLog({LogRecord("Q1XYZ", "1423")}), {});
+        ASSERT_EQ(run.records().size(), 1u);
+        run.Printed();
+        const std::string after = dir.Read("PRINTED.ADI");
+        EXPECT_EQ(after.substr(0, before.size()), before);
+        const adif::File file = adif::Read(after);
+        EXPECT_TRUE(file.problems.empty() || std::string(what) == "a tag never closed");
+        std::vector<std::string> read;
+        for (const adif::Record& record : file.records) read.push_back(record.Get("CALL"));
+        EXPECT_EQ(read, calls);
+        EXPECT_EQ(file.records.back().Get("QSL_SENT"), "Y");
+    }
+}
+
+// Each damage of PENDING.ADI gets a rescue copy of its own.
+TEST(StationJournal, RescueCopiesAreNeverOverwritten) {
+    test::StationDir dir;
+    std::vector<std::string> notices;
+    JournalOptions options = Options();
+    options.notice = [&notices](const std::string& text) { notices.push_back(text); };
+    Journal journal(options);
+    const std::string first = "<EOH>\r\n<CALL:5>Q0ONE <EOR>\r\n<CALL:9>Q0BAD <EOR>\r\n";
+    const std::string second = "<EOH>\r\n<CALL:5>Q0TWO <EOR>\r\n<CALL:x>Q0BAD <EOR>\r\n";
+    dir.Write("PENDING.ADI", first);
+    journal.Lock().AppendPending({LogRecord("Q1AAA", "1200")});
+    dir.Write("PENDING.ADI", second);
+    {
+        Journal::Session session = journal.Lock();
+        session.pending();
+        session.SavePending();
+    }
+    EXPECT_EQ(dir.Read("PENDING.ADI.broken"), first);
+    EXPECT_EQ(dir.Read("PENDING.ADI.broken-2"), second);
+    EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{"Q0TWO"});
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0],
+              "PENDING.ADI: record 2 at byte 28: the record ends before its <EOR>; kept as it was in "
+              "PENDING.ADI.broken");
+    EXPECT_EQ(notices[1].substr(notices[1].size() - 20), "PENDING.ADI.broken-2");
+}
+
+// The journal's files are plain files of the station's own: a device, a
+// named pipe, a directory or a link to another user's file is refused and
+// left as it is; a link to a file of the link's owner is written through.
+TEST(StationJournal, FilesThatAreNotTheJournalsAreRefused) {
+    const StationProfile profile = test::TomProfile();
+    const auto confirmFails = [&](const test::StationDir& dir, const std::string& message) {
+        StationLog log(".", nullptr, Today);
+        try {
+            log.Confirmed(Keyed("Q1AAA", profile), profile);
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), message);
+        }
+        (void)dir;
+    };
+    {
+        test::StationDir dir;
+        std::filesystem::create_symlink("/dev/zero", dir.path() / "PENDING.ADI");
+        confirmFails(dir, "PENDING.ADI: not a plain file");
+    }
+    {
+        test::StationDir dir;
+        ASSERT_EQ(::mkfifo(dir.File("PENDING.ADI").c_str(), 0600), 0);
+        confirmFails(dir, "PENDING.ADI: not a plain file");
+    }
+    {
+        test::StationDir dir;
+        std::filesystem::create_directory(dir.path() / "PRINTED.ADI");
+        StationLog log(".", nullptr, Today);
+        log.Confirmed(Keyed("Q1AAA", profile), profile);
+        log.BeginRun(1);
+        try {
+            log.RunPrinted();
+            ADD_FAILURE() << "no failure";
+        } catch (const Failure& failure) {
+            EXPECT_STREQ(failure.what(), "Labels printed, not yet recorded: PRINTED.ADI: not a plain file");
+        }
+    }
+    if (::geteuid() == 0) {
+        test::StationDir other;  // made first: the last one made is the current directory
+        test::StationDir dir;
+        const std::string theirs = other.Write("theirs.txt", "a file of another user\n");
+        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+        std::filesystem::create_symlink(theirs, dir.path() / "PENDING.ADI");
+        confirmFails(dir, "PENDING.ADI: not your file");
+        EXPECT_EQ(other.Read("theirs.txt"), "a file of another user\n");
+    }
+    {
+        test::StationDir elsewhere;
+        test::StationDir dir;
+        elsewhere.Write("pending.adi", "");
+        std::filesystem::create_symlink(elsewhere.File("pending.adi"), dir.path() / "PENDING.ADI");
+        StationLog log(".", nullptr, Today);
+        log.Confirmed(Keyed("Q1AAA", profile), profile);
+        log.BeginRun(1);  // a rewrite through the link
+        log.RunFailed();
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "PENDING.ADI"));
+        EXPECT_EQ(adif::Read(elsewhere.Read("pending.adi")).records.size(), 1u);
+    }
+}
+
+// Another program that holds the lock past the wait: the contact is kept
+// and written at the next save. A program that says it waits says so once.
+TEST(StationJournal, ALockHeldByAnotherProgram) {
+    test::StationDir dir;
+    const int held = ::open(dir.File("JOURNAL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    JournalOptions options = Options();
+    int told = 0;
+    options.waiting = [&told] { ++told; };
+    options.waitingAfter = 50ms;
+    Journal journal(options);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            journal.Lock();
+            ADD_FAILURE() << "no failure";
+        } catch (const JournalFailure& failure) {
+            EXPECT_STREQ(failure.what(), "Contact files in use");
+            EXPECT_EQ(failure.path(), "JOURNAL.LCK");
+        }
+    }
+    EXPECT_EQ(told, 1);
+    ::close(held);
+    journal.Lock().AppendPending({LogRecord("Q1AAA", "1200")});
+    EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{"Q1AAA"});
+}
+
+// A contact of another log already in PRINTED.ADI is not printed again
+// (nor the same contact twice in one run) unless asked; printed again, it
+// gets no second record.
+TEST(StationJournal, TheSameContactIsNotPrintedAgain) {
+    test::StationDir dir;
+    Journal journal(Options());
+    {
+        JournalRun run(journal, FromLog({LogRecord("Q1AAA", "120000")}), {});
+        run.Printed();
+    }
+    JournalRun::Rules rules;
+    rules.checkPrinted = true;
+    // The same contact: the call in another case, a time 40 s on.
+    JournalRun again(journal,
+                     FromLog({LogRecord("q1aaa", "120040"), LogRecord("Q2BBB", "1300"), LogRecord("Q2BBB", "1300")}),
+                     rules);
+    EXPECT_EQ(again.records().size(), 1u);
+    EXPECT_EQ(again.leftOut().printedAlready, 1);
+    EXPECT_EQ(again.leftOut().twice, 1);
+    again.Printed();
+    rules.reprint = true;
+    JournalRun reprint(journal, FromLog({LogRecord("Q1AAA", "1200")}), rules);
+    EXPECT_EQ(reprint.records().size(), 1u);
+    reprint.Printed();
+    EXPECT_EQ(Calls(dir, "PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
+    EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{});
+}
+
+// Claims of a run whose program is gone lapse; a print job is settled by
+// what the printer's side says of it.
+TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
+    test::StationDir dir;
+    std::map<std::string, JobState> jobs = {{"cups:labels:1", JobState::Completed},
+                                            {"cups:labels:2", JobState::Failed},
+                                            {"cups:labels:3", JobState::Open},
+                                            {"cups:labels:4", JobState::Gone}};
+    JournalOptions options = Options();
+    options.askJob = [&jobs](const std::string& tag) { return jobs.at(tag); };
+    const auto tagged = [](const std::string& call, const std::string& job, bool only) {
+        return "<CALL:5>" + call + " <APP_QSLPRINT_ID:2>" + call.substr(0, 2) +
+               " <APP_QSLPRINT_JOB:" + std::to_string(job.size()) + ">" + job +
+               (only ? " <APP_QSLPRINT_JOB_ONLY:1>Y" : "") + " <EOR>\r\n";
+    };
+    dir.Write("PENDING.ADI", "<EOH>\r\n" + tagged("Q1AAA", "cups:labels:1", false) +
+                                 tagged("Q2BBB", "cups:labels:2", false) + tagged("Q3CCC", "cups:labels:2", true) +
+                                 tagged("Q4DDD", "cups:labels:3", false) + tagged("Q5EEE", "cups:labels:4", false) +
+                                 tagged("Q6FFF", "run:0:1:1:1", false));
+    Journal journal(options);
+    {
+        Journal::Session session = journal.Lock();
+        EXPECT_TRUE(session.SettleJobs());
+        session.SavePending();
+        EXPECT_EQ(session.mended().claimsReleased, 1);
+    }
+    EXPECT_EQ(Calls(dir, "PRINTED.ADI"), std::vector<std::string>{"Q1AAA"});
+    EXPECT_EQ(Calls(dir, "PENDING.ADI"), (std::vector<std::string>{"Q2BBB", "Q4DDD", "Q5EEE", "Q6FFF"}));
+    for (const adif::Record& record : ReadFile(dir, "PENDING.ADI").records)
+        EXPECT_EQ(record.Get("APP_QSLPRINT_JOB"), record.Get("CALL") == "Q4DDD" ? "cups:labels:3" : "");
+
+    // A confirm asks about the job still open, and settles it once done.
+    jobs["cups:labels:3"] = JobState::Completed;
+    {
+        Journal::Session session = journal.Lock();
+        session.NoteOpenJobs();
+    }
+    journal.Lock().AppendPending({LogRecord("Q7GGG", "1200")});
+    EXPECT_EQ(Calls(dir, "PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q4DDD"}));
+    EXPECT_EQ(Calls(dir, "PENDING.ADI"), (std::vector<std::string>{"Q2BBB", "Q5EEE", "Q6FFF", "Q7GGG"}));
+}
+
+}  // namespace
+}  // namespace qsl

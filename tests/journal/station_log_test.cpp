@@ -1,0 +1,352 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The contacts as ADIF records, and the station's PENDING.ADI and
+// PRINTED.ADI as qslprint keeps them.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "adif/adif.h"
+#include "core/failure.h"
+#include "journal/contact_adif.h"
+#include "journal/station_log.h"
+#include "support/station_dir.h"
+#include "support/tom_profile.h"
+
+namespace qsl {
+namespace {
+
+using test::TomProfile;
+
+ContactRecord Contact(std::string callsign, std::string date, std::string frequency, std::string mode, std::string time,
+                      std::string report, const std::string& closingText) {
+    const CardRequest card = closingText == TomProfile().thanksPhrase ? CardRequest::Thanks : CardRequest::Please;
+    return {std::move(callsign), std::move(frequency), std::move(mode),   std::move(date),
+            std::move(time),     closingText,          std::move(report), card};
+}
+
+bool operator==(const ContactRecord& a, const ContactRecord& b) {
+    return a.callsign == b.callsign && a.frequency == b.frequency && a.mode == b.mode && a.date == b.date &&
+           a.time == b.time && a.closingText == b.closingText && a.report == b.report && a.card == b.card;
+}
+
+TEST(ContactAdif, TheWorkedExampleAsARecord) {
+    const StationProfile profile = TomProfile();
+    const adif::Record record = ContactToRecord(
+        Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", profile.pleasePhrase), profile, 2026);
+    const std::pair<const char*, const char*> expected[] = {
+        {"CALL", "Q1XYZ"},
+        {"QSO_DATE", "19890303"},
+        {"TIME_ON", "1423"},
+        {"FREQ", "14.205"},
+        {"BAND", "20m"},
+        {"MODE", "SSB"},
+        {"RST_SENT", "59"},
+        {"QSL_SENT", "Q"},
+        {"STATION_CALLSIGN", "Q9ABC"},
+        {"MY_NAME", "Tom"},
+        {"MY_RIG", "100 W transceiver"},
+        {"MY_ANTENNA", "3-element beam"},
+        {"APP_QSLPRINT_DATE", "03-III-89"},
+        {"APP_QSLPRINT_CARD", "P"},
+    };
+    for (const auto& [name, value] : expected) EXPECT_EQ(record.Get(name), value) << name;
+    EXPECT_FALSE(record.Has("QSL_RCVD"));
+    EXPECT_FALSE(record.Has("SUBMODE"));
+
+    const adif::Record thanks = ContactToRecord(
+        Contact("q2ab", "21.12.2026", "7,074", "ft4", "9:05", "-12", profile.thanksPhrase), profile, 2026);
+    EXPECT_EQ(thanks.Get("QSL_RCVD"), "Y");
+    EXPECT_EQ(thanks.Get("QSO_DATE"), "20261221");
+    EXPECT_EQ(thanks.Get("TIME_ON"), "0905");
+    EXPECT_EQ(thanks.Get("MODE"), "MFSK");
+    EXPECT_EQ(thanks.Get("SUBMODE"), "FT4");
+    EXPECT_EQ(thanks.Get("BAND"), "40m");
+}
+
+// ADIF's String fields hold ASCII: a letter outside it stands there as its
+// base letter, and what was typed stays in qslprint's own fields, so that a
+// label printed again from the record is the one printed first.
+TEST(ContactAdif, StandardFieldsHoldAsciiAndTheTypedTextStaysBeside) {
+    StationProfile profile = TomProfile();
+    profile.firstName = "J\x81rgen";          // u with diaeresis, in code page 437
+    profile.rigInfo = "100 W \xe0 la carte";  // alpha: no letter of ASCII
+    const adif::Record record = ContactToRecord(
+        Contact("OE3\x8eX", "03-III-89", "14.205", "SSB", "1423", "59\x81", profile.pleasePhrase), profile, 2026);
+    EXPECT_EQ(record.Get("CALL"), "OE3AX");
+    EXPECT_EQ(record.Get("RST_SENT"), "59u");
+    EXPECT_EQ(record.Get("MY_NAME"), "Jurgen");
+    EXPECT_EQ(record.Get("MY_RIG"), "100 W ? la carte");
+    EXPECT_EQ(record.Get("MY_ANTENNA"), "3-element beam");
+    EXPECT_EQ(record.Get(kTypedCall), "OE3\xc3\x84X");
+    EXPECT_EQ(record.Get(kTypedMyName), "J\xc3\xbcrgen");
+    EXPECT_FALSE(record.Has(kTypedMyAntenna));  // ASCII already
+    for (const adif::FieldView field : record.fields()) {
+        if (field.name.starts_with("APP_")) continue;
+        for (unsigned char c : field.value) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << field.name;
+    }
+    const adif::Record back = adif::Read(adif::FormatRecord(record)).records.at(0);
+    EXPECT_EQ(RecordToContact(back, profile, {}).callsign, "OE3\x8eX");
+    const StationProfile station = StationOfRecord(back, TomProfile());
+    EXPECT_EQ(station.firstName, profile.firstName);
+    EXPECT_EQ(station.rigInfo, profile.rigInfo);
+}
+
+// The record keeps the key that was pressed, also when the two phrases of
+// the profile read the same.
+TEST(ContactAdif, TheCardRequestIsTheKeyNotThePhrase) {
+    StationProfile profile = TomProfile();
+    profile.thanksPhrase = profile.pleasePhrase;
+    for (const CardRequest card : {CardRequest::Please, CardRequest::Thanks}) {
+        ContactRecord contact = Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", profile.pleasePhrase);
+        contact.card = card;
+        const adif::Record record = ContactToRecord(contact, profile, 2026);
+        const bool thanks = card == CardRequest::Thanks;
+        EXPECT_EQ(record.Get("APP_QSLPRINT_CARD"), thanks ? "T" : "P");
+        EXPECT_EQ(record.Has("QSL_RCVD"), thanks);
+        const ContactRecord back = RecordToContact(record, profile, {});
+        EXPECT_EQ(back.card, card);
+        EXPECT_EQ(back.closingText, profile.pleasePhrase);
+    }
+}
+
+// Whatever was typed, the label printed from the record is the label
+// qslprint printed.
+TEST(ContactAdif, TheLabelFromTheRecordIsTheLabelOfTheTypedContact) {
+    const StationProfile profile = TomProfile();
+    const std::vector<ContactRecord> contacts = {
+        Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", profile.pleasePhrase),
+        Contact("", "", "", "", "", "", profile.thanksPhrase),
+        Contact("F\x82lix <EOR>", "last tuesday", "about 20 m", "SSB/CW", "noonish",
+                "5\xfe"
+                "9",
+                profile.pleasePhrase),
+    };
+    for (const ContactRecord& contact : contacts) {
+        SCOPED_TRACE(contact.callsign);
+        const adif::Record record = ContactToRecord(contact, profile, 2026);
+        const adif::File back = adif::Read(adif::FormatRecord(record));
+        ASSERT_EQ(back.records.size(), 1u);
+        EXPECT_TRUE(RecordToContact(back.records[0], profile, {}) == contact);
+    }
+}
+
+// qslprint's own fields hold the typed text with the pictures of its
+// control bytes; a file that anyone may have written must not put into a
+// label a byte that the keyboard could not: a printer takes it as a command.
+TEST(ContactAdif, TypedFieldsGiveOnlyBytesATypedLineCanHold) {
+    const StationProfile profile = TomProfile();
+    const std::pair<const char*, const char*> cases[] = {
+        {"\u2190[2JW1", " [2JW1"},                         // ESC [ 2 J: erase the display
+        {"\u2190@", " @"},                                 // ESC @: printer reset
+        {"\u266b\u263c\u2195", " \x0f "},                  // SO, SI, DC2: SI can be typed (Ctrl+O)
+        {"W\u25d9W", "W W"},                               // a line feed: a line more on the label
+        {"\u2640\u25d8\u266a\u2302", "    "},              // FF, BS, CR and DEL
+        {"\x1b@\x7f\r\n", " @   "},                        // the same bytes written raw
+        {"\u263a\u2666\u2191\u2192", "\x01\x04\x18\x1a"},  // control codes taken as characters
+        {"F\u00e9lix \u2593", "F\x82lix \xb2"},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value);
+        adif::Record record;
+        for (std::string_view name : {kTypedCall, kTypedDate, kTypedTime, kTypedFrequency, kTypedMode, kTypedReport})
+            record.Set(name, value);
+        const ContactRecord contact = RecordToContact(record, profile, {});
+        for (const std::string* field :
+             {&contact.callsign, &contact.date, &contact.time, &contact.frequency, &contact.mode, &contact.report})
+            EXPECT_EQ(*field, expected);
+    }
+}
+
+// A record of another log: the ADIF fields written as a ham reads them.
+TEST(ContactAdif, ALabelFromAnotherLogsRecord) {
+    const StationProfile profile = TomProfile();
+    const adif::File file = adif::Read(
+        "<call:5>Q1XYZ <qso_date:8>20261221 <time_on:6>183015 <freq:9>14.075123 <mode:3>FT8 <rst_sent:3>-10 <eor>\n"
+        "<CALL:4>Q2AB <FREQ:3>7.1 <MODE:4>MFSK <SUBMODE:3>FT4 <QSL_RCVD:1>Y <EOR>\n");
+    ASSERT_EQ(file.records.size(), 2u);
+    const ContactRecord first = RecordToContact(file.records[0], profile, {});
+    EXPECT_TRUE(first == Contact("Q1XYZ", "21-DEC-2026", "14.075", "FT8", "1830", "-10", profile.pleasePhrase));
+    const ContactRecord second = RecordToContact(file.records[1], profile, {});
+    EXPECT_TRUE(second == Contact("Q2AB", "", "7.100", "FT4", "", "", profile.thanksPhrase));
+
+    const std::pair<const char*, const char*> formats[] = {
+        {"DD-MON-YYYY", "21-DEC-2026"}, {"DD-ROMAN-YY", "21-XII-26"},     {"YYYY-MM-DD", "2026-12-21"},
+        {"DD.MM.YYYY", "21.12.2026"},   {"MON DD, YYYY", "DEC 21, 2026"},
+    };
+    for (const auto& [format, date] : formats) EXPECT_EQ(FormatDate({2026, 12, 21}, format), date) << format;
+}
+
+// A label printed from a record shows the station of that day: the
+// record's own name, call, rig and antenna, and the profile's for those it
+// lacks or holds empty. The phrases are always the profile's.
+TEST(ContactAdif, TheStationOfARecordIsItsOwnWhereItSays) {
+    const StationProfile profile = TomProfile();
+    const adif::Record ownAll(std::vector<adif::Field>{{"MY_NAME", "Thomas", ""},
+                                                       {"STATION_CALLSIGN", "Q9ABC/P", ""},
+                                                       {"MY_RIG", "K\xc3\xa4stchen 5 W", ""},
+                                                       {"MY_ANTENNA", "Dipole", ""}});
+    const StationProfile own = StationOfRecord(ownAll, profile);
+    EXPECT_EQ(own.firstName, "Thomas");
+    EXPECT_EQ(own.ownCall, "Q9ABC/P");
+    EXPECT_EQ(own.rigInfo, "K\x84stchen 5 W");  // in code page 437
+    EXPECT_EQ(own.antennaInfo, "Dipole");
+    EXPECT_EQ(own.pleasePhrase, profile.pleasePhrase);
+    EXPECT_EQ(own.reportPhrase, profile.reportPhrase);
+
+    const adif::Record some(
+        std::vector<adif::Field>{{"CALL", "Q1XYZ", ""}, {"MY_RIG", "", ""}, {"my_antenna", "GP", ""}});
+    StationProfile expected = profile;
+    expected.antennaInfo = "GP";
+    EXPECT_EQ(StationOfRecord(some, profile), expected);
+    EXPECT_EQ(StationOfRecord(adif::Record(), profile), profile);
+}
+
+// A disk that can be made full, for the writes of the station log.
+class SwitchableDisk : public FileOutput {
+public:
+    long Write(int fd, const char* data, std::size_t size) override {
+        if (full) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return FileOutput::Write(fd, data, size);
+    }
+    bool full = false;
+};
+
+std::vector<std::string> Calls(const std::string& bytes) {
+    std::vector<std::string> calls;
+    for (const adif::Record& record : adif::Read(bytes).records) calls.push_back(record.Get("CALL"));
+    return calls;
+}
+
+class StationLogTest : public ::testing::Test {
+protected:
+    test::StationDir dir;
+    SwitchableDisk disk;
+    StationProfile profile = TomProfile();
+    StationLog log{".", &disk, [] { return adif::Date{2026, 12, 21}; }};
+
+    ContactRecord Keyed(const std::string& callsign) {
+        return Contact(callsign, "21-XII-26", "14.205", "SSB", "1423", "59", profile.pleasePhrase);
+    }
+    // The label run of the batch's first `count` contacts, printed.
+    void Print(int count) {
+        log.BeginRun(count);
+        log.RunPrinted();
+    }
+};
+
+TEST_F(StationLogTest, PendingKeepsEarlierContactsAndPrintedTakesTheBatch) {
+    // Left over from a run that never printed.
+    dir.Write("PENDING.ADI", "<EOH>\r\n<CALL:5>Q0OLD <QSL_SENT:1>Q <EOR>\r\n");
+    log.StartBatch();
+    log.Confirmed(Keyed("Q1AAA"), profile);
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD", "Q1AAA"}));
+    log.Confirmed(Keyed("Q2BBB"), profile);
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD", "Q1AAA", "Q2BBB"}));
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+
+    Print(2);
+    const adif::File printed = adif::Read(dir.Read("PRINTED.ADI"));
+    EXPECT_TRUE(printed.problems.empty());
+    ASSERT_EQ(printed.records.size(), 2u);
+    for (const adif::Record& record : printed.records) {
+        EXPECT_EQ(record.Get("QSL_SENT"), "Y");
+        EXPECT_EQ(record.Get("QSLSDATE"), "20261221");
+        EXPECT_EQ(record.Get("QSO_DATE"), "20261221");
+        EXPECT_EQ(record.Get("APP_QSLPRINT_ID").size(), 32u);
+        EXPECT_FALSE(record.Has("APP_QSLPRINT_JOB"));
+    }
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD"}));
+
+    // The next run is appended after the first.
+    log.StartBatch();
+    log.Confirmed(Keyed("Q3CCC"), profile);
+    Print(1);
+    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD"}));
+}
+
+// A full disk costs no contact and no label: what could not be written,
+// contacts and the record of labels that printed, is written at the next
+// save.
+TEST_F(StationLogTest, AFullDiskLosesNothingAndTheNextWriteTriesAgain) {
+    log.StartBatch();
+    log.Confirmed(Keyed("Q1AAA"), profile);
+    disk.full = true;
+    try {
+        log.Confirmed(Keyed("Q2BBB"), profile);
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "Disk full");
+    }
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q1AAA"}));
+    EXPECT_EQ(log.BeginRun(2), (std::vector<int>{1, 2}));
+    try {
+        log.RunPrinted();
+        FAIL() << "no failure";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), "Labels printed, not yet recorded: Disk full");
+    }
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+
+    disk.full = false;
+    log.StartBatch();
+    log.Confirmed(Keyed("Q3CCC"), profile);
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q3CCC"}));
+    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
+    Print(1);
+    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), std::vector<std::string>{});
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+// A disk that stays full: each run prints, none waits for the lock that an
+// earlier unrecorded run holds, and all is recorded once there is room.
+TEST_F(StationLogTest, RunsOnAFullDiskFollowOneAnother) {
+    log.StartBatch();
+    log.Confirmed(Keyed("Q1AAA"), profile);
+    disk.full = true;
+    for (const char* call : {"Q2BBB", "Q3CCC"}) {
+        SCOPED_TRACE(call);
+        EXPECT_EQ(log.BeginRun(1).size(), 1u);
+        EXPECT_THROW(log.RunPrinted(), Failure);
+        log.StartBatch();
+        EXPECT_THROW(log.Confirmed(Keyed(call), profile), Failure);
+    }
+    EXPECT_EQ(log.BeginRun(1), std::vector<int>{1});
+    EXPECT_THROW(log.RunPrinted(), Failure);
+    disk.full = false;
+    log.StartBatch();
+    log.Confirmed(Keyed("Q4DDD"), profile);
+    EXPECT_EQ(Calls(dir.Read("PRINTED.ADI")), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), std::vector<std::string>{"Q4DDD"});
+}
+
+// Another program's half record at the end of PRINTED.ADI stays as it is
+// and new records follow it whole; a PENDING.ADI that another program left
+// a broken record in is kept in a rescue copy before it is written again.
+TEST_F(StationLogTest, AForeignHalfRecordIsKeptAndABrokenPendingFileKeptAside) {
+    const std::string printedBefore = "<EOH>\r\n<CALL:5>Q0OLD <EOR>\r\n<CALL:5>Q0HAL <QSO_DATE:8>2026";
+    dir.Write("PRINTED.ADI", printedBefore);
+    const std::string brokenPending = "<EOH>\r\n<CALL:5>Q0OLD <EOR>\r\n<CALL:9>Q0BAD <EOR>\r\n";
+    dir.Write("PENDING.ADI", brokenPending);
+    log.StartBatch();
+    log.Confirmed(Keyed("Q1AAA"), profile);
+    EXPECT_EQ(dir.Read("PENDING.ADI.broken"), brokenPending);
+    EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q0OLD", "Q1AAA"}));
+    Print(1);
+    const std::string after = dir.Read("PRINTED.ADI");
+    EXPECT_EQ(after.substr(0, printedBefore.size()), printedBefore);
+    const adif::File printed = adif::Read(after);
+    EXPECT_TRUE(printed.problems.empty());
+    EXPECT_EQ(Calls(after), (std::vector<std::string>{"Q0OLD", "Q0HAL", "Q1AAA"}));
+}
+
+}  // namespace
+}  // namespace qsl
