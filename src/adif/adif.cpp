@@ -226,7 +226,10 @@ bool IsFieldName(std::string_view name) {
 
 // ---- RecordView and Record ----
 
-void RecordFields::Grow() { fields_.resize(std::max<std::size_t>(16, fields_.size() * 2)); }
+void RecordFields::Grow() {
+    fields_.resize(std::max<std::size_t>(16, fields_.size() * 2));
+    room_ = fields_.size();
+}
 
 void RecordFields::Index() const {
     first_.fill(kNone);
@@ -285,16 +288,17 @@ constexpr std::uint32_t kEveryName = (std::uint32_t{1} << FieldPicker::kMostName
 // A field's value is taken when it is the first of its name; the fields of
 // no name land beyond the names (the bit of that place is dropped at the
 // end). Without a branch: which field is which follows no pattern.
-[[gnu::always_inline]] inline void FieldPicker::Take(Values& values, std::size_t place, std::string_view value) {
+[[gnu::always_inline]] inline void FieldPicker::Take(Values& values, std::uint32_t& found, std::size_t place,
+                                                     std::string_view value) {
     const std::uint32_t bit = std::uint32_t{1} << place;
-    values.values_[(values.found_ & bit) == 0 ? place : kMostNames] = value;
-    values.found_ |= bit;
+    values.values_[(found & bit) == 0 ? place : kMostNames] = value;
+    found |= bit;
 }
 
 void FieldPicker::Pick(const RecordView& record, Values& values) const {
-    values.found_ = 0;
-    for (const FieldView& field : record.fields()) Take(values, PlaceOf(field.name), field.value);
-    values.found_ &= kEveryName;
+    std::uint32_t found = 0;  // kept out of memory, which the calls may touch
+    for (const FieldView& field : record.fields()) Take(values, found, PlaceOf(field.name), field.value);
+    values.found_ = found & kEveryName;
 }
 
 void FieldPicker::Pick(const RecordView& record, Values& values, Memo& memo) const {
@@ -302,7 +306,7 @@ void FieldPicker::Pick(const RecordView& record, Values& values, Memo& memo) con
         memo = Memo();
         memo.picker_ = this;
     }
-    values.found_ = 0;
+    std::uint32_t found = 0;
     for (const FieldView& field : record.fields()) {
         const std::size_t size = field.name.size();
         std::size_t place = kMostNames;
@@ -329,9 +333,9 @@ void FieldPicker::Pick(const RecordView& record, Values& values, Memo& memo) con
         } else {
             place = PlaceOf(field.name);
         }
-        Take(values, place, field.value);
+        Take(values, found, place, field.value);
     }
-    values.found_ &= kEveryName;
+    values.found_ = found & kEveryName;
 }
 
 Record::Record(const std::vector<Field>& fields) {

@@ -114,7 +114,7 @@ public:
         indexed_ = false;
     }
     void Add(const FieldView& field) {
-        if (count_ == fields_.size()) Grow();
+        if (count_ == room_) Grow();
         fields_[count_++] = field;
     }
     bool empty() const { return count_ == 0; }
@@ -138,6 +138,7 @@ private:
 
     std::vector<FieldView> fields_;  // the first count_ are the record's
     std::size_t count_ = 0;
+    std::size_t room_ = 0;  // fields_.size(), kept apart as each Add asks for it
     // Made at the first Find: the key of each field, the first field of
     // each slot of keys, and the field after each in its slot, in file
     // order.
@@ -244,7 +245,7 @@ public:
 private:
     // The place among the names of the name `name` is, or kMostNames.
     std::size_t PlaceOf(std::string_view name) const;
-    static void Take(Values& values, std::size_t place, std::string_view value);
+    static void Take(Values& values, std::uint32_t& found, std::size_t place, std::string_view value);
     static constexpr std::size_t kSlots = 64;  // a power of two, well above kMostNames
     static constexpr std::size_t SlotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> 26; }
     struct Slot {

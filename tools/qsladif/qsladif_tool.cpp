@@ -736,15 +736,14 @@ void AppendColumns(Rows& rows, std::span<const Column> columns) {
 void AppendPickedRow(Rows& out, const PickedFields& record, const std::optional<adif::Date>& printed) {
     std::string_view date = record.Value(kQsoDate);
     char dashed[10];  // the date as YYYY-MM-DD
-    if (const auto read = adif::ParseAdifDate(date)) {
-        const auto digits = [&dashed](int value, int at, int count) {
-            for (int i = at + count - 1; i >= at; --i, value /= 10) dashed[i] = static_cast<char>('0' + value % 10);
-        };
-        digits(read->year, 0, 4);
+    if (adif::ParseAdifDate(date)) {
+        // Its eight digits (after any blanks), as they stand.
+        const char* const digits = date.data() + date.find_first_of("0123456789");
+        std::memcpy(dashed, digits, 4);
         dashed[4] = '-';
-        digits(read->month, 5, 2);
+        std::memcpy(dashed + 5, digits + 4, 2);
         dashed[7] = '-';
-        digits(read->day, 8, 2);
+        std::memcpy(dashed + 8, digits + 6, 2);
         date = std::string_view(dashed, sizeof dashed);
     }
     const std::string_view given = record.Value(kBand);
@@ -860,7 +859,8 @@ int ListLogs(const Options& options, std::ostream& out, std::ostream& err) {
             options, err,
             [&](const adif::RecordView& record, const PickedFields& picked) {
                 ++listed;
-                AppendPickedRow(rows, picked, printed.Printed(record));
+                // Most logs are listed before anything printed.
+                AppendPickedRow(rows, picked, printed.size() > 0 ? printed.Printed(record) : std::nullopt);
                 if (rows.size() >= kRowsWritten) write();
             },
             leftOut);
