@@ -239,7 +239,8 @@ public:
         }
     }
     void Pick(const RecordView& record, Values& values) const;
-    // The same, quicker for the records of one log.
+    // The same, quicker for the records of one log. A memo serves one
+    // picker: given to another, it starts over.
     void Pick(const RecordView& record, Values& values, Memo& memo) const;
 
 private:
