@@ -226,7 +226,10 @@ bool IsFieldName(std::string_view name) {
 
 // ---- RecordView and Record ----
 
-void RecordFields::Grow() { fields_.resize(std::max<std::size_t>(16, fields_.size() * 2)); }
+void RecordFields::Grow() {
+    fields_.resize(std::max<std::size_t>(16, fields_.size() * 2));
+    room_ = fields_.size();
+}
 
 void RecordFields::Index() const {
     first_.fill(kNone);
@@ -245,22 +248,94 @@ void RecordFields::Index() const {
     indexed_ = true;
 }
 
-void FieldPicker::Pick(const RecordView& record, Values& values) const {
-    values.found_ = 0;
-    for (const FieldView& field : record.fields()) {
-        const std::uint32_t key = NameKey(field.name);
-        // The names of this key (two names may share one), up to a free slot.
-        for (std::size_t slot = SlotOf(key); slots_[slot].name != 0; slot = (slot + 1) % kSlots) {
-            if (slots_[slot].key != key) continue;
-            const std::size_t at = slots_[slot].name - 1u;
-            if (!SameName(field.name, names_[at])) continue;
-            if (!values.Has(at)) {
-                values.values_[at] = field.value;
-                values.found_ |= std::uint32_t{1} << at;
-            }
-            break;
-        }
+std::size_t FieldPicker::PlaceOf(std::string_view name) const {
+    const std::uint32_t key = NameKey(name);
+    // The names of this key (two names may share one), up to a free slot.
+    for (std::size_t slot = SlotOf(key); slots_[slot].name != 0; slot = (slot + 1) % kSlots) {
+        if (slots_[slot].key != key) continue;
+        const std::size_t at = slots_[slot].name - 1u;
+        if (SameName(name, names_[at])) return at;
     }
+    return kMostNames;
+}
+
+namespace {
+
+// The bytes of a name of 1 to 16 bytes in two words, which tell it from
+// any other name of its length: its first eight bytes and its last eight
+// (which overlap below 16), below eight its first four and its last four,
+// below four its bytes one by one.
+struct Spelling {
+    std::uint64_t first = 0, last = 0;
+};
+[[gnu::always_inline]] inline Spelling SpellingOf(std::string_view name) {
+    const char* const at = name.data();
+    const std::size_t size = name.size();
+    const auto load = [](const char* from, auto word) {
+        std::memcpy(&word, from, sizeof word);
+        return static_cast<std::uint64_t>(word);
+    };
+    if (size >= 8) return {load(at, std::uint64_t{}), load(at + size - 8, std::uint64_t{})};
+    if (size >= 4) return {load(at, std::uint32_t{}) | load(at + size - 4, std::uint32_t{}) << 32, 0};
+    const auto byte = [at](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(at[i])}; };
+    return {byte(0) | byte(size / 2) << 8 | byte(size - 1) << 16, 0};
+}
+
+constexpr std::uint32_t kEveryName = (std::uint32_t{1} << FieldPicker::kMostNames) - 1;
+
+}  // namespace
+
+// A field's value is taken when it is the first of its name; the fields of
+// no name land beyond the names (the bit of that place is dropped at the
+// end). Without a branch: which field is which follows no pattern.
+[[gnu::always_inline]] inline void FieldPicker::Take(Values& values, std::uint32_t& found, std::size_t place,
+                                                     std::string_view value) {
+    const std::uint32_t bit = std::uint32_t{1} << place;
+    values.values_[(found & bit) == 0 ? place : kMostNames] = value;
+    found |= bit;
+}
+
+void FieldPicker::Pick(const RecordView& record, Values& values) const {
+    std::uint32_t found = 0;  // kept out of memory, which the calls may touch
+    for (const FieldView& field : record.fields()) Take(values, found, PlaceOf(field.name), field.value);
+    values.found_ = found & kEveryName;
+}
+
+void FieldPicker::Pick(const RecordView& record, Values& values, Memo& memo) const {
+    if (memo.picker_ != this) {
+        memo = Memo();
+        memo.picker_ = this;
+    }
+    std::uint32_t found = 0;
+    for (const FieldView& field : record.fields()) {
+        const std::size_t size = field.name.size();
+        std::size_t place = kMostNames;
+        if (size - 1 < 16) {
+            const Spelling spelling = SpellingOf(field.name);
+            const std::uint64_t mixed = (spelling.first + spelling.last * 0x100000001B3 + size) * 0x9E3779B97F4A7C15;
+            // From the spelling's own entry on, to the entry of the same
+            // spelling, or to a free one (or after a few, one in use) that
+            // it takes.
+            std::size_t slot = mixed >> (64 - std::countr_zero(Memo::kEntries));
+            for (std::size_t probe = 1;; ++probe, slot = (slot + 1) % Memo::kEntries) {
+                Memo::Entry& entry = memo.entries_[slot];
+                if (entry.size == size && entry.first == spelling.first && entry.last == spelling.last) {
+                    place = entry.name;
+                    break;
+                }
+                if (entry.size == 0 || probe == Memo::kProbes) [[unlikely]] {
+                    place = PlaceOf(field.name);
+                    entry = {spelling.first, spelling.last, static_cast<std::uint8_t>(size),
+                             static_cast<std::uint8_t>(place)};
+                    break;
+                }
+            }
+        } else {
+            place = PlaceOf(field.name);
+        }
+        Take(values, found, place, field.value);
+    }
+    values.found_ = found & kEveryName;
 }
 
 Record::Record(const std::vector<Field>& fields) {

@@ -114,7 +114,7 @@ public:
         indexed_ = false;
     }
     void Add(const FieldView& field) {
-        if (count_ == fields_.size()) Grow();
+        if (count_ == room_) Grow();
         fields_[count_++] = field;
     }
     bool empty() const { return count_ == 0; }
@@ -138,6 +138,7 @@ private:
 
     std::vector<FieldView> fields_;  // the first count_ are the record's
     std::size_t count_ = 0;
+    std::size_t room_ = 0;  // fields_.size(), kept apart as each Add asks for it
     // Made at the first Find: the key of each field, the first field of
     // each slot of keys, and the field after each in its slot, in file
     // order.
@@ -176,6 +177,7 @@ private:
 class FieldPicker {
 public:
     static constexpr std::size_t kMostNames = 16;
+    class Memo;
     // The value of the first field of each name, in the order of the names;
     // nothing where the record has none.
     class Values {
@@ -196,8 +198,32 @@ public:
 
     private:
         friend class FieldPicker;
-        std::array<std::string_view, kMostNames> values_;
+        // One more than the names: where the fields that are none of them
+        // land, so that a field is taken without a branch on what it is.
+        std::array<std::string_view, kMostNames + 1> values_;
         std::uint32_t found_ = 0;  // a bit for each value there, the first name's lowest
+    };
+
+    // What a picker has learnt of the names a log spells: for each spelling
+    // met (of at most 16 bytes), which of its names it is, or none. A log
+    // spells its names the same way in every record, so that with a memo
+    // each field costs a compare, whatever it is: the caller keeps one over
+    // the records it reads.
+    class Memo {
+    public:
+        Memo() = default;
+
+    private:
+        friend class FieldPicker;
+        static constexpr std::size_t kEntries = 128;  // a power of two, well above a log's names
+        static constexpr std::size_t kProbes = 8;     // the entries a spelling may stand in
+        struct Entry {
+            std::uint64_t first = 0, last = 0;  // the spelling's bytes (see SpellingOf)
+            std::uint8_t size = 0;              // its length; 0: a free entry
+            std::uint8_t name = 0;              // its place among the names, kMostNames: none of them
+        };
+        const FieldPicker* picker_ = nullptr;  // the picker the entries are of
+        std::array<Entry, kEntries> entries_{};
     };
 
     // `names`: different names, at most kMostNames; their texts must
@@ -213,8 +239,14 @@ public:
         }
     }
     void Pick(const RecordView& record, Values& values) const;
+    // The same, quicker for the records of one log. A memo serves one
+    // picker: given to another, it starts over.
+    void Pick(const RecordView& record, Values& values, Memo& memo) const;
 
 private:
+    // The place among the names of the name `name` is, or kMostNames.
+    std::size_t PlaceOf(std::string_view name) const;
+    static void Take(Values& values, std::uint32_t& found, std::size_t place, std::string_view value);
     static constexpr std::size_t kSlots = 64;  // a power of two, well above kMostNames
     static constexpr std::size_t SlotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> 26; }
     struct Slot {

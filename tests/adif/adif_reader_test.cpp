@@ -367,33 +367,67 @@ TEST(AdifReader, WholeLengthKeepsTheCompleteRecordsOfAFileCutAnywhere) {
 
 // A picker finds what Find finds for each of its names: the first field
 // of the name whatever its case, nothing for a name the record lacks, and
-// names that share a key (QSO_DATE and QSL_DATE) apart.
+// names that share a key (QSO_DATE and QSL_DATE) apart. So it does with a
+// memo kept over the records of a log, whose spellings change from record
+// to record and outnumber what the memo holds, and with a memo that
+// another picker used before.
 TEST(AdifReader, APickerFindsWhatFindFinds) {
     constexpr std::array<std::string_view, 6> kNames = {"QSO_DATE",          "CALL", "QSL_DATE",
                                                         "APP_QSLPRINT_CALL", "BAND", "X"};
     constexpr FieldPicker kPicker{kNames};
-    for (const std::string log : {
+    constexpr std::array<std::string_view, 3> kOtherNames = {"BAND", "CAL", "MY_CALLSIGN"};
+    constexpr FieldPicker kOtherPicker{kOtherNames};
+    std::string manySpellings;
+    for (int i = 0; i < 400; ++i) {
+        // Names of every length up to 20, the picked ones among them in
+        // changing case, and the names before them in the other case.
+        std::string name = i % 5 == 0 ? std::string(kNames[static_cast<std::size_t>(i / 5 % 6)])
+                                      : "N" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 17), '_');
+        for (std::size_t at = 0; at < name.size(); ++at) {
+            if ((i >> (at % 8) & 1) != 0)
+                name[at] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[at])));
+        }
+        manySpellings += "<" + name + ":3>" + std::to_string(100 + i) + " " + (i % 7 == 6 ? "<EOR>\n" : "");
+    }
+    manySpellings += "<EOR>\n";
+    // Names that share their length and first eight bytes with a picked one.
+    std::string alike;
+    for (int i = 0; i < 300; ++i)
+        alike += "<MY_CALLS" + std::to_string(100 + i) + ":1>a <MY_CALLSIGN:1>b <my_calls" + std::to_string(400 + i) +
+                 ":1>c <EOR>\n";
+    FieldPicker::Memo memo, otherMemo;
+    for (const std::string& log : std::vector<std::string>{
              "<call:4>Q1AB <Qsl_Date:8>20260101 <QSO_DATE:8>20251231 <x:1>a <X:1>b <EOR>",
              "<QSL_DATE:1>1 <app_qslprint_call:5>Q2 CD <call:0> <CALL:4>Q3EF <EOR>",
              "<BAND:3>20m <EOR>",
              "<GRIDSQUARE:4>JO62 <QSL_SENT:1>Y <EOR>",
+             "<CAL:2>Q4 <call:2>Q5 <band:3>40m <Band:3>80m <MY_CALLSIGX:1>a <EOR>\n<my_callsign:1>b <EOR>",
+             manySpellings,
+             alike,
          }) {
-        SCOPED_TRACE(log);
+        SCOPED_TRACE(log.substr(0, 60));
         std::size_t records = 0;
         ReadEach(
             log,
             [&](const RecordView& record) {
                 ++records;
-                FieldPicker::Values values;
+                FieldPicker::Values values, remembered, other;
                 kPicker.Pick(record, values);
+                kPicker.Pick(record, remembered, memo);
                 for (std::size_t at = 0; at < kNames.size(); ++at) {
-                    EXPECT_EQ(values[at], record.Find(kNames[at])) << kNames[at];
-                    EXPECT_EQ(values.Has(at), record.Has(kNames[at])) << kNames[at];
-                    EXPECT_EQ(values.Value(at), record.Value(kNames[at])) << kNames[at];
+                    for (const FieldPicker::Values* picked : {&values, &remembered}) {
+                        EXPECT_EQ((*picked)[at], record.Find(kNames[at])) << kNames[at];
+                        EXPECT_EQ(picked->Has(at), record.Has(kNames[at])) << kNames[at];
+                        EXPECT_EQ(picked->Value(at), record.Value(kNames[at])) << kNames[at];
+                    }
                 }
+                // Now and then with the first picker's memo, which starts over.
+                kOtherPicker.Pick(record, other, records % 10 == 0 ? memo : otherMemo);
+                for (std::size_t at = 0; at < kOtherNames.size(); ++at)
+                    EXPECT_EQ(other[at], record.Find(kOtherNames[at])) << kOtherNames[at];
             },
             Start::BetweenRecords);
-        EXPECT_EQ(records, 1u);
+        EXPECT_GE(records, 1u);
     }
 }
 

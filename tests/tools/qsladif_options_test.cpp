@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "adif/adif.h"
 #include "cli/standard_options.h"
+#include "journal/station_journal.h"
 #include "qsladif_tool.h"
 
 namespace qsl::qsladif {
@@ -89,6 +91,50 @@ TEST(QsladifOptions, TheDateFormatIsTakenInThePrintersCodePage) {
         const Options options = Parsed({"--date-format", given});
         EXPECT_EQ(options.label.dateFormat, taken) << given;
         EXPECT_TRUE(options.label.reformatDate);
+    }
+}
+
+// A row of --list is padded to its columns with blanks, with one blank
+// after a value that fills its column or more (as one longer than the
+// copy in words covers); a value of other bytes than printable ASCII shows
+// in UTF-8 as the label prints it; a date that is one (blanks around it
+// too) shows as such, and one that is not as it stands; the band comes from FREQ when BAND is
+// missing. With PRINTED.ADI, the day each printed, or "yes".
+TEST(QsladifList, RowsStandInTheirColumns) {
+    const std::string log =
+        "<CALL:5>Q1ABC <QSO_DATE:8>20261221 <TIME_ON:6>093000 <BAND:3>20m <FREQ:9>14.074000 <MODE:4>MFSK "
+        "<SUBMODE:3>FT4 <RST_SENT:3>-10 <EOR>\n"
+        "<call:20>Q2ABCDEFGHIJKLMNOPQR <qso_date:8>2026-1-1 <time_on:2>12 <freq:5>7.074 <mode:2>CW "
+        "<rst_sent:3>599 <qsl_sent:1>R <EOR>\n"
+        "<CALL:6>M\xfcller <QSO_DATE:8>20260230 <FREQ:18>144.30000000000000 <MODE:3>SSB <QSL_SENT:1>Q <EOR>\n"
+        "<CALL:5>Q4XYZ <QSO_DATE:8>19991231 <TIME_ON:4>2359 <BAND:12>longbandname <MODE:3>FT8 "
+        "<RST_SENT:13>-10 and again <EOR>\n"
+        "<CALL:5>Q5XYZ <QSO_DATE:8>20261221 <TIME_ON:4>0000 <BAND:4>70CM <MODE:3>FT8 <EOR>\n"
+        "<CALL:5>Q6XYZ <QSO_DATE:11> 20261221\t  <MODE:3>FT8 <EOR>\n";
+    const std::string rows =
+        "2026-12-21  0930  Q1ABC       20m     14.074000   FT4     -10   \n"
+        "2026-1-1    12    Q2ABCDEFGHIJKLMNOPQR 40m     7.074       CW      599   R\n"
+        "20260230          M\xc3\xbcller      2m      144.30000000000000 SSB           Q\n"
+        "1999-12-31  2359  Q4XYZ       longbandname             FT8     -10 and again ";
+    const std::string blankDate = "2026-12-21        Q6XYZ                           FT8           \n";
+    const std::string unprinted =
+        rows + "\n2026-12-21  0000  Q5XYZ       70CM                FT8           \n" + blankDate;
+    const std::string printedRows =
+        rows + "          yes\n2026-12-21  0000  Q5XYZ       70CM                FT8                     2026-12-22\n" +
+        blankDate;
+
+    PrintedIndex printed;
+    const adif::File printedFile = adif::Read(
+        "<CALL:5>Q5XYZ <QSO_DATE:8>20261221 <TIME_ON:4>0000 <BAND:4>70CM <MODE:3>FT8 "
+        "<QSLSDATE:8>20261222 <EOR>\n"
+        "<CALL:5>Q4XYZ <QSO_DATE:8>19991231 <TIME_ON:4>2359 <BAND:12>longbandname <MODE:3>FT8 <EOR>\n");
+    for (const adif::Record& record : printedFile.records) printed.Add(record);
+    printed.Finish();
+    const PrintedIndex* const kept = &printed;
+    for (const PrintedIndex* index : {static_cast<const PrintedIndex*>(nullptr), kept}) {
+        std::string table;
+        adif::ReadEach(log, [&](const adif::RecordView& record) { AppendListRow(table, record, index); });
+        EXPECT_EQ(table, index != nullptr ? printedRows : unprinted);
     }
 }
 

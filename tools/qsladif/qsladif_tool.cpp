@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
 #include <tuple>
 
@@ -204,6 +205,9 @@ constexpr adif::FieldPicker kPicker{kPickedNames};
 class PickedFields {
 public:
     explicit PickedFields(const adif::RecordView& record) { kPicker.Pick(record, values_); }
+    // Quicker for the records of a log, with what the picker learnt of the
+    // records before.
+    PickedFields(const adif::RecordView& record, adif::FieldPicker::Memo& memo) { kPicker.Pick(record, values_, memo); }
     explicit PickedFields(const adif::Record& record) {
         for (std::size_t at = 0; at < kPicks; ++at) values_.Set(at, record.Find(kPickedNames[at]));
     }
@@ -215,13 +219,17 @@ private:
     adif::FieldPicker::Values values_;
 };
 
-// The record's BAND, else the band its FREQ lies in.
-std::string BandOfRecord(const PickedFields& record) {
-    const std::string_view band = record.Value(kBand);
-    if (!band.empty()) return std::string(band);
+// The band the record's FREQ lies in, or the empty text.
+std::string BandOfFrequency(const PickedFields& record) {
     if (const auto frequency = adif::ParseFrequency(record.Value(kFreq)))
         return adif::BandOf(std::strtod(frequency->c_str(), nullptr));
     return {};
+}
+
+// The record's BAND, else the band its FREQ lies in.
+std::string BandOfRecord(const PickedFields& record) {
+    const std::string_view band = record.Value(kBand);
+    return band.empty() ? BandOfFrequency(record) : std::string(band);
 }
 
 // How long qsladif waits for a journal that another program holds: longer
@@ -617,53 +625,130 @@ struct Column {
     std::size_t width = 0;
 };
 
-// Appends the columns as AppendShown does, and a line end. Values of
-// printable ASCII alone, as nearly all are, are copied in one go.
-void AppendColumns(std::string& out, std::span<const Column> columns) {
+// The rows of --list as they are made, written in place (without the zero
+// fill of a string that grows), until they go to standard output.
+class Rows {
+public:
+    // Room for at least `bytes` more, where the rows end now.
+    char* Room(std::size_t bytes) {
+        if (capacity_ - size_ < bytes) {
+            capacity_ = std::max(size_ + bytes, 2 * capacity_);
+            auto bigger = std::make_unique_for_overwrite<char[]>(capacity_);
+            if (size_ > 0) std::memcpy(bigger.get(), bytes_.get(), size_);
+            bytes_ = std::move(bigger);
+        }
+        return bytes_.get() + size_;
+    }
+    // The rows now end at `end`, in the room given last.
+    void End(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
+    void Append(std::string_view text) {
+        std::memcpy(Room(text.size()), text.data(), text.size());
+        size_ += text.size();
+    }
+    std::string_view text() const { return {bytes_.get(), size_}; }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    void Clear() { size_ = 0; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0, capacity_ = 0;
+};
+
+// Copies `value` to `to`, in a few word moves when it is short, as the
+// values of a row are.
+[[gnu::always_inline]] inline void CopyValue(char* to, std::string_view value) {
+    const char* const from = value.data();
+    const std::size_t size = value.size();
+    const auto move = [to, from](std::size_t at, auto word) {
+        std::memcpy(&word, from + at, sizeof word);
+        std::memcpy(to + at, &word, sizeof word);
+    };
+    if (size > 16) {
+        std::memcpy(to, from, size);
+    } else if (size >= 8) {
+        move(0, std::uint64_t{});
+        move(size - 8, std::uint64_t{});
+    } else if (size >= 4) {
+        move(0, std::uint32_t{});
+        move(size - 4, std::uint32_t{});
+    } else if (size > 0) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    }
+}
+
+// True when the bytes are printable ASCII alone, eight at a time (the last
+// eight may cover bytes looked at already): none below a blank, none from
+// DEL on. At least eight bytes.
+bool PlainBytes(const char* bytes, std::size_t size) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101;
+    const auto odd = [](const char* at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        // The high bit of a byte below 0x20 (borrowed from), or of a byte
+        // of 0x7F or more (itself, or carried into).
+        return ((word - kEachByte * 0x20) & ~word) | ((word + kEachByte * (0x80 - 0x7F)) | word);
+    };
+    std::uint64_t seen = 0;
+    for (std::size_t at = 0; at + 8 < size; at += 8) seen |= odd(bytes + at);
+    seen |= odd(bytes + size - 8);
+    return (seen & kEachByte * 0x80) == 0;
+}
+
+// Appends the columns as AppendShown does, and a line end. A row of
+// printable ASCII alone, as nearly all are, is made in place: its values
+// copied over blanks.
+void AppendColumns(Rows& rows, std::span<const Column> columns) {
+    constexpr std::size_t kBlanked = 16;  // blanked at the start of each padded column
     std::size_t most = 1;
-    bool plain = true;
-    for (const Column& column : columns) {
-        plain = plain && std::ranges::all_of(column.value, [](unsigned char c) { return c >= 0x20 && c < 0x7F; });
-        most += std::max(column.value.size() + 1, column.width);
-    }
-    if (!plain) {
-        for (const Column& column : columns) AppendShown(out, column.value, column.width);
-        out += '\n';
-        return;
-    }
-    const std::size_t start = out.size();
-    out.resize(start + most);
-    char* at = out.data() + start;
+    for (const Column& column : columns) most += std::max(column.value.size() + 1, column.width);
+    char* const start = rows.Room(most + kBlanked);
+    char* at = start;
     for (const Column& column : columns) {
         const std::size_t size = column.value.size();
-        if (size > 0) std::memcpy(at, column.value.data(), size);  // an empty value may have no bytes at all
-        at += size;
-        if (column.width == 0) continue;
-        const std::size_t blanks = size < column.width ? column.width - size : 1;
-        std::memset(at, ' ', blanks);
-        at += blanks;
+        if (column.width > 0) std::memset(at, ' ', kBlanked);
+        CopyValue(at, column.value);
+        if (column.width == 0) {
+            at += size;
+        } else if (size < column.width) {
+            if (column.width > kBlanked) std::memset(at + size, ' ', column.width - size);
+            at += column.width;
+        } else {
+            at += size;
+            *at++ = ' ';
+        }
     }
-    *at++ = '\n';
-    out.resize(static_cast<std::size_t>(at - out.data()));
+    if (at - start >= 8 && PlainBytes(start, static_cast<std::size_t>(at - start))) {
+        *at++ = '\n';
+        rows.End(at);
+        return;
+    }
+    std::string shown;
+    for (const Column& column : columns) AppendShown(shown, column.value, column.width);
+    shown += '\n';
+    rows.Append(shown);
 }
 
 // A row of --list, for the fields picked of a record that printed on
 // `printed`, if it did.
-void AppendPickedRow(std::string& out, const PickedFields& record, const std::optional<adif::Date>& printed) {
+void AppendPickedRow(Rows& out, const PickedFields& record, const std::optional<adif::Date>& printed) {
     std::string_view date = record.Value(kQsoDate);
     char dashed[10];  // the date as YYYY-MM-DD
-    if (const auto read = adif::ParseAdifDate(date)) {
-        const auto digits = [&dashed](int value, int at, int count) {
-            for (int i = at + count - 1; i >= at; --i, value /= 10) dashed[i] = static_cast<char>('0' + value % 10);
-        };
-        digits(read->year, 0, 4);
+    if (adif::ParseAdifDate(date)) {
+        // Its eight digits (after any blanks), as they stand.
+        const char* const digits = date.data() + date.find_first_of("0123456789");
+        std::memcpy(dashed, digits, 4);
         dashed[4] = '-';
-        digits(read->month, 5, 2);
+        std::memcpy(dashed + 5, digits + 4, 2);
         dashed[7] = '-';
-        digits(read->day, 8, 2);
+        std::memcpy(dashed + 8, digits + 6, 2);
         date = std::string_view(dashed, sizeof dashed);
     }
-    const std::string band = BandOfRecord(record);
+    const std::string_view given = record.Value(kBand);
+    const std::string fromFrequency = given.empty() ? BandOfFrequency(record) : std::string();
+    const std::string_view band = given.empty() ? std::string_view(fromFrequency) : given;
     const std::string_view submode = record.Value(kSubmode);
     std::string printedOn;
     if (printed) printedOn = printed->year > 0 ? FormatDate(*printed, "YYYY-MM-DD") : "yes";
@@ -682,7 +767,9 @@ void AppendPickedRow(std::string& out, const PickedFields& record, const std::op
 }  // namespace
 
 void AppendListRow(std::string& out, const adif::RecordView& record, const PrintedIndex* printed) {
-    AppendPickedRow(out, PickedFields(record), printed ? printed->Printed(record) : std::nullopt);
+    Rows row;
+    AppendPickedRow(row, PickedFields(record), printed ? printed->Printed(record) : std::nullopt);
+    out += row.text();
 }
 
 namespace {
@@ -718,13 +805,14 @@ using TakenSink = std::function<void(const adif::RecordView&, const PickedFields
 // read or is broken.
 void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTaken, LeftOutOfLogs& leftOut) {
     std::vector<FileIdentity> read;
+    adif::FieldPicker::Memo memo;
     for (const std::string& name : options.files) {
         const std::string stage = name == "-" ? "standard input" : name;
         try {
             std::size_t whole = 0;
             const std::optional<adif::File> file = ReadInputOnce(name, read, [&](const adif::RecordView& record) {
                 ++whole;
-                const PickedFields picked(record);
+                const PickedFields picked(record, memo);
                 switch (ChoosePicked(picked, options)) {
                     case Choice::Taken: onTaken(record, picked); break;
                     case Choice::LeftOutForN: ++leftOut.forN; break;
@@ -756,13 +844,13 @@ int ListLogs(const Options& options, std::ostream& out, std::ostream& err) {
     const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
     // The heading comes with the first row, or at the end of a read that
     // went through: a log that cannot be read at all shows nothing.
-    std::string rows;
+    Rows rows;
     bool headed = false;
     const auto write = [&out, &rows, &headed] {
         if (!headed) out.write(kListHeading.data(), static_cast<std::streamsize>(kListHeading.size()));
         headed = true;
-        out.write(rows.data(), static_cast<std::streamsize>(rows.size()));
-        rows.clear();
+        out.write(rows.text().data(), static_cast<std::streamsize>(rows.size()));
+        rows.Clear();
     };
     LeftOutOfLogs leftOut;
     std::size_t listed = 0;
@@ -771,7 +859,8 @@ int ListLogs(const Options& options, std::ostream& out, std::ostream& err) {
             options, err,
             [&](const adif::RecordView& record, const PickedFields& picked) {
                 ++listed;
-                AppendPickedRow(rows, picked, printed.Printed(record));
+                // Most logs are listed before anything printed.
+                AppendPickedRow(rows, picked, printed.size() > 0 ? printed.Printed(record) : std::nullopt);
                 if (rows.size() >= kRowsWritten) write();
             },
             leftOut);
