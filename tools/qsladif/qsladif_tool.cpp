@@ -598,9 +598,6 @@ Choice ChoosePicked(const PickedFields& record, const Options& options) {
 Choice Choose(const adif::Record& record, const Options& options) {
     return ChoosePicked(PickedFields(record), options);
 }
-Choice Choose(const adif::RecordView& record, const Options& options) {
-    return ChoosePicked(PickedFields(record), options);
-}
 
 void RefuseOverwrite(const Options& options) {
     if (!options.output || *options.output == "-") return;
@@ -859,8 +856,7 @@ int ListLogs(const Options& options, std::ostream& out, std::ostream& err) {
             options, err,
             [&](const adif::RecordView& record, const PickedFields& picked) {
                 ++listed;
-                // Most logs are listed before anything printed.
-                AppendPickedRow(rows, picked, printed.size() > 0 ? printed.Printed(record) : std::nullopt);
+                AppendPickedRow(rows, picked, printed.Printed(record));
                 if (rows.size() >= kRowsWritten) write();
             },
             leftOut);

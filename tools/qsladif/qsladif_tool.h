@@ -61,7 +61,6 @@ enum class Choice {
     LeftOutWithoutCall,  // taken but for the callsign it lacks, which its label could not show
 };
 Choice Choose(const adif::Record& record, const Options& options);
-Choice Choose(const adif::RecordView& record, const Options& options);
 
 // Refuses an -o that names one of the input files or one of the station's
 // own files (compared as files, so a link or another name of one is caught):
