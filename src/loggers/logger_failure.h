@@ -4,7 +4,7 @@
 // is one line that names the log ("qlog:/home/dl1abc/qlog.db", "cqrlog:
 // cqrlog001") and the cause.
 
-#include "core/failure.h"
+#include "files/failure.h"
 
 namespace qsl::loggers {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "build_info.h"
-#include "core/failure.h"
-#include "core/file_io.h"
-#include "core/safe_file.h"
+#include "files/failure.h"
+#include "files/file_io.h"
+#include "files/safe_file.h"
 #include "text/cp437.h"
 
 namespace qsl::sheets {
