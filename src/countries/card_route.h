@@ -26,7 +26,7 @@ struct RouteFields {
 };
 
 struct CardRoute {
-    std::string call;        // where the card goes, in capitals: the manager, else the station worked
+    std::string call;         // where the card goes, in capitals: the manager, else the station worked
     bool viaManager = false;  // the route is a manager other than the station itself
     // The country of the route, of the DXCC list (a WAE-only entity such as
     // Sicily gives its DXCC entity, Italy, where the entity numbers are

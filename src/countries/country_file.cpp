@@ -92,10 +92,8 @@ public:
             for (const char c : line)
                 if (static_cast<unsigned char>(c) < 0x20 && c != '\t') Fail("a control character in the line");
             if (WithoutBlanks(line).empty()) continue;
-            if (inEntity)
-                inEntity = !ReadKeys(line);
-            else
-                ReadEntityLine(line), inEntity = true;
+            if (inEntity) inEntity = !ReadKeys(line);
+            else ReadEntityLine(line), inEntity = true;
         }
         if (inEntity)
             Fail("the file ends before the ';' that ends the prefixes of " + Quoted(out_.entities_.back().name));
@@ -116,8 +114,9 @@ private:
         for (std::string_view& field : fields) {
             const std::size_t colon = line.find(':');
             if (colon == std::string_view::npos)
-                Fail("not an entity line (name: CQ zone: ITU zone: continent: latitude: longitude: UTC offset: "
-                     "prefix:)");
+                Fail(
+                    "not an entity line (name: CQ zone: ITU zone: continent: latitude: longitude: UTC offset: "
+                    "prefix:)");
             field = WithoutBlanks(line.substr(0, colon));
             line.remove_prefix(colon + 1);
         }
@@ -256,10 +255,10 @@ private:
         std::vector<std::uint32_t>& slots = out_.callSlots_;
         if ((out_.calls_.size() + 1) * 2 > slots.size()) Regrow(std::max<std::size_t>(64, slots.size() * 2));
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t at = std::hash<std::string_view>{}(key) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = std::hash<std::string_view>{}(key)&mask;; at = (at + 1) & mask) {
             if (slots[at] == 0) {
-                out_.calls_.push_back({static_cast<std::uint32_t>(out_.callText_.size()),
-                                       static_cast<std::uint32_t>(key.size()), place});
+                out_.calls_.push_back(
+                    {static_cast<std::uint32_t>(out_.callText_.size()), static_cast<std::uint32_t>(key.size()), place});
                 out_.callText_ += key;
                 slots[at] = static_cast<std::uint32_t>(out_.calls_.size());
                 return;
@@ -311,6 +310,13 @@ CountryFile CountryFile::Parse(std::string_view text, const std::string& file) {
     CountryFile out;
     out.prefixes_.emplace_back();
     Builder(out, file).Read(text);
+    std::vector<std::uint32_t> byPrefix(out.entities_.size());
+    for (std::uint32_t i = 0; i < byPrefix.size(); ++i) byPrefix[i] = i;
+    std::stable_sort(byPrefix.begin(), byPrefix.end(), [&out](std::uint32_t a, std::uint32_t b) {
+        return out.entities_[a].prefix < out.entities_[b].prefix;
+    });
+    out.bundleOrder_.resize(byPrefix.size());
+    for (std::uint32_t i = 0; i < byPrefix.size(); ++i) out.bundleOrder_[byPrefix[i]] = i;
     return out;
 }
 
@@ -330,8 +336,9 @@ void CountryFile::TakeEntityNumbers(std::string_view text, const std::string& fi
         for (int field = 0; field < 8 && last != std::string_view::npos && last > 0; ++field)
             last = line.rfind(',', last - 1);
         if (first == std::string_view::npos || last == std::string_view::npos || last <= first)
-            fail("not a line of entity numbers (prefix,name,number,continent,CQ,ITU,latitude,longitude,offset,"
-                 "prefixes)");
+            fail(
+                "not a line of entity numbers (prefix,name,number,continent,CQ,ITU,latitude,longitude,offset,"
+                "prefixes)");
         std::string_view prefix = WithoutBlanks(line.substr(0, first));
         if (!prefix.empty() && prefix.front() == '*') prefix.remove_prefix(1);
         if (!IsPrimaryPrefix(prefix)) fail("bad primary prefix " + Quoted(line.substr(0, first)));
@@ -372,7 +379,7 @@ const CountryFile::ExactCall* CountryFile::FindExact(std::string_view call) cons
     if (callSlots_.empty()) return nullptr;
     const std::size_t mask = callSlots_.size() - 1;
     const std::string_view text = callText_;
-    for (std::size_t at = std::hash<std::string_view>{}(call) & mask; callSlots_[at] != 0; at = (at + 1) & mask) {
+    for (std::size_t at = std::hash<std::string_view>{}(call)&mask; callSlots_[at] != 0; at = (at + 1) & mask) {
         const ExactCall& exact = calls_[callSlots_[at] - 1];
         if (text.substr(exact.offset, exact.length) == call) return &exact;
     }
@@ -408,7 +415,7 @@ std::uint32_t CountryFile::PlaceOf(std::string_view given) const {
 
 CallCountry CountryFile::CountryAt(std::uint32_t at) const {
     const Place& place = places_[at];
-    return {&entities_[place.entity], place.cqZone,   place.ituZone,  std::string_view(place.continent, 2),
+    return {&entities_[place.entity], place.cqZone,    place.ituZone,  std::string_view(place.continent, 2),
             place.latitude,           place.longitude, place.utcOffset};
 }
 

@@ -39,7 +39,7 @@ struct Entity {
     std::string prefix;  // the primary prefix, without the WAE mark: "DL", "3D2/c"
     bool waeOnly = false;
     int cqZone = 0, ituZone = 0;
-    std::string continent;  // AF, AN, AS, EU, NA, OC, SA
+    std::string continent;               // AF, AN, AS, EU, NA, OC, SA
     double latitude = 0, longitude = 0;  // degrees, + north, + east
     double utcOffset = 0;                // hours local time is ahead of UTC
     int dxcc = 0;                        // the ADIF entity number (cty.csv); 0 when not known
@@ -81,6 +81,14 @@ public:
     // The entity of the DXCC list that `entity` is part of: itself, or for
     // one of the WAE list only (Sicily) the entity of its number (Italy).
     const Entity& DxccEntity(const Entity& entity) const;
+
+    // The place of `country` in the order of the bureau's bundles: by
+    // primary prefix, in ASCII order (3B8, 4X, DL, JA, K, VK, VK9X); a
+    // contact of no country (nullptr) after them all.
+    std::uint32_t BundleOrder(const Entity* country) const {
+        return country == nullptr ? static_cast<std::uint32_t>(entities_.size())
+                                  : bundleOrder_[static_cast<std::size_t>(country - entities_.data())];
+    }
 
     const std::vector<Entity>& entities() const { return entities_; }
     // The release the file names ("2023-05-02"); empty when it names none.
@@ -130,7 +138,8 @@ private:
     std::vector<ExactCall> calls_;
     std::vector<std::uint32_t> callSlots_;  // index + 1 into calls_, 0 free; a power of two long
     std::vector<PrefixNode> prefixes_;
-    std::vector<std::uint16_t> byNumber_;  // entity of each ADIF number, kNoEntity for none
+    std::vector<std::uint32_t> bundleOrder_;  // of each entity, as BundleOrder gives it
+    std::vector<std::uint16_t> byNumber_;     // entity of each ADIF number, kNoEntity for none
     std::string release_;
     bool hasNumbers_ = false;
 };

@@ -44,7 +44,7 @@ std::optional<FileBytes> ReadCountryBytes(const std::string& path) {
 }
 
 std::string DayOf(std::time_t time) {
-    std::tm day {};
+    std::tm day{};
     if (::gmtime_r(&time, &day) == nullptr) return {};
     char text[40];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);

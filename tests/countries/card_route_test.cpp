@@ -23,12 +23,25 @@ TEST(CardRoute, AQslViaHoldingACallsignIsTheManagerAndOtherTextIsNone) {
         const char* manager;  // "" for none
     };
     for (const Case& c : {
-             Case{"K1ABC", "K1ABC"}, Case{" k1abc ", "K1ABC"}, Case{"via K1ABC", "K1ABC"}, Case{"VIA: EA5XX", "EA5XX"},
-             Case{"QSL via K1ABC", "K1ABC"}, Case{"K1ABC (bureau)", "K1ABC"}, Case{"K1ABC [direct only]", "K1ABC"},
-             Case{"K1ABC direct", "K1ABC"}, Case{"K1ABC via buro", "K1ABC"}, Case{"mgr 2E0XYZ", "2E0XYZ"},
-             Case{"", ""}, Case{"direct", ""}, Case{"LoTW only", ""}, Case{"via bureau", ""},
-             Case{"PO Box 123, Springfield", ""}, Case{"K1ABC or K2XYZ", ""}, Case{"K1ABC (bureau", ""},
-             Case{"12 Main St", ""}, Case{"(K1ABC)", ""},
+             Case{"K1ABC", "K1ABC"},
+             Case{" k1abc ", "K1ABC"},
+             Case{"via K1ABC", "K1ABC"},
+             Case{"VIA: EA5XX", "EA5XX"},
+             Case{"QSL via K1ABC", "K1ABC"},
+             Case{"K1ABC (bureau)", "K1ABC"},
+             Case{"K1ABC [direct only]", "K1ABC"},
+             Case{"K1ABC direct", "K1ABC"},
+             Case{"K1ABC via buro", "K1ABC"},
+             Case{"mgr 2E0XYZ", "2E0XYZ"},
+             Case{"", ""},
+             Case{"direct", ""},
+             Case{"LoTW only", ""},
+             Case{"via bureau", ""},
+             Case{"PO Box 123, Springfield", ""},
+             Case{"K1ABC or K2XYZ", ""},
+             Case{"K1ABC (bureau", ""},
+             Case{"12 Main St", ""},
+             Case{"(K1ABC)", ""},
          }) {
         const std::optional<std::string> manager = ManagerOf(c.qslVia);
         EXPECT_EQ(manager.value_or(""), c.manager) << c.qslVia;
@@ -54,8 +67,8 @@ TEST(CardRoute, TheCardGoesToTheManagerOrTheStationAndTakesThatCountry) {
              // The station's own DXCC decides its country.
              Case{{"K1ABC/4", "", "110"}, "K1ABC/4", false, "KH6", ""},
              Case{{"K1ABC/MM", "", "150"}, "K1ABC/MM", false, "VK", ""},
-             Case{{"K1ABC", "", "0"}, "K1ABC", false, "K", ""},         // 0: none given
-             Case{{"K1ABC", "", "777"}, "K1ABC", false, "K", ""},       // a number no entity has
+             Case{{"K1ABC", "", "0"}, "K1ABC", false, "K", ""},    // 0: none given
+             Case{{"K1ABC", "", "777"}, "K1ABC", false, "K", ""},  // a number no entity has
              Case{{"K1ABC", "", "not a number"}, "K1ABC", false, "K", ""},
              // The WAE list only folds into its DXCC entity.
              Case{{"IT9ABC", "", ""}, "IT9ABC", false, "I", ""},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/country_files.h"
 #include "support/failure_text.h"
@@ -31,21 +32,49 @@ TEST(CountryFile, ACallTakesItsExactCallElseItsLongestPrefixAndItsPortableFormsT
     };
     for (const Case& c : {
              // Longest prefix, in any case, blanks around it.
-             Case{"DL1ABC", "DL"}, Case{" dl1abc\t", "DL"}, Case{"DA0XX", "DL"}, Case{"VK2ABC", "VK"},
-             Case{"VK9XY", "VK9X"}, Case{"VK9AA", "VK"}, Case{"KH6ABC", "KH6"}, Case{"K1ABC", "K"},
-             Case{"7J1ABC", "JA"}, Case{"3B8CF", "3B8"}, Case{"IT9ABC", "IT9"}, Case{"I2ABC", "I"},
+             Case{"DL1ABC", "DL"},
+             Case{" dl1abc\t", "DL"},
+             Case{"DA0XX", "DL"},
+             Case{"VK2ABC", "VK"},
+             Case{"VK9XY", "VK9X"},
+             Case{"VK9AA", "VK"},
+             Case{"KH6ABC", "KH6"},
+             Case{"K1ABC", "K"},
+             Case{"7J1ABC", "JA"},
+             Case{"3B8CF", "3B8"},
+             Case{"IT9ABC", "IT9"},
+             Case{"I2ABC", "I"},
              // An exact call beats every prefix, as the whole call only.
-             Case{"K6XX", "KH6"}, Case{"K6XXA", "K"}, Case{"W1ZZ/P", "KH6"}, Case{"W1ZZ", "K"},
+             Case{"K6XX", "KH6"},
+             Case{"K6XXA", "K"},
+             Case{"W1ZZ/P", "KH6"},
+             Case{"W1ZZ", "K"},
              // An exact call in two entities answers for the DXCC list's.
              Case{"IQ9ZZ", "I"},
              // The place of a portable form; strokes that change nothing.
-             Case{"DL/K1ABC", "DL"}, Case{"K1ABC/DL", "DL"}, Case{"KH6/DL1ABC", "KH6"}, Case{"DL1ABC/VK9X", "VK9X"},
-             Case{"DL/K1ABC/P", "DL"}, Case{"K1ABC/P", "K"}, Case{"K1ABC/M", "K"}, Case{"K1ABC/QRP", "K"},
-             Case{"K1ABC/A", "K"}, Case{"K1ABC/4", "K"}, Case{"K1ABC/LH", "K"}, Case{"K6XX/P", "KH6"},
-             Case{"K6XX/7", "KH6"}, Case{"4X/DL1ABC/M", "4X"},
+             Case{"DL/K1ABC", "DL"},
+             Case{"K1ABC/DL", "DL"},
+             Case{"KH6/DL1ABC", "KH6"},
+             Case{"DL1ABC/VK9X", "VK9X"},
+             Case{"DL/K1ABC/P", "DL"},
+             Case{"K1ABC/P", "K"},
+             Case{"K1ABC/M", "K"},
+             Case{"K1ABC/QRP", "K"},
+             Case{"K1ABC/A", "K"},
+             Case{"K1ABC/4", "K"},
+             Case{"K1ABC/LH", "K"},
+             Case{"K6XX/P", "KH6"},
+             Case{"K6XX/7", "KH6"},
+             Case{"4X/DL1ABC/M", "4X"},
              // No country: at sea, in the air, no prefix, nothing.
-             Case{"K1ABC/MM", ""}, Case{"DL1ABC/AM", ""}, Case{"DL/K1ABC/MM", ""}, Case{"Q1ABC", ""},
-             Case{"Q1/DL1ABC", ""}, Case{"", ""}, Case{"/", ""}, Case{"D-L1ABC", ""},
+             Case{"K1ABC/MM", ""},
+             Case{"DL1ABC/AM", ""},
+             Case{"DL/K1ABC/MM", ""},
+             Case{"Q1ABC", ""},
+             Case{"Q1/DL1ABC", ""},
+             Case{"", ""},
+             Case{"/", ""},
+             Case{"D-L1ABC", ""},
              Case{"DL1ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", ""},
          })
         EXPECT_EQ(PrefixOf(file, c.call), c.prefix) << c.call;
@@ -66,6 +95,13 @@ TEST(CountryFile, EntityLinesAndOverridesGiveZonesPlaceAndOffsetEastOfGreenwichP
     EXPECT_EQ(file.entities()[3].prefix, "IT9");
     EXPECT_TRUE(file.entities()[3].waeOnly);
     EXPECT_EQ(file.release(), "2024-06-11");
+
+    // The bureau's bundles go by primary prefix in ASCII order, those of no country last.
+    std::vector<std::string> bundles(file.entities().size() + 1);
+    for (const Entity& entity : file.entities()) bundles.at(file.BundleOrder(&entity)) = entity.prefix;
+    bundles.at(file.BundleOrder(nullptr)) = "none";
+    EXPECT_EQ(bundles,
+              (std::vector<std::string>{"3B8", "4X", "DL", "I", "IT9", "JA", "K", "KH6", "VK", "VK9X", "none"}));
 
     const std::optional<CallCountry> perth = file.Find("VK6ABC");
     ASSERT_TRUE(perth);
@@ -116,11 +152,13 @@ TEST(CountryFile, AFileCutShortOrMalformedIsOneMessageNamingTheLine) {
              Case{"", "cty.dat:1: no entity line: not a country file"},
              Case{"\n\n", "cty.dat:2: no entity line: not a country file"},
              Case{header, "cty.dat:1: the file ends before the ';' that ends the prefixes of \"Mauritius\""},
-             Case{header + "    3B8,\n    3B9,\n", "cty.dat:3: the file ends before the ';' that ends the prefixes "
-                                                  "of \"Mauritius\""},
-             Case{header + "    3B8;\nIsrael:  20:  39:  AS:", "cty.dat:3: not an entity line (name: CQ zone: ITU "
-                                                              "zone: continent: latitude: longitude: UTC offset: "
-                                                              "prefix:)"},
+             Case{header + "    3B8,\n    3B9,\n",
+                  "cty.dat:3: the file ends before the ';' that ends the prefixes "
+                  "of \"Mauritius\""},
+             Case{header + "    3B8;\nIsrael:  20:  39:  AS:",
+                  "cty.dat:3: not an entity line (name: CQ zone: ITU "
+                  "zone: continent: latitude: longitude: UTC offset: "
+                  "prefix:)"},
              Case{"Mauritius: 41: 53: AF: -20.35: -57.50: -4.0: 3B8:\n 3B8;",
                   "cty.dat:1: bad CQ zone \"41\" (1 to 40)"},
              Case{"Mauritius: 39: x: AF: -20.35: -57.50: -4.0: 3B8:\n 3B8;", "cty.dat:1: bad ITU zone \"x\" (1 to 90)"},
@@ -140,7 +178,9 @@ TEST(CountryFile, AFileCutShortOrMalformedIsOneMessageNamingTheLine) {
              Case{header + "    3B8<-20.35>;", "cty.dat:2: a bad place in \"3B8<-20.35>\""},
              Case{header + "    3B8{XX};", "cty.dat:2: a bad continent in \"3B8{XX}\""},
              Case{header + "    3B8; 3B9;", "cty.dat:2: text after the ';' that ends the prefixes"},
-             Case{header + "    3B8,\n\x01" "3B9;", "cty.dat:3: a control character in the line"},
+             Case{header + "    3B8,\n\x01"
+                           "3B9;",
+                  "cty.dat:3: a control character in the line"},
              Case{header + std::string("    3B8,\0;", 10), "cty.dat:2: a control character in the line"},
              Case{crowded + ";", "cty.dat:2: more prefixes than a country file holds"},
          })
@@ -162,8 +202,9 @@ TEST(CountryFile, EntityNumbersThatCannotBeReadNameTheirLine) {
     };
     for (const Case& c : {
              Case{"", "cty.csv:1: no entity numbers: not a file of them"},
-             Case{"3B8,Mauritius,165;\n", "cty.csv:1: not a line of entity numbers (prefix,name,number,continent,CQ,"
-                                          "ITU,latitude,longitude,offset,prefixes)"},
+             Case{"3B8,Mauritius,165;\n",
+                  "cty.csv:1: not a line of entity numbers (prefix,name,number,continent,CQ,"
+                  "ITU,latitude,longitude,offset,prefixes)"},
              Case{"3B8,Mauritius,165,AF,39,53,-20.35,-57.50,-4.0,3B8;\n4X,Israel,x,AS,20,39,31.32,-34.82,-2.0,4X;",
                   "cty.csv:2: bad entity number \"x\""},
              Case{"3B8,Mauritius,0,AF,39,53,-20.35,-57.50,-4.0,3B8;", "cty.csv:1: bad entity number \"0\""},

@@ -38,9 +38,7 @@ protected:
 };
 
 // A country file of one entity, its name telling which file was read.
-std::string OneEntity(const std::string& name) {
-    return name + ": 14: 28: EU: 51.00: -10.00: -1.0: DL:\n    DL;\n";
-}
+std::string OneEntity(const std::string& name) { return name + ": 14: 28: EU: 51.00: -10.00: -1.0: DL:\n    DL;\n"; }
 
 TEST_F(CountrySearch, TheStationsFileBeatsTheUsersWhichBeatsTheSystems) {
     EXPECT_FALSE(LoadCountries(kDirectories));
@@ -95,8 +93,9 @@ TEST_F(CountrySearch, ABadFileIsOneMessageNamingItAndNoOtherFileIsTakenInstead) 
     station_.Remove("cty.dat");
 
     station_.Write("user/qslprint/cty.dat", std::string(test::kTestCountryFile.substr(0, 270)));
-    EXPECT_EQ(failure(), "user/qslprint/cty.dat:6: the file ends before the ';' that ends the prefixes of "
-                         "\"Fed. Rep. of Germany\"");
+    EXPECT_EQ(failure(),
+              "user/qslprint/cty.dat:6: the file ends before the ';' that ends the prefixes of "
+              "\"Fed. Rep. of Germany\"");
     station_.Remove("user/qslprint/cty.dat");
     station_.Write("cty.csv", "DL,Fed. Rep. of Germany,23O,EU,14,28,51.00,-10.00,-1.0,DL;\n");
     EXPECT_EQ(failure(), "cty.csv:1: bad entity number \"23O\"");
