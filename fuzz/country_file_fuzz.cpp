@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "countries/card_route.h"
 #include "countries/country_file.h"
 #include "fuzz_check.h"

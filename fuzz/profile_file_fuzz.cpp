@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/failure.h"
-#include "core/profile_file.h"
+#include "files/failure.h"
 #include "fuzz_check.h"
+#include "station/profile_file.h"
 
 using qsl::fuzz::Require;
 

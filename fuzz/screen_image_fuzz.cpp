@@ -14,7 +14,7 @@
 #include <string>
 
 #include "console/screen_image.h"
-#include "core/failure.h"
+#include "files/failure.h"
 #include "fuzz_check.h"
 #include "text/color.h"
 

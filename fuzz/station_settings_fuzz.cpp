@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "fuzz_check.h"
 #include "sheets/station_settings.h"
 

@@ -22,7 +22,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "countries/card_route.h"
 #include "countries/country_search.h"
 

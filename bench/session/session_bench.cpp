@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "console/renderer.h"
+#include "qslprint/program.h"
 #include "shared/measured_run.h"
-#include "shell/program.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
 #include "support/pty/pty_program.h"

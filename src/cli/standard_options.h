@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "build_info.h"
-#include "core/failure.h"
-#include "core/file_error.h"
+#include "files/failure.h"
+#include "files/file_error.h"
 
 namespace qsl {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "text/color.h"
 
 namespace qsl {

@@ -6,9 +6,9 @@
 
 #include "console/picture_search.h"
 #include "console/text_console.h"
-#include "core/failure.h"
-#include "core/file_error.h"
-#include "core/file_io.h"
+#include "files/failure.h"
+#include "files/file_error.h"
+#include "files/file_io.h"
 
 namespace qsl {
 

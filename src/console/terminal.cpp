@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "text/cp437.h"
 
 namespace qsl {

@@ -6,7 +6,7 @@
 
 #include "console/answer_rules.h"
 #include "console/line_editor.h"
-#include "core/failure.h"
+#include "files/failure.h"
 
 namespace qsl {
 

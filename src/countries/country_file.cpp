@@ -8,7 +8,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "countries/callsign.h"
 #include "text/decimal_number.h"
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <ctime>
 
-#include "core/failure.h"
-#include "core/file_error.h"
-#include "core/file_io.h"
-#include "core/safe_file.h"
-#include "core/station_path.h"
-#include "core/user_config.h"
+#include "files/failure.h"
+#include "files/file_error.h"
+#include "files/file_io.h"
+#include "files/safe_file.h"
+#include "files/station_path.h"
+#include "files/user_config.h"
 
 namespace qsl::countries {
 

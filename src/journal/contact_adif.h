@@ -15,8 +15,8 @@
 
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
-#include "core/contact_batch.h"
-#include "core/station_profile.h"
+#include "station/contact_batch.h"
+#include "station/station_profile.h"
 
 namespace qsl {
 

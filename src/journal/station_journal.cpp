@@ -17,9 +17,9 @@
 #include <set>
 
 #include "build_info.h"
-#include "core/file_error.h"
-#include "core/file_io.h"
-#include "core/station_path.h"
+#include "files/file_error.h"
+#include "files/file_io.h"
+#include "files/station_path.h"
 
 namespace qsl {
 

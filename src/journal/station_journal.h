@@ -28,11 +28,11 @@
 
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
-#include "core/failure.h"
-#include "core/file_handle.h"
-#include "core/print_job.h"
-#include "core/safe_file.h"
+#include "files/failure.h"
+#include "files/file_handle.h"
+#include "files/safe_file.h"
 #include "journal/contact_adif.h"
+#include "printer/print_job.h"
 
 namespace qsl {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "journal/contact_adif.h"
 
 namespace qsl {

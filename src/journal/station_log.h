@@ -17,13 +17,13 @@
 
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
-#include "core/contact_batch.h"
-#include "core/print_job.h"
-#include "core/safe_file.h"
-#include "core/station_path.h"
-#include "core/station_profile.h"
+#include "files/safe_file.h"
+#include "files/station_path.h"
 #include "journal/journal_run.h"
 #include "journal/station_journal.h"
+#include "printer/print_job.h"
+#include "station/contact_batch.h"
+#include "station/station_profile.h"
 
 namespace qsl {
 

@@ -3,7 +3,7 @@
 
 #include <dlfcn.h>
 
-#include "core/failure.h"
+#include "files/failure.h"
 
 namespace qsl {
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <utility>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "printer/cups_library.h"
 
 namespace qsl {

@@ -21,7 +21,7 @@
 #include <string_view>
 #include <utility>
 
-#include "core/print_job.h"
+#include "printer/print_job.h"
 #include "printer/printer_device.h"
 
 namespace qsl {

@@ -13,9 +13,9 @@
 #include <thread>
 #include <utility>
 
-#include "core/failure.h"
-#include "core/file_error.h"
-#include "core/safe_file.h"
+#include "files/failure.h"
+#include "files/file_error.h"
+#include "files/safe_file.h"
 
 namespace qsl {
 

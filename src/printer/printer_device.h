@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/print_job.h"
+#include "printer/print_job.h"
 
 namespace qsl {
 

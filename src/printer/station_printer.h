@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/station_path.h"
+#include "files/station_path.h"
 #include "printer/cups_printer.h"
 #include "printer/line_printer_device.h"
 #include "printer/printer_device.h"

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "console/text_console.h"
-#include "core/contact_batch.h"
-#include "core/station_profile.h"
+#include "station/contact_batch.h"
+#include "station/station_profile.h"
 
 namespace qsl {
 

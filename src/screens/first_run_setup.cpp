@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/first_run_setup.h"
 
-#include "core/profile_file.h"
 #include "picture_names.h"
 #include "screens/profile_screen.h"
+#include "station/profile_file.h"
 
 namespace qsl {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "console/text_console.h"
-#include "core/station_profile.h"
+#include "station/station_profile.h"
 
 namespace qsl {
 

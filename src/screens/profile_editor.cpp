@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "screens/profile_editor.h"
 
-#include "core/profile_file.h"
 #include "picture_names.h"
 #include "screens/profile_screen.h"
+#include "station/profile_file.h"
 #include "text/color.h"
 
 namespace qsl {

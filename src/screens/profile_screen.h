@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/text_console.h"
-#include "core/station_profile.h"
+#include "station/station_profile.h"
 
 namespace qsl {
 

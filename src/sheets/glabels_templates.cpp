@@ -13,8 +13,8 @@
 #include <optional>
 #include <set>
 
-#include "core/file_error.h"
-#include "core/file_io.h"
+#include "files/file_error.h"
+#include "files/file_io.h"
 
 namespace qsl::sheets {
 

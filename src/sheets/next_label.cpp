@@ -4,9 +4,9 @@
 #include <charconv>
 #include <optional>
 
-#include "core/failure.h"
-#include "core/safe_file.h"
-#include "core/station_path.h"
+#include "files/failure.h"
+#include "files/safe_file.h"
+#include "files/station_path.h"
 #include "sheets/station_settings.h"
 
 namespace qsl::sheets {

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "build_info.h"
-#include "core/failure.h"
+#include "files/failure.h"
 
 namespace qsl::sheets {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/label_text.h"
+#include "label_run/label_text.h"
 #include "sheets/stock.h"
 
 namespace qsl::sheets {

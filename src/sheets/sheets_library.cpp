@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "build_info.h"
-#include "core/failure.h"
-#include "core/file_io.h"
-#include "core/safe_file.h"
-#include "core/user_config.h"
+#include "files/failure.h"
+#include "files/file_io.h"
+#include "files/safe_file.h"
+#include "files/user_config.h"
 #include "text/cp437.h"
 
 namespace qsl::sheets {

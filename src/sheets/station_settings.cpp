@@ -6,10 +6,10 @@
 #include <array>
 #include <cerrno>
 
-#include "core/failure.h"
-#include "core/file_error.h"
-#include "core/file_io.h"
-#include "core/station_path.h"
+#include "files/failure.h"
+#include "files/file_error.h"
+#include "files/file_io.h"
+#include "files/station_path.h"
 #include "text/decimal_number.h"
 #include "text/utf8.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "support/scripted_io.h"
 #include "text/color.h"
 

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/failure.h"
 #include "cups/cups_server.h"
+#include "files/failure.h"
 #include "printer/cups_printer.h"
 #include "printer/printer_port.h"
 #include "printer/station_printer.h"

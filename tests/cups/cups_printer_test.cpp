@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/failure.h"
 #include "cups/cups_server.h"
+#include "files/failure.h"
 #include "printer/cups_printer.h"
 #include "support/failure_text.h"
 

@@ -12,7 +12,7 @@
 
 #include "console/terminal.h"
 #include "console/text_console.h"
-#include "core/failure.h"
+#include "files/failure.h"
 #include "text/color.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "adif/adif.h"
-#include "core/failure.h"
+#include "files/failure.h"
 #include "journal/journal_run.h"
 #include "journal/station_journal.h"
 #include "journal/station_log.h"

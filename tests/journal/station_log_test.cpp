@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "adif/adif.h"
-#include "core/failure.h"
+#include "files/failure.h"
 #include "journal/contact_adif.h"
 #include "journal/station_log.h"
 #include "support/station_dir.h"

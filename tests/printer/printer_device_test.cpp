@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "printer/label_printer.h"
+#include "label_run/label_printer.h"
 #include "support/failure_text.h"
 #include "support/pipe_printer.h"
 #include "support/recording_device.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "picture_names.h"
 #include "support/picture_file.h"
 #include "support/scripted_io.h"

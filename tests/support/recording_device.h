@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/failure.h"
+#include "files/failure.h"
 #include "printer/printer_port.h"
 
 namespace qsl::test {

@@ -3,7 +3,7 @@
 // The station profile of the worked example: Tom, Q9ABC, a 100 W
 // transceiver and a 3-element beam, with the default phrases.
 
-#include "core/station_profile.h"
+#include "station/station_profile.h"
 
 namespace qsl::test {
 

@@ -1,0 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "files/station_path.h"
+
+namespace qsl {
+
+std::string StationPath(const std::string& directory, std::string_view name) {
+    if (directory.empty() || directory == ".") return std::string(name);
+    return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
+}
+
+}  // namespace qsl

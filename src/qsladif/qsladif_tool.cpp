@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "qsladif/qsladif_tool.h"
+
+#include "cli/standard_options.h"
+#include "files/failure.h"
+#include "journal/station_journal.h"
+#include "qsladif/list_rows.h"
+#include "qsladif/options.h"
+#include "qsladif/print_run.h"
+#include "sheets/station_pages.h"
+
+namespace qsl::qsladif {
+
+namespace {
+
+// The command line, read and checked: UsageError for a wrong one, or an
+// output that would overwrite an input.
+Options ReadCommandLine(const std::vector<std::string>& args) {
+    Options options = ParseOptions(args, TodayUtc().year);
+    RefuseOverwrite(options);
+    return options;
+}
+
+int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    const Options options = ReadCommandLine(args);
+    if (options.help || options.version)
+        return AnswerStandardOption(options.help ? StandardOption::Help : StandardOption::Version, kUsage, "qsladif",
+                                    out, err);
+    sheets::StationPages pages(options.station);
+    if (options.listStocks) {
+        out << pages.library().ListStocks(pages.templates());
+        return EndStandardOutput(out, err, "qsladif");
+    }
+    if (options.list) return ListLogs(options, StationJournal(options, err).IndexPrinted(), out, err);
+    return PrintSelected(options, pages, out, err);
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return RunAtFrontDoor("qsladif", err, [&] {
+        try {
+            return RunCommand(args, out, err);
+        } catch (const JournalFailure& failure) {
+            throw Failure(JournalText(failure));
+        }
+    });
+}
+
+}  // namespace qsl::qsladif
