@@ -11,14 +11,14 @@
 #include <string>
 #include <string_view>
 
-#include "files/failure.h"
 #include "countries/card_route.h"
 #include "countries/country_file.h"
+#include "files/failure.h"
 #include "fuzz_check.h"
 
-using qsl::fuzz::Require;
 using qsl::countries::CallCountry;
 using qsl::countries::CountryFile;
+using qsl::fuzz::Require;
 
 namespace {
 
@@ -48,9 +48,9 @@ void RequireWithinBounds(const CountryFile& file, std::string_view call) {
     Require(country->cqZone >= 1 && country->cqZone <= 40 && country->ituZone >= 1 && country->ituZone <= 90,
             "the zones within bounds");
     Require(country->continent.size() == 2, "a continent");
-    Require(std::abs(country->latitude) <= 90 && std::abs(country->longitude) <= 180 &&
-                std::abs(country->utcOffset) <= 15,
-            "the place within bounds");
+    Require(
+        std::abs(country->latitude) <= 90 && std::abs(country->longitude) <= 180 && std::abs(country->utcOffset) <= 15,
+        "the place within bounds");
     const qsl::countries::CardRoute route = qsl::countries::RouteOf({call, call, "248"}, &file);
     Require(route.country == nullptr || !route.country->prefix.empty(), "a route's country has a prefix");
 }

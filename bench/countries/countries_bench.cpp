@@ -13,18 +13,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstdint>
 #include <numeric>
 #include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "files/failure.h"
 #include "countries/card_route.h"
 #include "countries/country_search.h"
+#include "files/failure.h"
 
 namespace {
 
@@ -90,9 +90,8 @@ int main(int argc, char** argv) {
             }
         }
         const CountryFile& file = loaded->countries;
-        std::printf("country file %s (%s, %zu entities, numbers from %s)\n", loaded->path.c_str(),
-                    loaded->date.c_str(), file.entities().size(),
-                    loaded->numbersPath.empty() ? "nowhere" : loaded->numbersPath.c_str());
+        std::printf("country file %s (%s, %zu entities, numbers from %s)\n", loaded->path.c_str(), loaded->date.c_str(),
+                    file.entities().size(), loaded->numbersPath.empty() ? "nowhere" : loaded->numbersPath.c_str());
         std::printf("  read: median %.2f ms, worst %.2f ms (aim: under 20 ms)\n", Median(reads),
                     *std::max_element(reads.begin(), reads.end()));
 
@@ -119,12 +118,12 @@ int main(int argc, char** argv) {
             start = Clock::now();
             std::vector<CardRoute> routes;
             routes.reserve(contacts.size());
-            for (const Contact& contact : contacts) routes.push_back(RouteOf({contact.call, contact.qslVia, ""}, &file));
+            for (const Contact& contact : contacts)
+                routes.push_back(RouteOf({contact.call, contact.qslVia, ""}, &file));
             const double routeMs = MillisecondsSince(start);
             if (run == 0) std::printf("  routes of %zu contacts: %.1f ms\n", contacts.size(), routeMs);
             std::vector<std::uint32_t> bundle(contacts.size());
-            for (std::size_t i = 0; i < contacts.size(); ++i)
-                bundle[i] = file.BundleOrder(routes[i].country);
+            for (std::size_t i = 0; i < contacts.size(); ++i) bundle[i] = file.BundleOrder(routes[i].country);
             std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
                 if (bundle[a] != bundle[b]) return bundle[a] < bundle[b];
                 const CardRoute &ra = routes[a], &rb = routes[b];
@@ -134,9 +133,10 @@ int main(int argc, char** argv) {
             byBureau.push_back(MillisecondsSince(start));
         }
         const double call = Median(byCall), bureau = Median(byBureau);
-        std::printf("  %zu contacts by call: median %.1f ms; in the bureau's order (routes and sort): median %.1f ms, "
-                    "%.2f x (aim: at most 1.5 x)\n",
-                    contacts.size(), call, bureau, bureau / call);
+        std::printf(
+            "  %zu contacts by call: median %.1f ms; in the bureau's order (routes and sort): median %.1f ms, "
+            "%.2f x (aim: at most 1.5 x)\n",
+            contacts.size(), call, bureau, bureau / call);
     } catch (const qsl::Failure& failure) {
         std::fprintf(stderr, "bench_countries: %s\n", failure.what());
         return 1;

@@ -8,8 +8,8 @@
 #include <limits>
 #include <unordered_map>
 
-#include "files/failure.h"
 #include "countries/callsign.h"
+#include "files/failure.h"
 #include "text/decimal_number.h"
 
 namespace qsl::countries {
