@@ -149,7 +149,12 @@ TEST_F(PagesTest, SettingsItCannotTakeAreNamedAtThePrintNeverPrintedOnTheStrip) 
     for (const Case c :
          {Case{"stock = Avery L9999\n", "qslprint.conf:1: unknown stock \"Avery L9999\""},
           Case{"stock = Avery L7160\ncolour = red\n", "qslprint.conf:2: unknown key \"colour\""},
-          Case{"stock = Avery L7160\nfont = No Such Face\n", "the font \"No Such Face\" is not installed"}}) {
+          Case{"stock = Avery L7160\nfont = No Such Face\n", "qslprint.conf:2: the font \"No Such Face\" is not installed"},
+          Case{"stock = Avery L7160\noffset = 0,50\n",
+               "qslprint.conf:2: offset 0, 50 mm puts label 19 of Avery L7160 off the page"},
+          // A name longer than the row is shortened to it: the screen neither wraps nor scrolls.
+          Case{"stock = Avery L7160 with a name that goes on far past the end of the bottom row\n",
+               "qslprint.conf:1: unknown stock \"Avery L7160 with a name that goe..."}}) {
         SCOPED_TRACE(c.settings);
         dir.Write("qslprint.conf", c.settings);
         ASSERT_NO_FATAL_FAILURE(StartBatch(run, "20-XII-26", "14.074", "FT8"));
@@ -196,6 +201,11 @@ TEST_F(PagesTest, NextLabelSetsThePositionOrSaysWhyNot) {
          {"--next-label", "3"},
          1,
          "qslprint: qslprint.conf:1: unknown stock \"Avery L9999\"\n"},
+        {"stock = Brother DK-11201\n",
+         {"--next-label", "1"},
+         1,
+         "qslprint: --next-label: Brother DK-11201 is a roll, where each label is a page of its own: there is no "
+         "next label to set\n"},
     };
     for (const Case& c : cases) {
         dir.Write("qslprint.conf", c.settings);
