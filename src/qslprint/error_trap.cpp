@@ -32,7 +32,10 @@ void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
     static constexpr std::string_view kShortened = "...";
     std::string message = failure.what();
     constexpr std::size_t kRoom = static_cast<std::size_t>(kColumns) - 1 - kPressAnyKey.size();
-    if (message.size() > kRoom) message = message.substr(0, kRoom - kShortened.size()) + std::string(kShortened);
+    if (message.size() > kRoom) {
+        message.resize(message.find_last_not_of(' ', kRoom - kShortened.size() - 1) + 1);
+        message += kShortened;
+    }
     console.WriteText(message + std::string(kPressAnyKey));
     console.WaitForKey();
     screen.SetAttribute(attribute);

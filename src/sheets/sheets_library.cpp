@@ -202,7 +202,8 @@ TemplateDirectories DefaultTemplateDirectories() {
     else if (home != nullptr && home[0] == '/')
         directories.user.push_back(std::string(home) + "/.config/libglabels/templates");
     else
-        directories.userNotLookedAt = home == nullptr || home[0] == '\0' ? "HOME is not set" : "HOME is not a full path";
+        directories.userNotLookedAt =
+            home == nullptr || home[0] == '\0' ? "HOME is not set" : "HOME is not a full path";
     directories.system.push_back(kSystemTemplateDirectory);
     return directories;
 }

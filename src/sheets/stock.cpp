@@ -164,7 +164,8 @@ std::string PlacementProblem(const Stock& stock) {
     boxes.reserve(static_cast<std::size_t>(labels));
     for (int position = 1; position <= labels; ++position) {
         boxes.push_back(LabelBox(stock, position));
-        if (!OnPage(stock, boxes.back(), kPlacementSlack)) return "label " + std::to_string(position) + " lies off the page";
+        if (!OnPage(stock, boxes.back(), kPlacementSlack))
+            return "label " + std::to_string(position) + " lies off the page";
     }
     // Swept from left to right: only labels that start before one ends can
     // lie on it.
@@ -193,7 +194,7 @@ std::string OffsetProblem(const Stock& stock, double offsetXMm, double offsetYMm
                 text.width - 2 * stock.margin, text.height - 2 * stock.margin};
         if (!OnPage(stock, text, kTextSlack))
             return "offset " + Millimetres(offsetXMm) + ", " + Millimetres(offsetYMm) + " mm puts label " +
-                   std::to_string(position) + " of " + StockName(stock) + " off the page";
+                   std::to_string(position) + " off the page of " + StockName(stock);
     }
     return {};
 }
@@ -204,8 +205,10 @@ std::string MediaName(const Stock& stock) {
         const char* paper;
         const char* media;
     };
-    static constexpr Known kKnown[] = {{"A4", "iso_a4_210x297mm"},      {"A5", "iso_a5_148x210mm"},
-                                       {"A3", "iso_a3_297x420mm"},      {"US Letter", "na_letter_8.5x11in"},
+    static constexpr Known kKnown[] = {{"A4", "iso_a4_210x297mm"},
+                                       {"A5", "iso_a5_148x210mm"},
+                                       {"A3", "iso_a3_297x420mm"},
+                                       {"US Letter", "na_letter_8.5x11in"},
                                        {"US Legal", "na_legal_8.5x14in"}};
     if (stock.kind == StockKind::Sheet)
         for (const Known& known : kKnown)

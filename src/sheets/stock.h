@@ -88,7 +88,7 @@ std::string PlacementProblem(const Stock& stock);
 
 // Why the offsets (mm right and down) cannot be used on `stock`: the part of
 // a label that text is set in (the label less its margin) would go off the
-// page, "offset 0, 50 mm puts label 19 of Avery L7160 off the page"; empty
+// page, "offset 0, 50 mm puts label 19 off the page of Avery L7160"; empty
 // when every label's text stays on the page.
 std::string OffsetProblem(const Stock& stock, double offsetXMm, double offsetYMm);
 

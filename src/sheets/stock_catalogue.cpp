@@ -103,10 +103,10 @@ void StockCatalogue::AddSet(TemplateSet& set, From from) {
         notes_.push_back(std::move(note));
     }
     for (SkippedTemplate& skipped : set.skipped) {
-        AddUnusable(skipped.name,
-                    " is " + ShapeText(skipped.shape) + "; qslprint prints on rectangular labels only (" +
-                        skipped.where + ")",
-                    from);
+        AddUnusable(
+            skipped.name,
+            " is " + ShapeText(skipped.shape) + "; qslprint prints on rectangular labels only (" + skipped.where + ")",
+            from);
         skipped_.push_back(std::move(skipped));
     }
 }

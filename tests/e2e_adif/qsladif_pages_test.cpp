@@ -239,13 +239,14 @@ TEST_F(QsladifPages, ARunOnABuiltInStockOpensNoGlabelsTemplateFile) {
 TEST_F(QsladifPages, TheUsersOwnTemplateOfABuiltInNameWinsOrIsRefused) {
     std::filesystem::create_directories(dir.path() / ".config/libglabels/templates");
     const std::string file = dir.File(".config/libglabels/templates/mine.template");
-    dir.Write(".config/libglabels/templates/mine.template",
-              "<Glabels-templates>\n"
-              "<Template brand=\"Avery\" part=\"L7160\" size=\"A4\"><Label-rectangle width=\"90mm\" height=\"50mm\">"
-              "<Layout nx=\"2\" ny=\"5\" x0=\"10mm\" y0=\"20mm\" dx=\"100mm\" dy=\"50mm\"/></Label-rectangle></Template>\n"
-              "<Template brand=\"Avery\" part=\"L7161\" size=\"A4\"><Label-round radius=\"20mm\"><Layout/></Label-round>"
-              "</Template>\n"
-              "</Glabels-templates>\n");
+    dir.Write(
+        ".config/libglabels/templates/mine.template",
+        "<Glabels-templates>\n"
+        "<Template brand=\"Avery\" part=\"L7160\" size=\"A4\"><Label-rectangle width=\"90mm\" height=\"50mm\">"
+        "<Layout nx=\"2\" ny=\"5\" x0=\"10mm\" y0=\"20mm\" dx=\"100mm\" dy=\"50mm\"/></Label-rectangle></Template>\n"
+        "<Template brand=\"Avery\" part=\"L7161\" size=\"A4\"><Label-round radius=\"20mm\"><Layout/></Label-round>"
+        "</Template>\n"
+        "</Glabels-templates>\n");
     dir.Write("log.adi", Log({"Q1AAA", "Q1AAB"}));
     const std::string home = "env -u XDG_CONFIG_HOME HOME=\"$PWD\" ";
     CommandResult result = Shell(home + "\"$QSLADIF\" log.adi --stock 'Avery L7160' -o labels.pdf");
@@ -255,8 +256,8 @@ TEST_F(QsladifPages, TheUsersOwnTemplateOfABuiltInNameWinsOrIsRefused) {
 
     result = Shell(home + "\"$QSLADIF\" log.adi --stock 'Avery L7161' -o labels.pdf");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "qsladif: Avery L7161 is a round label; qslprint prints on rectangular labels only (" +
-                              file + ":3)\n");
+    EXPECT_EQ(result.err,
+              "qsladif: Avery L7161 is a round label; qslprint prints on rectangular labels only (" + file + ":3)\n");
 
     result = Shell("env -u XDG_CONFIG_HOME -u HOME \"$QSLADIF\" log.adi --stock 'Mine M1' -o labels.pdf");
     EXPECT_EQ(result.status, 1);
@@ -312,9 +313,9 @@ TEST_F(QsladifPages, WhatTheStockCannotTakeIsOneLine) {
              Case{"stock = Avery L9999\n", "log.adi", 1, "qsladif: qslprint.conf:1: unknown stock \"Avery L9999\"\n"},
              Case{"stock = Avery L7160\nsize = 3\n", "log.adi", 1, "qsladif: qslprint.conf:2: unknown key \"size\"\n"},
              Case{"stock = Avery L7160\noffset = 0, 50\n", "log.adi", 1,
-                  "qsladif: qslprint.conf:2: offset 0, 50 mm puts label 19 of Avery L7160 off the page\n"},
+                  "qsladif: qslprint.conf:2: offset 0, 50 mm puts label 19 off the page of Avery L7160\n"},
              Case{"stock = Avery L7160\n", "log.adi --offset 0,50 -o labels.pdf", 1,
-                  "qsladif: offset 0, 50 mm puts label 19 of Avery L7160 off the page\n"},
+                  "qsladif: offset 0, 50 mm puts label 19 off the page of Avery L7160\n"},
              Case{"stock = Avery L7160\nfont = Nope\n", "log.adi", 1,
                   "qsladif: qslprint.conf:2: the font \"Nope\" is not installed\n"},
              Case{"", "log.adi --stock 'Avery L9999'", 1, "qsladif: unknown stock \"Avery L9999\"\n"},

@@ -58,8 +58,9 @@ TEST_F(StockCatalogueTest, ANameThatFindsNoStockSaysWhy) {
                            "<Layout/></Label-cd></Template>\n"));
     const StockCatalogue catalogue = Catalogue();
     EXPECT_EQ(catalogue.Find("Avery L9999").problem, "unknown stock \"Avery L9999\"");
-    EXPECT_EQ(catalogue.Find("sys disc").problem, "sys disc is a CD label; qslprint prints on rectangular labels only (" +
-                                                      dir.File("system/sys.xml") + ":2)");
+    EXPECT_EQ(
+        catalogue.Find("sys disc").problem,
+        "sys disc is a CD label; qslprint prints on rectangular labels only (" + dir.File("system/sys.xml") + ":2)");
     EXPECT_EQ(catalogue.Find("Mine Bad").problem,
               "Mine Bad: width \"x\" is not a length (" + dir.File("own/mine.xml") + ":2)");
     EXPECT_FALSE(catalogue.Find("Mine Bad").stock);
@@ -91,14 +92,14 @@ TEST_F(StockCatalogueTest, TheUsersOwnTemplateOfABuiltInNameWinsOrIsRefused) {
 // for a built-in name is shown under strace, in e2e_adif), a name finds
 // the stock of the same precedence as in the whole catalogue.
 TEST_F(StockCatalogueTest, FindingAStockFromTheFilesItNeedsKeepsThePrecedence) {
-    Own("mine.xml", File(Template("Mine", "M1", 3) +
-                         "<Template brand=\"Mine\" part=\"Like\" equiv=\"S1\"/>\n"));
+    Own("mine.xml", File(Template("Mine", "M1", 3) + "<Template brand=\"Mine\" part=\"Like\" equiv=\"S1\"/>\n"));
     System("sys.xml", File(Template("Avery", "L7160", 5) + Template("Sys", "S1", 4) + Template("Mine", "S1", 2)));
     const TemplateDirectories directories = Directories();
     EXPECT_EQ(LabelsPerPage(*StockCatalogue::FindIn(directories, "Avery L7160").stock), 21);
     EXPECT_EQ(LabelsPerPage(*StockCatalogue::FindIn(directories, "Mine M1").stock), 3);
     EXPECT_EQ(LabelsPerPage(*StockCatalogue::FindIn(directories, "Sys S1").stock), 4);
-    EXPECT_EQ(LabelsPerPage(*StockCatalogue::FindIn(directories, "Mine Like").stock), 2);  // its product is the system's
+    EXPECT_EQ(LabelsPerPage(*StockCatalogue::FindIn(directories, "Mine Like").stock),
+              2);  // its product is the system's
     EXPECT_EQ(StockCatalogue::FindIn(directories, "Sys S2").problem, "unknown stock \"Sys S2\"");
 }
 

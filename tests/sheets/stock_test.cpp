@@ -138,11 +138,11 @@ TEST(Placement, AnOffsetMayMoveALabelButNotItsTextOffThePage) {
         double x, y;
         const char* problem;
     };
-    for (const Case& c : {Case{l7160, 0, 0, ""}, Case{l7160, -8, 10, ""},
-                          Case{l7160, 0, 50, "offset 0, 50 mm puts label 19 of Avery L7160 off the page"},
-                          Case{l7160, -9.5, 0, "offset -9.5, 0 mm puts label 1 of Avery L7160 off the page"},
-                          Case{z3474, -4.9, 0, ""},
-                          Case{z3474, 5.25, 0, "offset 5.25, 0 mm puts label 3 of Zweckform 3474 off the page"}})
+    for (const Case& c :
+         {Case{l7160, 0, 0, ""}, Case{l7160, -8, 10, ""},
+          Case{l7160, 0, 50, "offset 0, 50 mm puts label 19 off the page of Avery L7160"},
+          Case{l7160, -9.5, 0, "offset -9.5, 0 mm puts label 1 off the page of Avery L7160"}, Case{z3474, -4.9, 0, ""},
+          Case{z3474, 5.25, 0, "offset 5.25, 0 mm puts label 3 off the page of Zweckform 3474"}})
         EXPECT_EQ(OffsetProblem(c.stock, c.x, c.y), c.problem) << StockName(c.stock) << " " << c.x << "," << c.y;
 }
 
@@ -159,12 +159,11 @@ TEST(MediaName, APrintJobNamesThePaperOrTheRollsSize) {
         const Stock& stock;
         const char* media;
     };
-    for (const Case& c :
-         {Case{*FindBuiltInStock("Avery L7160"), "iso_a4_210x297mm"},
-          Case{*FindBuiltInStock("Avery 5160"), "na_letter_8.5x11in"}, Case{legal, "na_legal_8.5x14in"},
-          Case{odd, "custom_100x150.5mm_100x150.5mm"},
-          Case{*FindBuiltInStock("Brother DK-11201"), "custom_29x90mm_29x90mm"},
-          Case{turned, "custom_29x90mm_29x90mm"}, Case{StripStock(), ""}})
+    for (const Case& c : {Case{*FindBuiltInStock("Avery L7160"), "iso_a4_210x297mm"},
+                          Case{*FindBuiltInStock("Avery 5160"), "na_letter_8.5x11in"}, Case{legal, "na_legal_8.5x14in"},
+                          Case{odd, "custom_100x150.5mm_100x150.5mm"},
+                          Case{*FindBuiltInStock("Brother DK-11201"), "custom_29x90mm_29x90mm"},
+                          Case{turned, "custom_29x90mm_29x90mm"}, Case{StripStock(), ""}})
         EXPECT_EQ(MediaName(c.stock), c.media) << StockName(c.stock);
 }
 
