@@ -3,8 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <numeric>
+
+#include "text/decimal.h"
 
 namespace qsl::sheets {
 
@@ -92,14 +93,7 @@ bool OnPage(const Stock& stock, const Box& box, double slack) {
 }
 
 // A length in millimetres as a message gives it: "0.5", "-12", "50".
-std::string Millimetres(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    std::string number = text;
-    while (number.back() == '0') number.pop_back();
-    if (number.back() == '.') number.pop_back();
-    return number == "-0" ? "0" : number;
-}
+std::string Millimetres(double value) { return ShortDecimal(value, 2); }
 
 Stock MakeStrip() {
     Stock strip;

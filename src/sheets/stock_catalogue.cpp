@@ -3,31 +3,21 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "text/decimal.h"
 
 namespace qsl::sheets {
 
 namespace {
 
-// `value` with at most `decimals` decimals and no trailing zeros: 63.5, 1.
-std::string Number(double value, int decimals) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    std::string number = text;
-    if (number.find('.') != std::string::npos) {
-        while (number.back() == '0') number.pop_back();
-        if (number.back() == '.') number.pop_back();
-    }
-    return number;
-}
-
 // The label's size as the maker gives it: inches on American paper,
 // millimetres elsewhere.
 std::string LabelSize(const Stock& stock) {
     if (stock.paper.rfind("US", 0) == 0)
-        return Number(stock.labelWidth / kPointsPerInch, 3) + " x " + Number(stock.labelHeight / kPointsPerInch, 3) +
-               " in";
-    return Number(stock.labelWidth / kPointsPerMm, 1) + " x " + Number(stock.labelHeight / kPointsPerMm, 1) + " mm";
+        return ShortDecimal(stock.labelWidth / kPointsPerInch, 3) + " x " +
+               ShortDecimal(stock.labelHeight / kPointsPerInch, 3) + " in";
+    return ShortDecimal(stock.labelWidth / kPointsPerMm, 1) + " x " +
+           ShortDecimal(stock.labelHeight / kPointsPerMm, 1) + " mm";
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -152,8 +142,8 @@ std::string StockCatalogue::Listing() const {
             case StockKind::Sheet:
                 size = LabelSize(stock);
                 count = std::to_string(LabelsPerPage(stock));
-                paper = stock.paper.empty() ? Number(stock.pageWidth / kPointsPerMm, 1) + " x " +
-                                                  Number(stock.pageHeight / kPointsPerMm, 1) + " mm"
+                paper = stock.paper.empty() ? ShortDecimal(stock.pageWidth / kPointsPerMm, 1) + " x " +
+                                                  ShortDecimal(stock.pageHeight / kPointsPerMm, 1) + " mm"
                                             : stock.paper;
                 break;
         }
