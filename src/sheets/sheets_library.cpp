@@ -14,6 +14,7 @@
 #include "files/failure.h"
 #include "files/file_io.h"
 #include "files/safe_file.h"
+#include "files/user_config.h"
 #include "text/cp437.h"
 
 namespace qsl::sheets {
@@ -195,15 +196,13 @@ Stock FindStationStock(const SheetsLibrary& library, const StationSettings& sett
 
 TemplateDirectories DefaultTemplateDirectories() {
     TemplateDirectories directories;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    if (config != nullptr && config[0] == '/')
-        directories.user.push_back(std::string(config) + "/libglabels/templates");
-    else if (home != nullptr && home[0] == '/')
-        directories.user.push_back(std::string(home) + "/.config/libglabels/templates");
-    else
+    if (const std::optional<std::string> config = UserConfigDirectory()) {
+        directories.user.push_back(*config + "/libglabels/templates");
+    } else {
+        const char* home = std::getenv("HOME");
         directories.userNotLookedAt =
             home == nullptr || home[0] == '\0' ? "HOME is not set" : "HOME is not a full path";
+    }
     directories.system.push_back(kSystemTemplateDirectory);
     return directories;
 }

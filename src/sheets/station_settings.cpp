@@ -5,13 +5,12 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 
 #include "files/failure.h"
 #include "files/file_error.h"
 #include "files/file_io.h"
 #include "files/station_path.h"
+#include "text/decimal_number.h"
 #include "text/utf8.h"
 
 namespace qsl::sheets {
@@ -58,16 +57,7 @@ bool PlainText(std::string_view text) {
     return true;
 }
 
-std::optional<double> ParseMillimetres(std::string_view text) {
-    text = Trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-        std::abs(value) > kLargestOffsetMm)
-        return std::nullopt;
-    return value;
-}
+std::optional<double> ParseMillimetres(std::string_view text) { return DecimalNumber(Trimmed(text), kLargestOffsetMm); }
 
 }  // namespace
 
