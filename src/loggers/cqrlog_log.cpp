@@ -24,7 +24,7 @@ struct Code {
     std::string_view route;  // ADIF's QSL_SENT_VIA
 };
 constexpr std::array kCodes = {
-    Code{"B", "B"}, Code{"D", "D"},  Code{"E", "E"},  Code{"M", "M"},
+    Code{"B", "B"},  Code{"D", "D"},  Code{"E", "E"},  Code{"M", "M"},
     Code{"MB", "M"}, Code{"MD", "M"}, Code{"CE", "E"}, Code{"PE", "E"},
 };
 // Sent through CQRLOG's online request system: a card sent, no route.
@@ -42,10 +42,20 @@ const Code* ToSend(std::string_view code) {
 }
 
 constexpr FieldColumn kRecord[] = {
-    {"freq", "FREQ"},         {"mode", "MODE"},         {"rst_s", "RST_SENT"},  {"name", "NAME"},
-    {"qth", "QTH"},           {"qsl_via", "QSL_VIA"},   {"loc", "GRIDSQUARE"},  {"my_loc", "MY_GRIDSQUARE"},
-    {"iota", "IOTA"},         {"qso_dxcc", "DXCC"},     {"remarks", "COMMENT"}, {"satellite", "SAT_NAME"},
-    {"prop_mode", "PROP_MODE"}, {"operator", "OPERATOR"},
+    {"freq", "FREQ"},
+    {"mode", "MODE"},
+    {"rst_s", "RST_SENT"},
+    {"name", "NAME"},
+    {"qth", "QTH"},
+    {"qsl_via", "QSL_VIA"},
+    {"loc", "GRIDSQUARE"},
+    {"my_loc", "MY_GRIDSQUARE"},
+    {"iota", "IOTA"},
+    {"qso_dxcc", "DXCC"},
+    {"remarks", "COMMENT"},
+    {"satellite", "SAT_NAME"},
+    {"prop_mode", "PROP_MODE"},
+    {"operator", "OPERATOR"},
 };
 constexpr std::string_view kBand = "band";  // read after them, in lower case
 
@@ -80,8 +90,8 @@ protected:
         return marks;
     }
 
-    adif::Record RecordOf(const RowState& row, const std::vector<std::optional<std::string_view>>& values)
-        const override {
+    adif::Record RecordOf(const RowState& row,
+                          const std::vector<std::optional<std::string_view>>& values) const override {
         adif::Record record = CommonRecord(row, values);
         if (const auto band = Extra(values, 0)) Put(record, "BAND", Lower(*band));
         const std::string mark = row.mark.value_or("");

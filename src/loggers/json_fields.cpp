@@ -34,7 +34,8 @@ public:
 
 private:
     void Blanks() {
-        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
+        while (at_ < text_.size() &&
+               (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r')) {
             ++at_;
         }
     }
@@ -63,7 +64,8 @@ private:
         }
         if (c == '-' || (c >= '0' && c <= '9')) {
             const std::size_t start = at_;
-            while (at_ < text_.size() && std::string_view("+-.eE0123456789").find(text_[at_]) != std::string_view::npos) {
+            while (at_ < text_.size() &&
+                   std::string_view("+-.eE0123456789").find(text_[at_]) != std::string_view::npos) {
                 ++at_;
             }
             return std::optional<std::string>(std::string(text_.substr(start, at_ - start)));

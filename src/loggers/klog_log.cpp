@@ -36,8 +36,8 @@ public:
     using TableLog::TableLog;
 
 protected:
-    adif::Record RecordOf(const RowState& row, const std::vector<std::optional<std::string_view>>& values)
-        const override {
+    adif::Record RecordOf(const RowState& row,
+                          const std::vector<std::optional<std::string_view>>& values) const override {
         adif::Record record = CommonRecord(row, values);
         if (const auto band = Extra(values, 0)) Put(record, "BAND", Lower(*band));
         const std::string_view mode = Extra(values, 1).value_or("");

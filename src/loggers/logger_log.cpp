@@ -61,9 +61,7 @@ std::optional<LoggerSource> ParseLoggerSource(std::string_view argument, std::st
             location = logger.kind == LoggerKind::Cqrlog ? std::string(logger.usual)
                                                          : std::string(home) + std::string(logger.usual);
         }
-        return LoggerSource{.kind = logger.kind,
-                            .location = location,
-                            .name = std::string(logger.prefix) + location};
+        return LoggerSource{.kind = logger.kind, .location = location, .name = std::string(logger.prefix) + location};
     }
     return std::nullopt;
 }
@@ -102,15 +100,15 @@ std::optional<LogMark> MarkOfRecord(const adif::Record& record) {
                  .mark = record.Get(kMark),
                  .markDate = record.Get(kDate),
                  .route = Optional(record, kRoute)};
-    for (std::int64_t i = 1; i <= *held; ++i) mark.before.held.push_back(Optional(record, std::string(kHeld) + std::to_string(i)));
+    for (std::int64_t i = 1; i <= *held; ++i)
+        mark.before.held.push_back(Optional(record, std::string(kHeld) + std::to_string(i)));
     return mark;
 }
 
 std::unique_ptr<LoggerLog> OpenLoggerLog(const LoggerSource& source, const OpenOptions& options) {
     if (source.kind == LoggerKind::Cqrlog) {
         auto server = options.server;
-        server.wait = std::max(std::chrono::seconds(1),
-                               std::chrono::duration_cast<std::chrono::seconds>(options.wait));
+        server.wait = std::max(std::chrono::seconds(1), std::chrono::duration_cast<std::chrono::seconds>(options.wait));
         return MakeCqrlogLog(source, ConnectMariadb(server, source.location, source.name));
     }
     auto connection = OpenSqlite(source.location, source.name, {.readOnly = options.readOnly, .wait = options.wait});

@@ -209,7 +209,7 @@ private:
 }  // namespace
 
 std::unique_ptr<SqlConnection> ConnectMariadb(const ServerAddress& server, const std::string& database,
-                                             const std::string& log) {
+                                              const std::string& log) {
     auto mariadb = std::make_shared<Mariadb>();
     mariadb->lib = LoadMariadbLibrary(log);
     mariadb->log = log;

@@ -32,6 +32,6 @@ struct ServerAddress {
 // LoggerFailure for one that refuses the user, the password or the
 // database.
 std::unique_ptr<SqlConnection> ConnectMariadb(const ServerAddress& server, const std::string& database,
-                                             const std::string& log);
+                                              const std::string& log);
 
 }  // namespace qsl::loggers

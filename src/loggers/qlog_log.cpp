@@ -41,8 +41,8 @@ public:
     using TableLog::TableLog;
 
 protected:
-    adif::Record RecordOf(const RowState& row, const std::vector<std::optional<std::string_view>>& values)
-        const override {
+    adif::Record RecordOf(const RowState& row,
+                          const std::vector<std::optional<std::string_view>>& values) const override {
         adif::Record record = CommonRecord(row, values);
         PutAdifMark(record, row);
         if (const auto json = Extra(values, 0)) AddJsonFields(*json, record);

@@ -42,8 +42,8 @@ class SqliteStatement final : public SqlStatement {
 public:
     SqliteStatement(std::shared_ptr<Sqlite> sqlite, std::string_view sql) : sqlite_(std::move(sqlite)) {
         sqlite3_stmt* statement = nullptr;
-        const int code = sqlite_->lib.sqlite3_prepare_v2(sqlite_->db, sql.data(), static_cast<int>(sql.size()),
-                                                         &statement, nullptr);
+        const int code =
+            sqlite_->lib.sqlite3_prepare_v2(sqlite_->db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
         if (code != SQLITE_OK) sqlite_->Fail(code);
         statement_ = statement;
     }
@@ -136,8 +136,7 @@ public:
 private:
     void Run(std::string_view sql) {
         auto statement = Prepare(sql);
-        while (statement->Next()) {
-        }
+        while (statement->Next()) {}
     }
     std::shared_ptr<Sqlite> sqlite_;
     bool inTransaction_ = false;

@@ -12,25 +12,25 @@
 
 namespace qsl::loggers {
 
-#define QSL_SQLITE_FUNCTIONS(X)  \
-    X(sqlite3_bind_int64)        \
-    X(sqlite3_bind_null)         \
-    X(sqlite3_bind_text)         \
-    X(sqlite3_busy_timeout)      \
-    X(sqlite3_changes)           \
-    X(sqlite3_clear_bindings)    \
-    X(sqlite3_close_v2)          \
-    X(sqlite3_column_bytes)      \
-    X(sqlite3_column_text)       \
-    X(sqlite3_column_type)       \
-    X(sqlite3_errmsg)            \
-    X(sqlite3_errstr)            \
-    X(sqlite3_extended_errcode)  \
+#define QSL_SQLITE_FUNCTIONS(X)      \
+    X(sqlite3_bind_int64)            \
+    X(sqlite3_bind_null)             \
+    X(sqlite3_bind_text)             \
+    X(sqlite3_busy_timeout)          \
+    X(sqlite3_changes)               \
+    X(sqlite3_clear_bindings)        \
+    X(sqlite3_close_v2)              \
+    X(sqlite3_column_bytes)          \
+    X(sqlite3_column_text)           \
+    X(sqlite3_column_type)           \
+    X(sqlite3_errmsg)                \
+    X(sqlite3_errstr)                \
+    X(sqlite3_extended_errcode)      \
     X(sqlite3_extended_result_codes) \
-    X(sqlite3_finalize)          \
-    X(sqlite3_open_v2)           \
-    X(sqlite3_prepare_v2)        \
-    X(sqlite3_reset)             \
+    X(sqlite3_finalize)              \
+    X(sqlite3_open_v2)               \
+    X(sqlite3_prepare_v2)            \
+    X(sqlite3_reset)                 \
     X(sqlite3_step)
 
 struct SqliteLibrary {

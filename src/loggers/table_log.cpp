@@ -106,8 +106,8 @@ void TableLog::CheckTables(std::string_view logger) {
             missing += (missing.empty() ? "" : ", ") + std::string(column);
         }
         if (!missing.empty()) {
-            throw LoggerSchemaFailure(source_.name + ": not a " + std::string(logger) + " log this program knows: table " +
-                                      std::string(table) + " lacks " + missing);
+            throw LoggerSchemaFailure(source_.name + ": not a " + std::string(logger) +
+                                      " log this program knows: table " + std::string(table) + " lacks " + missing);
         }
     }
 }
@@ -154,7 +154,8 @@ void TableLog::Read(const std::optional<std::vector<std::string>>& sent,
         if (!Digits(key)) continue;  // no row of a contact the logger made
         contact.row.key = std::stoll(std::string(key));
         contact.row.held.clear();
-        for (std::size_t i = 0; i < columns_.held.size(); ++i) contact.row.held.push_back(text(statement->Column(at++)));
+        for (std::size_t i = 0; i < columns_.held.size(); ++i)
+            contact.row.held.push_back(text(statement->Column(at++)));
         contact.row.mark = text(statement->Column(at++));
         contact.row.markDate = text(statement->Column(at++));
         contact.row.route = text(statement->Column(at++));

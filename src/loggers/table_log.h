@@ -68,8 +68,8 @@ protected:
     virtual std::vector<std::string> MarksOf(const std::vector<std::string>& sent, bool& none) const;
     // The record of a row: `values` holds the columns of `record`, then
     // those of `extra`.
-    virtual adif::Record RecordOf(const RowState& row, const std::vector<std::optional<std::string_view>>& values)
-        const = 0;
+    virtual adif::Record RecordOf(const RowState& row,
+                                  const std::vector<std::optional<std::string_view>>& values) const = 0;
     // CALL, QSO_DATE, TIME_ON and the fields of the `record` columns.
     adif::Record CommonRecord(const RowState& row, const std::vector<std::optional<std::string_view>>& values) const;
     // The value of the `index`th column of `extra`.

@@ -36,7 +36,9 @@ protected:
         test::MakeCqrlogDatabase(*server_, kDatabase, contacts);
         return OpenLoggerLog(Source(), Options());
     }
-    static LoggerSource Source() { return {.kind = LoggerKind::Cqrlog, .location = kDatabase, .name = "cqrlog:cqrlog001"}; }
+    static LoggerSource Source() {
+        return {.kind = LoggerKind::Cqrlog, .location = kDatabase, .name = "cqrlog:cqrlog001"};
+    }
     std::string Rows() const { return server_->Query("SELECT * FROM cqrlog_main ORDER BY id_cqrlog_main", kDatabase); }
     static std::vector<LoggedContact> ReadAll(LoggerLog& log, const std::optional<std::vector<std::string>>& sent) {
         std::vector<LoggedContact> contacts;
@@ -49,9 +51,9 @@ protected:
 };
 
 const std::vector<LoggedQso> kMixed = {
-    {.call = "DL1AB", .mark = "SB"},  {.call = "G4XYZ", .mark = "B", .markDate = "2026-12-24"},
-    {.call = "F5ABC", .mark = "N"},   {.call = "EA1AA", .mark = "SMD", .markDate = "2026-12-21"},
-    {.call = "I1AAA", .mark = ""},    {.call = "OK1XX", .mark = "SCE"},
+    {.call = "DL1AB", .mark = "SB"},   {.call = "G4XYZ", .mark = "B", .markDate = "2026-12-24"},
+    {.call = "F5ABC", .mark = "N"},    {.call = "EA1AA", .mark = "SMD", .markDate = "2026-12-21"},
+    {.call = "I1AAA", .mark = ""},     {.call = "OK1XX", .mark = "SCE"},
     {.call = "SP2ZZ", .mark = "OQRS"},
 };
 
@@ -65,8 +67,8 @@ TEST_F(CqrlogLog, TheDefaultTakesTheCodesThatBeginWithS) {
     EXPECT_EQ(seen, "DL1AB:Q/B EA1AA:Q/M OK1XX:Q/E ");
     seen.clear();
     for (const auto& contact : ReadAll(*log, std::nullopt)) {
-        seen += contact.record.Get("CALL") + ":" + (contact.record.Has("QSL_SENT") ? contact.record.Get("QSL_SENT")
-                                                                                 : std::string("none")) + " ";
+        seen += contact.record.Get("CALL") + ":" +
+                (contact.record.Has("QSL_SENT") ? contact.record.Get("QSL_SENT") : std::string("none")) + " ";
     }
     EXPECT_EQ(seen, "DL1AB:Q G4XYZ:Y F5ABC:N EA1AA:Q I1AAA:none OK1XX:Q SP2ZZ:Y ");
     EXPECT_EQ(ReadAll(*log, std::vector<std::string>{"", "N"}).size(), 2u);
@@ -74,8 +76,15 @@ TEST_F(CqrlogLog, TheDefaultTakesTheCodesThatBeginWithS) {
 }
 
 TEST_F(CqrlogLog, RowsReadAsTheAdifRecordsOfAnExport) {
-    auto log = Make({{.call = "DL1AB", .date = "2026-12-20", .time = "18:30:15", .band = "20m", .mode = "MFSK",
-                      .submode = "FT4", .freq = "14.0801", .rst = "-10", .mark = "SB"}});
+    auto log = Make({{.call = "DL1AB",
+                      .date = "2026-12-20",
+                      .time = "18:30:15",
+                      .band = "20m",
+                      .mode = "MFSK",
+                      .submode = "FT4",
+                      .freq = "14.0801",
+                      .rst = "-10",
+                      .mark = "SB"}});
     const auto contacts = ReadAll(*log, std::nullopt);
     ASSERT_EQ(contacts.size(), 1u);
     const adif::Record& record = contacts[0].record;
@@ -105,7 +114,7 @@ TEST_F(CqrlogLog, MarkedSentAsCqrlogMarksAndUnmarkedBack) {
 
 TEST_F(CqrlogLog, ARowChangedSinceItWasReadIsLeftAlone) {
     for (const char* change : {"UPDATE cqrlog_main SET callsign = 'DL9ZZ'", "UPDATE cqrlog_main SET qsl_s = 'B'",
-                                     "UPDATE cqrlog_main SET time_on = '18:31'", "DELETE FROM cqrlog_main"}) {
+                               "UPDATE cqrlog_main SET time_on = '18:31'", "DELETE FROM cqrlog_main"}) {
         SCOPED_TRACE(change);
         auto log = Make({{.call = "DL1AB", .mark = "SB"}});
         const auto contacts = ReadAll(*log, log->DefaultSent());
@@ -148,7 +157,9 @@ TEST_F(CqrlogLog, ADatabaseThisProgramDoesNotKnowIsRefusedNamingWhatIsMissing) {
     } catch (const LoggerSchemaFailure& failure) {
         const std::string what = failure.what();
         EXPECT_EQ(what.rfind("cqrlog:cqrlog001: not a CQRLOG log this program knows: table cqrlog_main lacks time_on, "
-                             "qsl_s, qsls_date, freq, mode", 0), 0u)
+                             "qsl_s, qsls_date, freq, mode",
+                             0),
+                  0u)
             << what;
     }
     server_->Sql("DROP DATABASE cqrlog001");
@@ -166,8 +177,8 @@ TEST_F(CqrlogLog, AServerThatRefusesOrIsDownSaysSo) {
         std::ofstream(passwordFile) << password << "\n";
         ::chmod(passwordFile.c_str(), 0600);
         OpenOptions options = Options();
-        options.server = {.host = "127.0.0.1", .port = server_->port(), .user = "op",
-                          .password = ReadPasswordFile(passwordFile)};
+        options.server = {
+            .host = "127.0.0.1", .port = server_->port(), .user = "op", .password = ReadPasswordFile(passwordFile)};
         return OpenLoggerLog(Source(), options);
     };
     EXPECT_EQ(ReadAll(*tcp("right one"), std::nullopt).size(), 1u);

@@ -32,7 +32,8 @@ TEST(LoggerSource, NamesTheLoggersUsualFilesAndDatabases) {
         {"./qlog:x", std::nullopt},  // a file of that name
         {"QLOG:x", std::nullopt},
     };
-    for (const auto& kase : kCases) EXPECT_EQ(ParseLoggerSource(kase.argument, "/home/op"), kase.source) << kase.argument;
+    for (const auto& kase : kCases)
+        EXPECT_EQ(ParseLoggerSource(kase.argument, "/home/op"), kase.source) << kase.argument;
     EXPECT_EQ(CqrlogSocket("/home/op"), "/home/op/.config/cqrlog/database/sock");
 }
 
@@ -45,7 +46,7 @@ TEST(JsonFields, TextsAndNumbersOfAnObjectBecomeFields) {
          "CALL=DL1AB;MY_CITY=Köln 📡;TX_PWR=1.5e2;SIG=a\"b\\c;"},
         {R"( { "a" : [1, {"b": "]"}], "c": {"d": 1}, "e": true, "f": "x" } )", "CALL=DL1AB;F=x;"},
         {R"({"call": "OTHER", "bad name:": "x"})", "CALL=DL1AB;"},  // the column wins; no such field name
-        {R"({"a": "x",})", "CALL=DL1AB;"},                            // no JSON: nothing
+        {R"({"a": "x",})", "CALL=DL1AB;"},                          // no JSON: nothing
         {R"({"a": "x"} trailing)", "CALL=DL1AB;"},
         {R"(["a"])", "CALL=DL1AB;"},
         {"", "CALL=DL1AB;"},
@@ -66,11 +67,8 @@ TEST(JsonFields, TextsAndNumbersOfAnObjectBecomeFields) {
 TEST(LogMarkRecord, KeepsEveryValueAndTellsNullFromEmpty) {
     const LogMark kMarks[] = {
         {.log = "klog:/home/op/.klog/logbook.dat",
-         .before = {.key = 42,
-                    .held = {"DL1AB", "2026-12-20 18:30:15"},
-                    .mark = "Q",
-                    .markDate = std::nullopt,
-                    .route = ""},
+         .before =
+             {.key = 42, .held = {"DL1AB", "2026-12-20 18:30:15"}, .mark = "Q", .markDate = std::nullopt, .route = ""},
          .mark = "Y",
          .markDate = "2027-01-03",
          .route = "B"},

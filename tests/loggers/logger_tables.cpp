@@ -139,11 +139,12 @@ void MakeCqrlogDatabase(const MariadbServer& server, const std::string& database
         const auto quoted = [](const std::optional<std::string>& value) {
             return value ? "'" + *value + "'" : std::string("NULL");
         };
-        sql += "INSERT INTO cqrlog_main (qsodate, time_on, callsign, freq, mode, band, rst_s, qsl_s, qsls_date,"
-               " idcall, remarks) VALUES ('" + qso.date + "', '" + qso.time.substr(0, 5) + "', '" + qso.call +
-               "', " + qso.freq + ", '" + (qso.mode == "MFSK" ? qso.submode : qso.mode) + "', '" +
-               Upper(qso.band) + "', '" + qso.rst + "', " + quoted(qso.mark.value_or("")) + ", " +
-               quoted(qso.markDate) + ", '" + qso.call + "', 'kept');";
+        sql +=
+            "INSERT INTO cqrlog_main (qsodate, time_on, callsign, freq, mode, band, rst_s, qsl_s, qsls_date,"
+            " idcall, remarks) VALUES ('" +
+            qso.date + "', '" + qso.time.substr(0, 5) + "', '" + qso.call + "', " + qso.freq + ", '" +
+            (qso.mode == "MFSK" ? qso.submode : qso.mode) + "', '" + Upper(qso.band) + "', '" + qso.rst + "', " +
+            quoted(qso.mark.value_or("")) + ", " + quoted(qso.markDate) + ", '" + qso.call + "', 'kept');";
     }
     server.Sql(sql, database);
 }

@@ -34,8 +34,8 @@ struct LoggedQso {
     std::string rst = "59";
     std::optional<std::string> mark;  // the logger's own QSL sent mark (NULL when none)
     std::optional<std::string> markDate{}, route{};
-    std::string myRig{};     // QLog's and KLog's my_rig
-    std::string fields{};    // QLog's JSON
+    std::string myRig{};   // QLog's and KLog's my_rig
+    std::string fields{};  // QLog's JSON
 };
 
 // A new SQLite file at `path` with the logger's tables and `contacts` in

@@ -30,8 +30,7 @@ struct Logger {
     const char* markColumns;  // mark, date, route
 };
 
-const Logger kQlog{"QLog", LoggerKind::QLog, test::MakeQlogFile, "contacts", "id",
-                   "qsl_sent, qsl_sdate, qsl_sent_via"};
+const Logger kQlog{"QLog", LoggerKind::QLog, test::MakeQlogFile, "contacts", "id", "qsl_sent, qsl_sdate, qsl_sent_via"};
 const Logger kKlog{"KLog", LoggerKind::KLog, test::MakeKlogFile, "log", "id", "qsl_sent, qslsdate, qsl_sent_via"};
 
 class SqliteLogs : public ::testing::TestWithParam<Logger> {
@@ -46,7 +45,8 @@ protected:
     }
     // Every column of every row, as they stand.
     std::string Rows() const {
-        return test::SqliteQuery(path(), std::string("SELECT * FROM ") + GetParam().table + " ORDER BY " + GetParam().key);
+        return test::SqliteQuery(path(),
+                                 std::string("SELECT * FROM ") + GetParam().table + " ORDER BY " + GetParam().key);
     }
     std::string Marks() const {
         return test::SqliteQuery(path(), std::string("SELECT ") + GetParam().markColumns + " FROM " + GetParam().table +
@@ -97,19 +97,18 @@ TEST_P(SqliteLogs, RowsReadAsTheAdifRecordsOfAnExport) {
     const auto contacts = ReadAll(*log, std::nullopt);
     ASSERT_EQ(contacts.size(), 2u);
     const adif::Record& first = contacts[0].record;
-    for (const auto& [name, value] :
-         std::vector<std::pair<std::string, std::string>>{{"CALL", "DL1AB"},
-                                                          {"QSO_DATE", "20261220"},
-                                                          {"TIME_ON", "183015"},
-                                                          {"BAND", "20m"},
-                                                          {"MODE", "MFSK"},
-                                                          {"SUBMODE", "FT4"},
-                                                          {"FREQ", "14.0801"},
-                                                          {"RST_SENT", "-10"},
-                                                          {"MY_RIG", "IC-7300"},
-                                                          {"QSL_SENT", "Y"},
-                                                          {"QSLSDATE", "20261224"},
-                                                          {"QSL_SENT_VIA", "D"}}) {
+    for (const auto& [name, value] : std::vector<std::pair<std::string, std::string>>{{"CALL", "DL1AB"},
+                                                                                      {"QSO_DATE", "20261220"},
+                                                                                      {"TIME_ON", "183015"},
+                                                                                      {"BAND", "20m"},
+                                                                                      {"MODE", "MFSK"},
+                                                                                      {"SUBMODE", "FT4"},
+                                                                                      {"FREQ", "14.0801"},
+                                                                                      {"RST_SENT", "-10"},
+                                                                                      {"MY_RIG", "IC-7300"},
+                                                                                      {"QSL_SENT", "Y"},
+                                                                                      {"QSLSDATE", "20261224"},
+                                                                                      {"QSL_SENT_VIA", "D"}}) {
         EXPECT_EQ(first.Find(name), std::optional<std::string_view>(value)) << name;
     }
     const adif::Record& second = contacts[1].record;
@@ -140,10 +139,9 @@ TEST_P(SqliteLogs, ARowChangedSinceItWasReadIsLeftAlone) {
     const std::string table = GetParam().table;
     const std::string call = GetParam().kind == LoggerKind::QLog ? "callsign" : "call";
     const std::string when = GetParam().kind == LoggerKind::QLog ? "start_time" : "qso_date";
-    for (const std::string& change : {"UPDATE " + table + " SET " + call + " = 'DL9ZZ'",
-                                     "UPDATE " + table + " SET qsl_sent = 'Y'",
-                                     "UPDATE " + table + " SET " + when + " = '2026-12-20 18:31:00'",
-                                     "DELETE FROM " + table}) {
+    for (const std::string& change :
+         {"UPDATE " + table + " SET " + call + " = 'DL9ZZ'", "UPDATE " + table + " SET qsl_sent = 'Y'",
+          "UPDATE " + table + " SET " + when + " = '2026-12-20 18:31:00'", "DELETE FROM " + table}) {
         SCOPED_TRACE(change);
         std::filesystem::remove(path());
         auto log = Make({{.call = "DL1AB", .mark = "Q"}});
@@ -231,10 +229,11 @@ INSTANTIATE_TEST_SUITE_P(Loggers, SqliteLogs, ::testing::Values(kQlog, kKlog),
 TEST(QlogLog, TheFieldsWithoutAColumnComeFromItsJson) {
     test::StationDir dir;
     const std::string path = (dir.path() / "qlog.db").string();
-    test::MakeQlogFile(path, {{.call = "DL1AB",
-                               .mark = "Q",
-                               .myRig = "IC-7300",
-                               .fields = R"({"my_city": "Bonn", "tx_pwr": 100, "MY_RIG": "not this one", "x": null})"}});
+    test::MakeQlogFile(path,
+                       {{.call = "DL1AB",
+                         .mark = "Q",
+                         .myRig = "IC-7300",
+                         .fields = R"({"my_city": "Bonn", "tx_pwr": 100, "MY_RIG": "not this one", "x": null})"}});
     auto log = OpenLoggerLog({.kind = LoggerKind::QLog, .location = path, .name = "qlog:" + path}, {});
     std::vector<adif::Record> records;
     log->Read(std::nullopt, [&](const LoggedContact& contact) { records.push_back(contact.record); });
