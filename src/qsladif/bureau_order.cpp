@@ -45,7 +45,8 @@ void TellBundles(const std::vector<Bundle>& bundles, std::ostream& err) {
         if (bundle.country != nullptr) err << bundle.country->prefix << " " << bundle.country->name;
         else err << "of no country";
         err << ": " << Counted(bundle.cards, "card", "cards") << ", " << Counted(bundle.labels, "label", "labels");
-        for (std::size_t at = 0; at < bundle.calls.size(); ++at) err << (at == 0 ? " (" : ", ") << Shown(bundle.calls[at]);
+        for (std::size_t at = 0; at < bundle.calls.size(); ++at)
+            err << (at == 0 ? " (" : ", ") << Shown(bundle.calls[at]);
         if (!bundle.calls.empty()) err << ")";
         err << "\n";
     }

@@ -20,8 +20,18 @@ countries::StationCountries NeedStationCountries(const Options& options, std::st
     const std::vector<std::string> directories = countries::CountryDirectories(options.station);
     for (std::size_t at = 0; at < directories.size(); ++at)
         places += (at == 0 ? "" : at + 1 == directories.size() ? " or " : ", ") + directories[at];
-    throw Failure(std::string(why) + " needs a country file: no " + std::string(countries::kCountryFileName) +
-                  " in " + places + " (Debian's hamradio-files holds one)");
+    throw Failure(std::string(why) + " needs a country file: no " + std::string(countries::kCountryFileName) + " in " +
+                  places + " (Debian's hamradio-files holds one)");
+}
+
+std::optional<countries::StationCountries> ListCountries(const Options& options, std::ostream& err) {
+    if (options.sort == SortOrder::Bureau) return NeedStationCountries(options, "--sort bureau");
+    try {
+        return ReadStationCountries(options);
+    } catch (const Failure& failure) {
+        err << "qsladif: warning: " << failure.what() << " (the rows show no country)\n";
+        return std::nullopt;
+    }
 }
 
 int ShowCountryFile(const Options& options, std::ostream& out, std::ostream& err) {

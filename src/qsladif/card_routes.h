@@ -24,6 +24,11 @@ std::optional<countries::StationCountries> ReadStationCountries(const Options& o
 // throws Failure, naming the directories looked in, when there is none.
 countries::StationCountries NeedStationCountries(const Options& options, std::string_view why);
 
+// The country files that --list shows the routes by. Without the bureau's
+// order, one that cannot be read is a warning on `err` and the rows show no
+// country; that order needs them (as NeedStationCountries).
+std::optional<countries::StationCountries> ListCountries(const Options& options, std::ostream& err);
+
 // --cty: which cty.dat the station's runs use, its date and its number of
 // entities, and where the entity numbers come from. Returns the exit
 // status.

@@ -33,7 +33,11 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         out << pages.library().ListStocks(pages.templates());
         return EndStandardOutput(out, err, "qsladif");
     }
-    if (options.list) return ListLogs(options, StationJournal(options, err).IndexPrinted(), out, err);
+    if (options.list) {
+        const std::optional<countries::StationCountries> countries = ListCountries(options, err);
+        return ListLogs(options, StationJournal(options, err).IndexPrinted(),
+                        countries ? &countries->countries : nullptr, out, err);
+    }
     return PrintSelected(options, pages, out, err);
 }
 

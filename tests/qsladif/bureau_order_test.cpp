@@ -58,19 +58,19 @@ std::string Adif(const std::vector<Logged>& log) {
 // beats the call, and calls of no country.
 const std::vector<Logged> kLog = {
     {"JA1XYZ", "20261205"},
-    {"K1ABC/MM", "20261201"},                  // at sea: no country
+    {"K1ABC/MM", "20261201"},  // at sea: no country
     {"DL1AA", "20261203"},
-    {"W1AW", "20261204", "via DL5XX"},         // to its manager in Germany
-    {"VK9XA", "20261202"},                     // Christmas Island beats Australia's VK
+    {"W1AW", "20261204", "via DL5XX"},  // to its manager in Germany
+    {"VK9XA", "20261202"},              // Christmas Island beats Australia's VK
     {"VK2ABC", "20261206"},
-    {"XX9XX", "20261207"},                     // no prefix matches
-    {"3B8CF", "20261208", "K1ABC (bureau)"},   // to its manager in the United States
-    {"DL/K1ABC", "20261209"},                  // the prefix of the place: Germany
-    {"IT9ABC", "20261210"},                    // Sicily is Italy's bundle
-    {"K6XX", "20261211"},                      // an exact call of Hawaii
-    {"K1ABC/4", "20261212", "direct only"},    // a call area of its own country; no route in QSL_VIA
-    {"DL1AA", "20261201"},                     // the same station again, earlier
-    {"N0CALL", "20261213", "", "339"},          // the record's DXCC: Japan
+    {"XX9XX", "20261207"},                    // no prefix matches
+    {"3B8CF", "20261208", "K1ABC (bureau)"},  // to its manager in the United States
+    {"DL/K1ABC", "20261209"},                 // the prefix of the place: Germany
+    {"IT9ABC", "20261210"},                   // Sicily is Italy's bundle
+    {"K6XX", "20261211"},                     // an exact call of Hawaii
+    {"K1ABC/4", "20261212", "direct only"},   // a call area of its own country; no route in QSL_VIA
+    {"DL1AA", "20261201"},                    // the same station again, earlier
+    {"N0CALL", "20261213", "", "339"},        // the record's DXCC: Japan
 };
 
 std::vector<std::string> Calls(const std::vector<adif::Record>& records) {
@@ -85,13 +85,13 @@ TEST(BureauOrder, BundlesByThePrimaryPrefixOfTheRoutesCountryEachByTheRoutesCall
     std::vector<adif::Record> records;
     for (const Logged& logged : kLog) records.push_back(Record(logged));
     SortRecords(records, SortOrder::Bureau, &file);
-    EXPECT_EQ(Calls(records), (std::vector<std::string>{
-                                  "DL/K1ABC@20261209", "DL1AA@20261201", "DL1AA@20261203",
-                                  "W1AW@20261204",  // DL5XX
-                                  "IT9ABC@20261210", "JA1XYZ@20261205", "N0CALL@20261213",
-                                  "3B8CF@20261208",  // K1ABC
-                                  "K1ABC/4@20261212", "K6XX@20261211",  // Hawaii's exact call: KH6 after K
-                                  "VK2ABC@20261206", "VK9XA@20261202", "K1ABC/MM@20261201", "XX9XX@20261207"}));
+    EXPECT_EQ(Calls(records),
+              (std::vector<std::string>{"DL/K1ABC@20261209", "DL1AA@20261201", "DL1AA@20261203",
+                                        "W1AW@20261204",  // DL5XX
+                                        "IT9ABC@20261210", "JA1XYZ@20261205", "N0CALL@20261213",
+                                        "3B8CF@20261208",                     // K1ABC
+                                        "K1ABC/4@20261212", "K6XX@20261211",  // Hawaii's exact call: KH6 after K
+                                        "VK2ABC@20261206", "VK9XA@20261202", "K1ABC/MM@20261201", "XX9XX@20261207"}));
 }
 
 // A station directory with Tom's profile, the tests' country file and the
@@ -136,8 +136,8 @@ TEST_F(BureauRun, ALineABundleSumsTheRunUp) {
 TEST_F(BureauRun, CtyNamesTheFileItsDateAndEntities) {
     ASSERT_EQ(Run({"--cty"}), 0) << err_.str();
     const std::string station = dir_.path().string();
-    EXPECT_EQ(out_.str(), station + "/cty.dat: 2024-06-11, 10 entities, ADIF entity numbers from " + station +
-                              "/cty.csv\n");
+    EXPECT_EQ(out_.str(),
+              station + "/cty.dat: 2024-06-11, 10 entities, ADIF entity numbers from " + station + "/cty.csv\n");
 }
 
 TEST_F(BureauRun, ACountryFileThatCannotBeReadStopsABureauRunBeforeAByte) {
@@ -162,6 +162,55 @@ TEST_F(BureauRun, ACountryFileThatCannotBeReadStopsABureauRunBeforeAByte) {
         // Without the bureau's order, the run needs no country file.
         EXPECT_EQ(Run({"--sort", "call", "-o", "-", "log.adi"}), 0) << err_.str();
     }
+}
+
+// The CALL, COUNTRY and VIA columns of --list's rows, by blanks.
+std::vector<std::string> RouteColumns(const std::string& table) {
+    std::vector<std::string> rows;
+    std::istringstream lines(table);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::string row = line.substr(18, 32);
+        while (row.ends_with(' ')) row.pop_back();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(BureauRun, ListShowsTheCountryAndTheManagerInTheBureausOrderWhenAsked) {
+    ASSERT_EQ(Run({"--list", "log.adi"}), 0) << err_.str();
+    EXPECT_TRUE(out_.str().starts_with("DATE        TIME  CALL        COUNTRY VIA         BAND")) << out_.str();
+    const std::vector<std::string> logged = RouteColumns(out_.str());
+    ASSERT_EQ(logged.size(), kLog.size());
+    EXPECT_EQ(logged[0], "JA1XYZ      JA");
+    EXPECT_EQ(logged[1], "K1ABC/MM");
+    EXPECT_EQ(logged[3], "W1AW        DL      DL5XX");
+    EXPECT_EQ(logged[7], "3B8CF       K       K1ABC");
+    EXPECT_EQ(logged[9], "IT9ABC      I");   // Sicily's cards go in Italy's bundle
+    EXPECT_EQ(logged[11], "K1ABC/4     K");  // "direct only" names no manager
+    EXPECT_EQ(logged[13], "N0CALL      JA");
+
+    ASSERT_EQ(Run({"--list", "--sort", "bureau", "log.adi"}), 0) << err_.str();
+    const std::vector<std::string> sorted = RouteColumns(out_.str());
+    ASSERT_EQ(sorted.size(), kLog.size());
+    EXPECT_EQ(sorted.front(), "DL/K1ABC    DL");
+    EXPECT_EQ(sorted[3], "W1AW        DL      DL5XX");
+    EXPECT_EQ(sorted.back(), "XX9XX");
+}
+
+TEST_F(BureauRun, ABadCountryFileLeavesTheListWithoutCountriesButStopsItsBureauOrder) {
+    dir_.Write("cty.dat", "Germany: 14: 28: EU: 51.00: -10.00: -1.0: DL:\n    DL,D?;\n");
+    const std::string problem = dir_.File("cty.dat") + ":2: a prefix with a character it cannot hold: \"D?\"";
+    ASSERT_EQ(Run({"--list", "log.adi"}), 0) << err_.str();
+    EXPECT_EQ(err_.str(), "qsladif: warning: " + problem + " (the rows show no country)\n");
+    const std::vector<std::string> rows = RouteColumns(out_.str());
+    ASSERT_EQ(rows.size(), kLog.size());
+    EXPECT_EQ(rows[3], "W1AW                DL5XX");
+
+    EXPECT_EQ(Run({"--list", "--sort", "bureau", "log.adi"}), 1);
+    EXPECT_EQ(err_.str(), "qsladif: " + problem + "\n");
+    EXPECT_EQ(out_.str(), "");
 }
 
 }  // namespace
