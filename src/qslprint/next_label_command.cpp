@@ -25,6 +25,11 @@ int SetNextLabel(std::string_view number, std::ostream& err, const char* directo
             err << "qslprint: --next-label: the station prints on the strip (qslprint.conf names no sheet)\n";
             return 1;
         }
+        if (setup.stock.kind == sheets::StockKind::Roll) {
+            err << "qslprint: --next-label: " << sheets::StockName(setup.stock)
+                << " is a roll, where each label is a page of its own: there is no next label to set\n";
+            return 1;
+        }
         const int labels = sheets::LabelsPerPage(setup.stock);
         if (position > labels) {
             err << "qslprint: --next-label " << position << ": a sheet of " << sheets::StockName(setup.stock) << " has "
