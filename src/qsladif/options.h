@@ -34,8 +34,9 @@ struct Options {
     std::optional<int> start;                         // --start: the first label used on the sheet
     std::optional<std::pair<double, double>> offset;  // --offset X,Y in mm: in place of the station's
     bool group = false;                               // --group: a station's contacts on one label
-    SortOrder sort = SortOrder::Log;                  // --sort call|date
+    SortOrder sort = SortOrder::Log;                  // --sort call|date|bureau
     bool listStocks = false;                          // --list-stocks
+    bool showCountryFile = false;                     // --cty
     bool help = false;
     bool version = false;
 };
@@ -47,8 +48,9 @@ extern const char* const kUsage;
 // one. `currentYear` places a two-digit year of --since and --until.
 Options ParseOptions(const std::vector<std::string>& args, int currentYear);
 
-// Refuses an -o that names one of the input files or one of the station's
-// own files (compared as files, so a link or another name of one is caught):
+// Refuses an -o that names one of the input files or one of the files that
+// the station reads (compared as files, so a link or another name of one is
+// caught):
 // throws UsageError with the message. An output that is not
 // there yet is fine.
 void RefuseOverwrite(const Options& options);
