@@ -223,9 +223,12 @@ TEST_F(QsladifPages, ARunOnABuiltInStockOpensNoGlabelsTemplateFile) {
     if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
     if (!std::filesystem::exists(test::kGlabelsTemplates)) GTEST_SKIP() << "glabels-data is not installed";
     dir.Write("log.adi", Log({"Q1AAA"}));
+    // LeakSanitizer cannot work under ptrace: a sanitized build leaves leaks to the other tests here.
+    const std::string traced =
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 /usr/bin/strace -f -qq -e trace=openat "
+        "-o trace.txt \"$QSLADIF\" ";
     const auto opened = [&](const std::string& arguments) {
-        const CommandResult result =
-            Shell("/usr/bin/strace -f -qq -e trace=openat -o trace.txt \"$QSLADIF\" " + arguments);
+        const CommandResult result = Shell(traced + arguments);
         EXPECT_EQ(result.status, 0) << result.err;
         return dir.Read("trace.txt");
     };
