@@ -14,8 +14,9 @@ jobs=${QSL_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 # reads the screen back, libpng for the preview's pictures, CUPS for a cupsd
 # of the tests' own (with its client tools and the drivers of a queue that
 # has one), man for the manual pages, poppler's tools that read a PDF back,
-# and gLabels' templates.
-packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev cups man-db poppler-utils glabels-data)
+# gLabels' templates, and the country files of Debian's hamradio-files.
+packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev cups man-db poppler-utils glabels-data
+          hamradio-files)
 tools/need-packages.sh "${packages[@]}"
 
 # CTest's report without a line for each test that passed, and without the

@@ -74,6 +74,13 @@ private:
     std::string path_;
 };
 
+// The lock that another program held past the wait: kJournalBusy, about
+// JOURNAL.LCK.
+class JournalBusy : public JournalFailure {
+public:
+    explicit JournalBusy(std::string path) : JournalFailure(std::string(kJournalBusy), std::move(path)) {}
+};
+
 struct JournalOptions {
     std::string directory = ".";
     FileOutput* output = nullptr;  // where the bytes go; null: the disk

@@ -211,5 +211,4 @@ void RefuseOverwrite(const Options& options) {
     }
 }
 
-
 }  // namespace qsl::qsladif

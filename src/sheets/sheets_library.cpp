@@ -14,6 +14,7 @@
 #include "files/failure.h"
 #include "files/file_io.h"
 #include "files/safe_file.h"
+#include "files/user_config.h"
 #include "text/cp437.h"
 
 namespace qsl::sheets {
@@ -176,12 +177,8 @@ Stock FindStationStock(const SheetsLibrary& library, const StationSettings& sett
 
 TemplateDirectories DefaultTemplateDirectories() {
     TemplateDirectories directories;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    if (config != nullptr && config[0] == '/')
-        directories.user.push_back(std::string(config) + "/libglabels/templates");
-    else if (home != nullptr && home[0] == '/')
-        directories.user.push_back(std::string(home) + "/.config/libglabels/templates");
+    if (const std::optional<std::string> config = UserConfigDirectory())
+        directories.user.push_back(*config + "/libglabels/templates");
     directories.system.push_back(kSystemTemplateDirectory);
     return directories;
 }

@@ -5,14 +5,12 @@
 
 #include <array>
 #include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <string>
 
 #include "files/failure.h"
 #include "files/file_error.h"
 #include "files/file_io.h"
 #include "files/station_path.h"
+#include "text/decimal_number.h"
 #include "text/utf8.h"
 
 namespace qsl::sheets {
@@ -59,27 +57,7 @@ bool PlainText(std::string_view text) {
     return true;
 }
 
-// A number of millimetres: a sign, digits with a decimal point or without,
-// no exponent. Its shape is checked here and its value read by the C
-// locale's strtod (the programs never set another), not by
-// std::from_chars, whose fallback alone would bring libm into qslprint for
-// its rounding mode.
-std::optional<double> ParseMillimetres(std::string_view text) {
-    text = Trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::string_view number = text;
-    if (!number.empty() && number.front() == '-') number.remove_prefix(1);
-    const std::size_t point = number.find('.');
-    const std::string_view whole = number.substr(0, point);
-    const std::string_view fraction = point == std::string_view::npos ? std::string_view() : number.substr(point + 1);
-    const auto digits = [](std::string_view part) {
-        return part.find_first_not_of("0123456789") == std::string_view::npos;
-    };
-    if (whole.size() + fraction.size() == 0 || !digits(whole) || !digits(fraction)) return std::nullopt;
-    const double value = std::strtod(std::string(text).c_str(), nullptr);
-    if (std::abs(value) > kLargestOffsetMm) return std::nullopt;
-    return value;
-}
+std::optional<double> ParseMillimetres(std::string_view text) { return DecimalNumber(Trimmed(text), kLargestOffsetMm); }
 
 }  // namespace
 
