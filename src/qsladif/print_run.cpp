@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -294,9 +293,8 @@ StationProfile LoadStationProfile(const Options& options) {
 // The stock the run prints on, as the command line shapes it: UsageError
 // for an option the stock cannot take.
 RunStock PrepareStock(const Options& options, sheets::StationPages& pages) {
-    RunStock stock{&pages, pages.Prepare(options.stock), options.start.value_or(0)};
+    RunStock stock{&pages, pages.Prepare(options.stock, options.offset), options.start.value_or(0)};
     RefuseForStock(options, stock.setup);
-    if (options.offset) std::tie(stock.setup.offsetXMm, stock.setup.offsetYMm) = *options.offset;
     return stock;
 }
 

@@ -27,6 +27,11 @@ int SetNextLabel(std::string_view number, std::FILE* err, const char* directory)
             say("--next-label: the station prints on the strip (qslprint.conf names no sheet)");
             return kExitFailed;
         }
+        if (setup.stock.kind == sheets::StockKind::Roll) {
+            err << "qslprint: --next-label: " << sheets::StockName(setup.stock)
+                << " is a roll, where each label is a page of its own: there is no next label to set\n";
+            return 1;
+        }
         const int labels = sheets::LabelsPerPage(setup.stock);
         if (position > labels) {
             say("--next-label " + std::to_string(position) + ": a sheet of " + sheets::StockName(setup.stock) +

@@ -12,6 +12,7 @@
 
 #include "build_info.h"
 #include "files/failure.h"
+#include "text/utf8.h"
 
 namespace qsl::sheets {
 
@@ -26,6 +27,18 @@ constexpr double kColumnGap = 0.8;    // between the columns of a table, in ems
 // A hair under the computed size, so that a line scaled to fit exactly is not
 // cut by the rounding of pango's units.
 constexpr double kFitSlack = 0.998;
+
+// The part of a line or cell that is laid out (kLongestLabelLine); `cut` is
+// set when that leaves something out.
+std::string_view Bounded(std::string_view text, bool& cut) {
+    const std::string_view kept = utf8::Prefix(text, kLongestLabelLine);
+    if (kept.size() < text.size()) cut = true;
+    return kept;
+}
+std::string_view Bounded(std::string_view text) {
+    bool cut = false;
+    return Bounded(text, cut);
+}
 
 // The fonts, and the measuring and setting of one line of text.
 class Typesetter {
@@ -176,7 +189,8 @@ public:
         };
         for (const std::vector<const LabelLine*>* lines : {&setting.text, &setting.closing})
             for (const LabelLine* line : *lines)
-                if (!IsHeading(*line)) body = std::min(body, fitting(type_.Width(line->text, false, kReferenceSize)));
+                if (!IsHeading(*line))
+                    body = std::min(body, fitting(type_.Width(Bounded(line->text), false, kReferenceSize)));
         std::vector<double> columns;
         if (table) {
             columns = ColumnWidths(label.table);
@@ -186,7 +200,8 @@ public:
         }
         heading = std::min(heading, kHeadingToBody * body);
         for (const LabelLine* line : setting.text)
-            if (IsHeading(*line)) heading = std::min(heading, fitting(type_.Width(line->text, true, kReferenceSize)));
+            if (IsHeading(*line))
+                heading = std::min(heading, fitting(type_.Width(Bounded(line->text), true, kReferenceSize)));
 
         // Then the height: all shrink together when the lines are too many.
         setting.headingSize = heading;
@@ -243,10 +258,10 @@ private:
         for (const std::vector<std::string>& row : table.rows) count = std::max(count, row.size());
         std::vector<double> widths(count, 0);
         for (std::size_t column = 0; column < table.columns.size(); ++column)
-            widths[column] = type_.Width(table.columns[column], true, kReferenceSize);
+            widths[column] = type_.Width(Bounded(table.columns[column]), true, kReferenceSize);
         for (const std::vector<std::string>& row : table.rows)
             for (std::size_t column = 0; column < row.size(); ++column)
-                widths[column] = std::max(widths[column], type_.Width(row[column], false, kReferenceSize));
+                widths[column] = std::max(widths[column], type_.Width(Bounded(row[column]), false, kReferenceSize));
         return widths;
     }
 
@@ -307,10 +322,16 @@ private:
     cairo_t* cr_;
 };
 
-void RequirePages(const Stock& stock) {
+// Refuses a stock whose labels are not all on its page, apart, or offsets
+// that would move their text off it: nothing of such a run is drawn.
+void RequirePages(const Stock& stock, double offsetXMm, double offsetYMm) {
     if (stock.kind == StockKind::Strip) throw Failure("the strip is printed as printer bytes, not as pages");
     if (stock.pageWidth <= 0 || stock.pageHeight <= 0 || LabelsPerPage(stock) < 1)
         throw Failure(StockName(stock) + " has no labels on its page");
+    if (const std::string problem = PlacementProblem(stock); !problem.empty())
+        throw Failure(StockName(stock) + ": " + problem);
+    if (const std::string problem = OffsetProblem(stock, offsetXMm, offsetYMm); !problem.empty())
+        throw Failure(problem);
 }
 
 // The label at `position` of the stock, moved by the offsets.
@@ -324,7 +345,19 @@ Box PlacedLabel(const Stock& stock, int position, double offsetXMm, double offse
 // Sets one label's lines and `rows` of its table in `box`; true when a line
 // or cell was cut short.
 bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const ContactTable& table,
-               std::size_t firstRow, std::size_t rows, Box inner) {
+               std::size_t firstRow, std::size_t rows, Box inner, bool turned) {
+    // Turned text runs up the page: the label is set as if it lay along the
+    // page, then turned a quarter counterclockwise into its place.
+    cairo_save(cr);
+    if (turned) {
+        cairo_translate(cr, inner.x, inner.y + inner.height);
+        cairo_rotate(cr, -std::numbers::pi / 2);
+        inner = {0, 0, inner.height, inner.width};
+    }
+    struct Restore {
+        cairo_t* cr;
+        ~Restore() { cairo_restore(cr); }
+    } restore{cr};
     bool cut = false;
     const bool hasTable = !table.rows.empty();
     const double rowHeight = type.LineHeight(false, setting.bodySize);
@@ -334,7 +367,7 @@ bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const
     const auto line = [&](const LabelLine* text) {
         const bool heading = IsHeading(*text);
         const double size = heading ? setting.headingSize : setting.bodySize;
-        cut |= type.Draw(cr, text->text, heading, size, inner.x, y, inner.width,
+        cut |= type.Draw(cr, Bounded(text->text, cut), heading, size, inner.x, y, inner.width,
                          heading ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
         y += type.LineHeight(heading, size);
     };
@@ -342,8 +375,8 @@ bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const
         double x = inner.x;
         for (std::size_t column = 0; column < setting.columns.size(); ++column) {
             if (column < cells.size())
-                cut |= type.Draw(cr, cells[column], titles, setting.bodySize, x, y, setting.columns[column],
-                                 PANGO_ALIGN_LEFT);
+                cut |= type.Draw(cr, Bounded(cells[column], cut), titles, setting.bodySize, x, y,
+                                 setting.columns[column], PANGO_ALIGN_LEFT);
             x += setting.columns[column] + setting.gap;
         }
         y += type.LineHeight(titles, setting.bodySize);
@@ -360,9 +393,11 @@ bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const
 
 }  // namespace
 
+void RequireInstalledFont(const std::string& family) { const Typesetter type(family); }
+
 std::string DrawLabelPages(const PageRun& run, PageReport& report) {
     const Stock& stock = run.stock;
-    RequirePages(stock);
+    RequirePages(stock, run.offsetXMm, run.offsetYMm);
     const int perPage = LabelsPerPage(stock);
     if (run.startPosition < 1 || run.startPosition > perPage)
         throw Failure("label " + std::to_string(run.startPosition) + " is not on a page of " + StockName(stock) +
@@ -375,9 +410,12 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
     const double margin = stock.margin;
     const double innerWidth = stock.labelWidth - 2 * margin;
     const double innerHeight = stock.labelHeight - 2 * margin;
-    if (innerWidth < 3 * kSmallestType || innerHeight < type.LineHeight(true, kSmallestType))
+    // The text's width and height: along the label when it is turned.
+    const double textWidth = stock.textTurned ? innerHeight : innerWidth;
+    const double textHeight = stock.textTurned ? innerWidth : innerHeight;
+    if (textWidth < 3 * kSmallestType || textHeight < type.LineHeight(true, kSmallestType))
         throw Failure("the labels of " + StockName(stock) + " are too small to print on");
-    LabelSetter setter(type, innerWidth, innerHeight);
+    LabelSetter setter(type, textWidth, textHeight);
 
     PdfDocument pdf(stock);
     int position = run.startPosition;
@@ -396,7 +434,7 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
             Box inner = PlacedLabel(stock, position, run.offsetXMm, run.offsetYMm);
             inner = {inner.x + margin, inner.y + margin, innerWidth, innerHeight};
             cut |= DrawLabel(pdf.cr(), type, setting, label.table, first,
-                             std::min(perLabel, rows - std::min(rows, first)), inner);
+                             std::min(perLabel, rows - std::min(rows, first)), inner, stock.textTurned);
             ++report.labelsUsed;
             position = position == perPage ? 1 : position + 1;
             if (rows == 0) break;
@@ -410,7 +448,7 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
 
 std::string DrawOutlinePage(const OutlineRun& run) {
     const Stock& stock = run.stock;
-    RequirePages(stock);
+    RequirePages(stock, run.offsetXMm, run.offsetYMm);
     Typesetter type(run.font);
     PdfDocument pdf(stock);
     cairo_t* cr = pdf.cr();

@@ -11,7 +11,8 @@
 // long at that size is cut with an ellipsis, and lines that find no room at
 // that size are left out, from the bottom up; the label is then reported as
 // cut. The lines stand in the middle of the label's height; the heading is
-// centred, the other lines start at the left margin.
+// centred, the other lines start at the left margin. Of a line or a cell,
+// only its first kLongestLabelLine characters are laid out.
 
 #include <string>
 
@@ -27,11 +28,16 @@ namespace qsl::sheets {
 // mode and a frequency a few characters longer before it is cut.
 inline constexpr double kSmallestType = 5.5;
 
+// Throws Failure("the font \"X\" is not installed") unless fontconfig has
+// the family itself, not another put in its place.
+void RequireInstalledFont(const std::string& family);
+
 // The labels of `run` (texts in UTF-8) as a PDF: from the start position on
 // the first sheet in the stock's order, a new page whenever a sheet is full;
 // a roll has a page per label. No labels give no bytes and no page. Throws
-// Failure for the strip, a start position off the sheet, a font that is not
-// installed, or labels too small to hold a line.
+// Failure for the strip, a start position off the sheet, labels off the page
+// or on one place, offsets that move a label's text off the page, a font
+// that is not installed, or labels too small to hold a line.
 std::string DrawLabelPages(const PageRun& run, PageReport& report);
 
 // The one page of `run`: every label's outline and its number, at the offsets.

@@ -21,7 +21,15 @@ namespace qsl::sheets {
 
 namespace {
 
-std::string Utf8(std::string_view cp437) {
+// Of a line or cell, one character more than the library lays out is
+// passed on, so that it sees that the text was longer: a field of any length
+// costs no more than that from here on.
+constexpr std::size_t kPassedOn = kLongestLabelLine + 1;
+
+// Text in code page 437, a byte a character, in UTF-8: at most `characters`
+// of it.
+std::string Utf8(std::string_view cp437, std::size_t characters = kPassedOn) {
+    cp437 = cp437.substr(0, characters);
     std::string text;
     text.reserve(cp437.size());
     for (const char byte : cp437) text += cp437::ToUtf8(static_cast<std::uint8_t>(byte));
@@ -31,22 +39,26 @@ std::string Utf8(std::string_view cp437) {
 void ToUtf8(LabelText& text) {
     for (LabelLine& line : text.lines) {
         LabelLine converted{line.style, {}};
-        for (const std::string_view piece : line.Pieces()) converted.Append(Utf8(piece));
+        std::size_t room = kPassedOn;
+        for (const std::string_view piece : line.Pieces()) {
+            if (room == 0) break;
+            converted.Append(Utf8(piece, room));
+            room -= std::min(room, piece.size());
+        }
         line = std::move(converted);
     }
 }
 
-// The run as the library takes it: every text in UTF-8.
-PageRun InUtf8(const PageRun& run) {
-    PageRun converted = run;
-    for (PageLabel& label : converted.labels) {
+// The run as the library takes it: every text in UTF-8, each converted in
+// its place.
+void ToUtf8(PageRun& run) {
+    for (PageLabel& label : run.labels) {
         ToUtf8(label.text);
         ToUtf8(label.closing);
         for (std::string& title : label.table.columns) title = Utf8(title);
         for (std::vector<std::string>& row : label.table.rows)
             for (std::string& cell : row) cell = Utf8(cell);
     }
-    return converted;
 }
 
 // The directories of the program's own run path (DT_RUNPATH), as the
@@ -151,11 +163,12 @@ std::string SheetsLibrary::ListStocks(const TemplateDirectories& directories) co
     return listing;
 }
 
-PageReport SheetsLibrary::DrawLabels(const PageRun& run, std::string& pdf) const {
+PageReport SheetsLibrary::DrawLabels(PageRun run, std::string& pdf) const {
+    ToUtf8(run);
     PageReport report;
     std::string error;
     const AsyncSignalsBlocked blocked;
-    if (!module_->drawLabels(InUtf8(run), pdf, report, error)) throw Failure(error);
+    if (!module_->drawLabels(run, pdf, report, error)) throw Failure(error);
     return report;
 }
 
@@ -164,6 +177,12 @@ std::string SheetsLibrary::DrawOutline(const OutlineRun& run) const {
     const AsyncSignalsBlocked blocked;
     if (!module_->drawOutline(run, pdf, error)) throw Failure(error);
     return pdf;
+}
+
+void SheetsLibrary::RequireFont(const std::string& family) const {
+    std::string error;
+    const AsyncSignalsBlocked blocked;
+    if (!module_->requireFont(family, error)) throw Failure(error);
 }
 
 Stock FindStationStock(const SheetsLibrary& library, const StationSettings& settings,
@@ -177,22 +196,27 @@ Stock FindStationStock(const SheetsLibrary& library, const StationSettings& sett
 
 TemplateDirectories DefaultTemplateDirectories() {
     TemplateDirectories directories;
-    if (const std::optional<std::string> config = UserConfigDirectory())
+    if (const std::optional<std::string> config = UserConfigDirectory()) {
         directories.user.push_back(*config + "/libglabels/templates");
+    } else {
+        const char* home = std::getenv("HOME");
+        directories.userNotLookedAt =
+            home == nullptr || home[0] == '\0' ? "HOME is not set" : "HOME is not a full path";
+    }
     directories.system.push_back(kSystemTemplateDirectory);
     return directories;
 }
 
-PageReport SaveLabelsPdf(const SheetsLibrary& library, const PageRun& run, const std::string& path) {
+PageReport SaveLabelsPdf(const SheetsLibrary& library, PageRun run, const std::string& path) {
     std::string pdf;
-    const PageReport report = library.DrawLabels(run, pdf);
+    const PageReport report = library.DrawLabels(std::move(run), pdf);
     ReplaceFileWhole(path, pdf);
     return report;
 }
 
-PageReport WriteLabelsPdf(const SheetsLibrary& library, const PageRun& run, int fd) {
+PageReport WriteLabelsPdf(const SheetsLibrary& library, PageRun run, int fd) {
     std::string pdf;
-    const PageReport report = library.DrawLabels(run, pdf);
+    const PageReport report = library.DrawLabels(std::move(run), pdf);
     WriteAll(fd, pdf);
     return report;
 }

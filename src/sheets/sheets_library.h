@@ -37,10 +37,14 @@ public:
 
     // The run's labels (texts in code page 437) as a PDF, in `pdf`. Throws
     // Failure as DrawLabelPages (sheets/page_drawing.h) does.
-    PageReport DrawLabels(const PageRun& run, std::string& pdf) const;
+    PageReport DrawLabels(PageRun run, std::string& pdf) const;
 
     // The outline page of the alignment test.
     std::string DrawOutline(const OutlineRun& run) const;
+
+    // Throws Failure("the font \"X\" is not installed") unless fontconfig
+    // has the family `family` itself, not another in its place.
+    void RequireFont(const std::string& family) const;
 
 private:
     const SheetsModule* module_;
@@ -58,10 +62,10 @@ TemplateDirectories DefaultTemplateDirectories();
 // Draws the run and saves the PDF as `path` by the safe save (a temporary
 // file beside it, flushed, renamed over it): an old file stays whole when
 // anything fails. Throws Failure with the file's error ("Disk full", ...).
-PageReport SaveLabelsPdf(const SheetsLibrary& library, const PageRun& run, const std::string& path);
+PageReport SaveLabelsPdf(const SheetsLibrary& library, PageRun run, const std::string& path);
 
 // Draws the run and writes the PDF to the open descriptor `fd` (a pipe, a
 // device, a file opened for appending), all of it or a Failure.
-PageReport WriteLabelsPdf(const SheetsLibrary& library, const PageRun& run, int fd);
+PageReport WriteLabelsPdf(const SheetsLibrary& library, PageRun run, int fd);
 
 }  // namespace qsl::sheets

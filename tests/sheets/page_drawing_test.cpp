@@ -89,7 +89,7 @@ std::optional<Stock> BuiltIn(const char* name) {
 
 // A stock read from Debian's gLabels files (glabels-data), if installed.
 std::optional<Stock> FromGlabels(const char* name) {
-    const StockCatalogue catalogue({{}, {"/usr/share/libglabels-3.0/templates"}});
+    const StockCatalogue catalogue({{}, {"/usr/share/libglabels-3.0/templates"}, ""});
     const StockCatalogue::Lookup found = catalogue.Find(name);
     if (!found.stock || found.stock->origin == "built in") return std::nullopt;
     return found.stock;
