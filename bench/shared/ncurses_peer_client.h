@@ -73,8 +73,7 @@ public:
     // Sends the command alone, without waiting for its answer: for one that
     // waits on the terminal (K).
     bool Start(const std::string& command) {
-        return running_ &&
-               ::write(commands_, command.data(), command.size()) == static_cast<ssize_t>(command.size());
+        return running_ && ::write(commands_, command.data(), command.size()) == static_cast<ssize_t>(command.size());
     }
     // Waits for the answer of a command that was started.
     bool Finish() { return Wait(peer_->output().size()).has_value(); }

@@ -113,8 +113,8 @@ TEST(TerminfoReader, OwnDirectoryComesFirstAndHexLettersAreFound) {
         return std::optional<std::string>();
     }();
     ASSERT_TRUE(xterm.has_value());
-    const std::string linuxEntry = fs::exists("/lib/terminfo/l/linux") ? "/lib/terminfo/l/linux"
-                                                                  : "/usr/share/terminfo/l/linux";
+    const std::string linuxEntry =
+        fs::exists("/lib/terminfo/l/linux") ? "/lib/terminfo/l/linux" : "/usr/share/terminfo/l/linux";
     OwnDirectory own;
     ASSERT_FALSE(own.path().empty());
     fs::create_directories(own.path() / "6d");  // the hex code of "m"
@@ -134,9 +134,9 @@ TEST(TerminfoReader, OwnDirectoryComesFirstAndHexLettersAreFound) {
 // their end: every cut of a real entry, a wrong magic number, offsets that
 // point outside the table.
 TEST(TerminfoReader, BrokenEntriesGiveNoTraits) {
-    const std::string whole = Bytes(fs::exists("/usr/share/terminfo/x/xterm-256color")
-                                        ? "/usr/share/terminfo/x/xterm-256color"
-                                        : "/lib/terminfo/x/xterm-256color");
+    const std::string whole =
+        Bytes(fs::exists("/usr/share/terminfo/x/xterm-256color") ? "/usr/share/terminfo/x/xterm-256color"
+                                                                 : "/lib/terminfo/x/xterm-256color");
     ASSERT_GT(whole.size(), 12u);
     const TerminalTraits full = TraitsOfEntry(whole);
     ASSERT_TRUE(full.repeat && full.scrollUp);
