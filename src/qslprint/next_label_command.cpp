@@ -28,9 +28,9 @@ int SetNextLabel(std::string_view number, std::FILE* err, const char* directory)
             return kExitFailed;
         }
         if (setup.stock.kind == sheets::StockKind::Roll) {
-            err << "qslprint: --next-label: " << sheets::StockName(setup.stock)
-                << " is a roll, where each label is a page of its own: there is no next label to set\n";
-            return 1;
+            say("--next-label: " + sheets::StockName(setup.stock) +
+                " is a roll, where each label is a page of its own: there is no next label to set");
+            return kExitFailed;
         }
         const int labels = sheets::LabelsPerPage(setup.stock);
         if (position > labels) {
