@@ -402,7 +402,11 @@ std::uint32_t CountryFile::PlaceOf(std::string_view given) const {
     given = WithoutBlanks(given);
     if (given.empty() || given.size() > kLongestCall) return kNoPlace;
     char buffer[kLongestCall];
-    for (std::size_t i = 0; i < given.size(); ++i) buffer[i] = Capital(given[i]);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        buffer[i] = Capital(given[i]);
+        // A call is letters, digits and strokes: "Müller" or "K1 ABC" has no country.
+        if (SymbolOf(buffer[i]) == kSymbols) return kNoPlace;
+    }
     const std::string_view call(buffer, given.size());
 
     if (const ExactCall* exact = FindExact(call)) return exact->place;

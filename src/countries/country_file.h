@@ -69,8 +69,8 @@ public:
     // it): an exact call of the file first, the whole call as written and
     // then without its strokes that change nothing (K1ABC of K1ABC/P); else
     // the longest prefix that the part telling the place begins with
-    // (callsign.h: DL of DL/K1ABC). Nothing for /MM, or when no prefix
-    // matches.
+    // (callsign.h: DL of DL/K1ABC). Nothing for /MM, for a call of other
+    // characters than letters, digits and strokes, or when no prefix matches.
     std::optional<CallCountry> Find(std::string_view call) const;
     // The entity alone, as Find gives it.
     const Entity* EntityOf(std::string_view call) const;

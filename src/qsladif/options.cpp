@@ -46,14 +46,20 @@ const char* const kUsage =
     "                      printed already too (as --reprint)\n"
     "  --reprint           also contacts that stand in PRINTED.ADI already;\n"
     "                      they get no second record there\n"
-    "  --list              show the selected contacts as a table, with the day\n"
-    "                      each printed if it did, and print nothing\n"
+    "  --list              show the selected contacts as a table, with the\n"
+    "                      country and the QSL manager each card goes to and\n"
+    "                      the day each printed if it did, and print nothing\n"
     "  --date-format FMT   the date on the label from QSO_DATE: DD, MM, MON,\n"
     "                      ROMAN, YYYY and YY stand for its parts (default\n"
     "                      DD-MON-YYYY: 21-DEC-2026); without it, a contact\n"
     "                      keyed in qslprint shows its date as typed\n"
     "  --sort call|date    by callsign (as a QSL bureau wants them) or by date;\n"
     "                      by default in the order of the logs\n"
+    "  --sort bureau       in bundles by the country the card goes to (the QSL\n"
+    "                      manager's, else the station's), by the primary\n"
+    "                      prefix; in each by the call it goes to; a line a\n"
+    "                      bundle at the end\n"
+    "  --cty               say which country file (cty.dat) is used, and leave\n"
     "\n"
     "On sheets or rolls (the stock of the station's qslprint.conf, or --stock)\n"
     "a run is one PDF, which starts at the next free label of the sheet in the\n"
@@ -152,6 +158,7 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--reprint") flag(options.reprint);
         else if (arg == "--group") flag(options.group);
         else if (arg == "--list-stocks") flag(options.listStocks);
+        else if (arg == "--cty") flag(options.showCountryFile);
         else if (arg == "--stock") {
             options.stock = value();
             if (options.stock->empty()) throw UsageError("--stock needs a stock's name (--list-stocks)");
@@ -170,7 +177,8 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
             const std::string order = Lower(value());
             if (order == "call") options.sort = SortOrder::Call;
             else if (order == "date") options.sort = SortOrder::Date;
-            else throw UsageError("--sort: call or date, not " + order);
+            else if (order == "bureau") options.sort = SortOrder::Bureau;
+            else throw UsageError("--sort: call, date or bureau, not " + order);
         } else if (arg == "--station") options.station = value();
         else if (arg == "-o" || arg == "--output") options.output = value();
         else if (arg == "--since") options.since = date();
@@ -186,7 +194,7 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
             throw UsageError("unknown option " + arg + " (qsladif --help lists them)");
         }
     }
-    if (options.help || options.version || options.listStocks) return options;
+    if (options.help || options.version || options.listStocks || options.showCountryFile) return options;
     if (options.files.empty()) throw UsageError("no ADIF file named (qsladif --help)");
     if (options.station.empty()) throw UsageError("--station needs a directory");
     if (options.output && options.output->empty()) throw UsageError("-o needs a file");

@@ -34,8 +34,9 @@ struct Options {
     std::optional<int> start;                         // --start: the first label used on the sheet
     std::optional<std::pair<double, double>> offset;  // --offset X,Y in mm: in place of the station's
     bool group = false;                               // --group: a station's contacts on one label
-    SortOrder sort = SortOrder::Log;                  // --sort call|date
+    SortOrder sort = SortOrder::Log;                  // --sort call|date|bureau
     bool listStocks = false;                          // --list-stocks
+    bool showCountryFile = false;                     // --cty
     bool help = false;
     bool version = false;
 };

@@ -19,6 +19,8 @@
 #include "printer/cups_printer.h"
 #include "printer/printer_device.h"
 #include "printer/station_printer.h"
+#include "qsladif/bureau_order.h"
+#include "qsladif/card_routes.h"
 #include "qsladif/page_labels.h"
 #include "qsladif/selection.h"
 #include "sheets/next_label.h"
@@ -77,6 +79,7 @@ struct RunStock {
     sheets::StationPages* pages = nullptr;
     sheets::StationSetup setup;
     int start = 0;
+    const countries::CountryFile* bureau = nullptr;  // --sort bureau: the country file the run is sorted by
 };
 
 // The run made whole before anything is sent, so a bad record never leaves
@@ -84,7 +87,8 @@ struct RunStock {
 struct RunDocument {
     std::string bytes;
     DocumentFormat format = DocumentFormat::Raw;
-    int nextLabel = 0;  // the sheet's next free label after the run; 0 on the strip
+    int nextLabel = 0;                     // the sheet's next free label after the run; 0 on the strip
+    std::vector<std::size_t> labelStarts;  // the record each label starts with
 };
 
 RunDocument MakeRun(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options,
@@ -98,6 +102,7 @@ RunDocument MakeRun(const std::vector<adif::Record>& records, const StationProfi
         PrinterPort port(collector);
         PrintLabelRun(port, contacts);
         run.bytes = std::move(collector.bytes);
+        for (std::size_t at = 0; at < records.size(); ++at) run.labelStarts.push_back(at);
         return run;
     }
     PageLabels labels =
@@ -112,6 +117,7 @@ RunDocument MakeRun(const std::vector<adif::Record>& records, const StationProfi
     }
     run.format = DocumentFormat::Pdf;
     run.nextLabel = report.nextPosition;
+    for (const std::vector<std::size_t>& contacts : labels.contacts) run.labelStarts.push_back(contacts.front());
     return run;
 }
 
@@ -142,6 +148,12 @@ std::string PrinterFailureText(const std::string& message, const std::string& re
     return reason.empty() || reason == message ? message : message + ": " + reason;
 }
 
+// The bundles of a run in the bureau's order, told at its end.
+void TellRunBundles(const RunStock& stock, const std::vector<adif::Record>& records, const RunDocument& document,
+                    std::ostream& err) {
+    if (stock.bureau != nullptr) TellBundles(BundlesOf(records, document.labelStarts, *stock.bureau, false), err);
+}
+
 // -o without --mark: the bytes of the run that would print, with nothing
 // claimed and nothing recorded.
 int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
@@ -161,8 +173,10 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
         err << "qsladif: no contact left to print, nothing written\n";
         return 0;
     }
-    WriteRun(*options.output, MakeRun(records, profile, options, stock, StationStart(options, stock), err), out);
+    const RunDocument document = MakeRun(records, profile, options, stock, StationStart(options, stock), err);
+    WriteRun(*options.output, document, out);
     err << "qsladif: " << Labels(records.size()) << " written\n";
+    TellRunBundles(stock, records, document, err);
     return 0;
 }
 
@@ -258,9 +272,10 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     if (end == JobEnd::Queued) {
         err << "qsladif: " << Labels(count) << " sent to " << job
             << ", still printing: recorded as printed once CUPS says they are\n";
-        return 0;
+    } else {
+        err << "qsladif: " << Labels(count) << (options.output ? " written" : " printed") << "\n";
     }
-    err << "qsladif: " << Labels(count) << (options.output ? " written" : " printed") << "\n";
+    TellRunBundles(stock, run.records(), document, err);
     return 0;
 }
 // Refuses the options that the stock cannot take: UsageError.
@@ -301,14 +316,19 @@ RunStock PrepareStock(const Options& options, sheets::StationPages& pages) {
 }  // namespace
 
 int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostream& out, std::ostream& err) {
+    // The country file is read whole before a log is: a bad one stops a
+    // bureau run before anything prints.
+    std::optional<countries::StationCountries> countries;
+    if (options.sort == SortOrder::Bureau) countries = NeedStationCountries(options, "--sort bureau");
     std::vector<adif::Record> selected = SelectContacts(options, err);
     if (selected.empty()) {
         err << "qsladif: no contact selected, nothing printed\n";
         return kExitDone;
     }
     const StationProfile profile = LoadStationProfile(options);
-    const RunStock stock = PrepareStock(options, pages);
-    SortRecords(selected, options.sort);
+    RunStock stock = PrepareStock(options, pages);
+    if (countries) stock.bureau = &countries->countries;
+    SortRecords(selected, options.sort, stock.bureau);
     if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, out, err);
     return PrintAndRecord(options, selected, profile, stock, out, err);
 }

@@ -20,8 +20,9 @@ namespace qsl::qsladif {
 
 namespace {
 
-constexpr std::array<std::string_view, kPicks> kPickedNames = {"CALL", "QSO_DATE", "TIME_ON",  "BAND",     "FREQ",
-                                                               "MODE", "SUBMODE",  "RST_SENT", "QSL_SENT", kTypedCall};
+constexpr std::array<std::string_view, kPicks> kPickedNames = {"CALL",     "QSO_DATE", "TIME_ON", "BAND",
+                                                               "FREQ",     "MODE",     "SUBMODE", "RST_SENT",
+                                                               "QSL_SENT", "QSL_VIA",  "DXCC",    kTypedCall};
 constexpr adif::FieldPicker kPicker{kPickedNames};
 
 }  // namespace

@@ -33,6 +33,8 @@ enum Picked : std::size_t {
     kSubmode,
     kRstSent,
     kQslSent,
+    kQslVia,
+    kDxcc,
     kTyped,
     kPicks
 };

@@ -75,6 +75,10 @@ TEST(CountryFile, ACallTakesItsExactCallElseItsLongestPrefixAndItsPortableFormsT
              Case{"", ""},
              Case{"/", ""},
              Case{"D-L1ABC", ""},
+             Case{"DL1 ABC", ""},
+             Case{"DL\xfc"
+                  "1ABC",
+                  ""},
              Case{"DL1ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", ""},
          })
         EXPECT_EQ(PrefixOf(file, c.call), c.prefix) << c.call;

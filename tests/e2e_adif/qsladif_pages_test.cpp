@@ -318,7 +318,7 @@ TEST_F(QsladifPages, WhatTheStockCannotTakeIsOneLine) {
              Case{"stock = Avery L7160\nfont = Nope\n", "log.adi", 1,
                   "qsladif: qslprint.conf:2: the font \"Nope\" is not installed\n"},
              Case{"", "log.adi --stock 'Avery L9999'", 1, "qsladif: unknown stock \"Avery L9999\"\n"},
-             Case{"", "log.adi --sort band", 2, "qsladif: --sort: call or date, not band\n"},
+             Case{"", "log.adi --sort band", 2, "qsladif: --sort: call, date or bureau, not band\n"},
              Case{"", "log.adi --start 0", 2, "qsladif: --start: not the number of a label on the sheet: 0\n"},
              Case{"", "log.adi --offset 99,0", 2, "qsladif: --offset: not X,Y in mm, each -50 to 50: 99,0\n"},
              Case{"", "log.adi -o qslprint.conf", 2,
