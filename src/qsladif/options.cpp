@@ -10,12 +10,16 @@
 #include <string_view>
 
 #include "adif/text.h"
+#include "build_info.h"
 #include "cli/standard_options.h"
 #include "files/file_identity.h"
 #include "files/station_path.h"
 #include "journal/station_journal.h"
+#include "picture_names.h"
+#include "printer/station_printer.h"
 #include "sheets/next_label.h"
 #include "sheets/station_settings.h"
+#include "station/profile_file.h"
 
 namespace qsl::qsladif {
 
@@ -92,9 +96,21 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// The station's own files, which no -o may overwrite.
-constexpr std::array<std::string_view, 6> kStationFiles = {
-    "INFO.DTA", kPendingFile, kPrintedFile, kJournalLockFile, sheets::kSettingsFileName, sheets::kNextLabelFile};
+// The files that the station in `station` reads, which no -o may overwrite:
+// its profile, its journal, its settings and next free label, its printer,
+// and the screen pictures, its own and the installed ones.
+std::vector<std::pair<std::string, std::string>> StationFiles(const std::string& station) {
+    std::vector<std::pair<std::string, std::string>> files;  // its name, its path
+    for (std::string_view name :
+         {std::string_view(kProfileFileName), kPendingFile, kPrintedFile, kJournalLockFile, sheets::kSettingsFileName,
+          sheets::kNextLabelFile, std::string_view(kPrinterEntryName)})
+        files.emplace_back(name, StationPath(station, name));
+    for (const char* picture : pictures::kAll) {
+        files.emplace_back(picture, StationPath(station, picture));
+        files.emplace_back(picture, StationPath(build::kPictureDirectory, picture));
+    }
+    return files;
+}
 
 // The values of a list of letters by commas, in any case: --sent "N" or
 // "none,R,Q" of the QSL_SENT letters `letters`, --route "B,none".
@@ -232,9 +248,9 @@ void RefuseOverwrite(const Options& options) {
         if ((name == "-" ? IdentityOfDescriptor(STDIN_FILENO) : IdentityOfPath(name)) == output)
             throw UsageError(refused + "is an input file, not overwritten");
     }
-    for (std::string_view name : kStationFiles) {
-        if (IdentityOfPath(StationPath(options.station, name)) == output)
-            throw UsageError(refused + "is the station's " + std::string(name) + ", not overwritten");
+    for (const auto& [name, path] : StationFiles(options.station)) {
+        if (IdentityOfPath(path) == output)
+            throw UsageError(refused + "is the station's " + name + ", not overwritten");
     }
 }
 

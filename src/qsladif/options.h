@@ -52,8 +52,9 @@ extern const char* const kUsage;
 // one. `currentYear` places a two-digit year of --since and --until.
 Options ParseOptions(const std::vector<std::string>& args, int currentYear);
 
-// Refuses an -o that names one of the input files or one of the station's
-// own files (compared as files, so a link or another name of one is caught):
+// Refuses an -o that names one of the input files or one of the files that
+// the station reads (compared as files, so a link or another name of one is
+// caught):
 // throws UsageError with the message. An output that is not
 // there yet is fine.
 void RefuseOverwrite(const Options& options);

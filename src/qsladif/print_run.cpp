@@ -301,7 +301,7 @@ void RefuseForStock(const Options& options, const sheets::StationSetup& setup) {
 
 // The station's INFO.DTA; a failure is told after its name.
 StationProfile LoadStationProfile(const Options& options) {
-    const std::string path = StationPath(options.station, "INFO.DTA");
+    const std::string path = StationPath(options.station, kProfileFileName);
     StationProfile profile;
     try {
         LoadProfile(profile, path);
