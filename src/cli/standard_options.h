@@ -77,9 +77,16 @@ inline std::string StandardOutputFault(std::FILE* out) {
 
 // Writes `bytes` on standard output, all of them, or throws Failure
 // ("standard output: No space left on device").
-inline void WriteStandardOutput(std::ostream& out, std::string_view bytes) {
+// A write longer than the stream's buffer fails inside the write: its
+// reason is read there.
+inline std::string WrittenFault(std::ostream& out, std::string_view bytes) {
+    errno = 0;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const std::string fault = StandardOutputFault(out);
+    if (!out.good() && errno != 0) return FlushFault(errno);
+    return StandardOutputFault(out);
+}
+inline void WriteStandardOutput(std::ostream& out, std::string_view bytes) {
+    const std::string fault = WrittenFault(out, bytes);
     if (!fault.empty()) throw Failure("standard output: " + fault);
 }
 
@@ -113,9 +120,10 @@ auto InSystemWords(const std::string& name, Operation&& operation) {
 // version, on `out`; returns the exit status, as EndStandardOutput.
 inline int AnswerStandardOption(StandardOption option, std::string_view help, std::string_view tool, std::ostream& out,
                                 std::ostream& err) {
-    if (option == StandardOption::Help) out << help;
-    else out << VersionText(tool);
-    return EndStandardOutput(out, err, tool);
+    const std::string fault = WrittenFault(out, option == StandardOption::Help ? help : VersionText(tool));
+    if (fault.empty()) return kExitDone;
+    err << FailureLine(tool, "standard output: " + fault);
+    return kExitFailed;
 }
 inline int AnswerStandardOption(StandardOption option, std::string_view help, std::string_view tool, std::FILE* out,
                                 std::FILE* err) {

@@ -40,7 +40,14 @@ struct Options {
     bool group = false;                               // --group: a station's contacts on one label
     SortOrder sort = SortOrder::Log;                  // --sort call|date|bureau
     bool listStocks = false;                          // --list-stocks
-    bool showCountryFile = false;                     // --cty
+    // The loggers' logs (qlog:, klog:, cqrlog: among the files).
+    bool markLog = true;                   // --mark-log no: their cards are not marked sent
+    std::optional<std::string> unmarkRun;  // --unmark-log RUN
+    std::optional<adif::Date> sentSince;   // --sent-since DATE: PRINTED.ADI's contacts since then, to -o
+    std::string cqrlogSocket, cqrlogHost;  // CQRLOG's server: its socket, else host and port
+    std::optional<unsigned> cqrlogPort;
+    std::string cqrlogUser, cqrlogPasswordFile;
+    bool showCountryFile = false;  // --cty
     bool help = false;
     bool version = false;
 };

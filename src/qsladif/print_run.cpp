@@ -21,6 +21,7 @@
 #include "printer/station_printer.h"
 #include "qsladif/bureau_order.h"
 #include "qsladif/card_routes.h"
+#include "qsladif/log_marks.h"
 #include "qsladif/page_labels.h"
 #include "qsladif/selection.h"
 #include "sheets/next_label.h"
@@ -183,8 +184,10 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
 
 // A run that prints (or writes with --mark): the contacts are claimed in
 // the journal before the first byte, and recorded once they printed.
+// `marks`: where the cards of the loggers' logs are marked sent once their
+// labels are recorded as printed; null to mark none.
 int PrintAndRecord(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
-                   const RunStock& stock, std::ostream& out, std::ostream& err) {
+                   const RunStock& stock, LogMarks* marks, std::ostream& out, std::ostream& err) {
     Journal journal = StationJournal(options, err);
     JournalRun::Rules rules;
     rules.checkPrinted = true;
@@ -223,6 +226,14 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         return 0;
     }
     const std::size_t count = run.records().size();
+    if (marks != nullptr) {
+        try {
+            marks->Owe(NewMarkRun(), run.records());
+        } catch (const Failure&) {
+            run.NotPrinted();
+            throw;
+        }
+    }
 
     JobEnd end = JobEnd::Delivered;
     std::string job;
@@ -250,8 +261,9 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         }
     } catch (const Failure& failure) {
         // Nothing more prints, unless a job that CUPS may still print
-        // keeps the contacts under its tag.
+        // keeps the contacts under its tag (and the marks stay owed).
         run.NotPrinted(job);
+        if (marks != nullptr && job.empty()) marks->DropOwedByRun();
         throw Failure((options.output ? "" : "printer: ") + PrinterFailureText(failure.what(), reason));
     }
     try {
@@ -260,6 +272,9 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         throw Failure(Labels(count) + (options.output ? " written" : " printed") +
                       ", not yet recorded: " + JournalText(failure));
     }
+    // Recorded as printed: marked sent in the logs. A job CUPS still prints
+    // leaves them owed, for the run that learns it printed.
+    if (marks != nullptr && end != JobEnd::Queued) marks->MakeOwedByRun();
     // The printer took the run: the labels it used are gone from the sheet.
     if (document.nextLabel > 0 && !options.output) {
         try {
@@ -326,7 +341,14 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     // bureau run before anything prints.
     std::optional<countries::StationCountries> countries;
     if (options.sort == SortOrder::Bureau) countries = NeedStationCountries(options, "--sort bureau");
-    std::vector<adif::Record> selected = SelectContacts(options, err);
+    // Marks that earlier runs owe are made first: their rows are no longer
+    // to send.
+    LoggerSources logs(options, options.markLog);
+    LogMarks marks(options.station, logs, err);
+    const bool marking = options.markLog && (!options.output || options.mark);
+    const auto printedNow = [&options, &err] { return StationJournal(options, err).IndexPrinted(); };
+    if (marking) marks.MakeOwedEarlier(printedNow);
+    std::vector<adif::Record> selected = SelectContacts(options, logs, err);
     if (selected.empty()) {
         err << "qsladif: no contact selected, nothing printed\n";
         return kExitDone;
@@ -336,7 +358,12 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     if (countries) stock.bureau = &countries->countries;
     SortRecords(selected, options.sort, stock.bureau);
     if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, out, err);
-    return PrintAndRecord(options, selected, profile, stock, out, err);
+    if (!marking) return PrintAndRecord(options, selected, profile, stock, nullptr, out, err);
+    const int status = PrintAndRecord(options, selected, profile, stock, &marks, out, err);
+    // The print jobs of earlier runs that the journal learnt had printed:
+    // their marks too.
+    marks.MakeOwedEarlier(printedNow);
+    return status;
 }
 
 }  // namespace qsl::qsladif
