@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the ADI reader as the content of a log file. The
 // reader never throws and reports every problem inside the file; what it
-// read, written again, reads back the same with no problem; the whole part
-// that WholeLength keeps of the file reads as the same records, read piece
+// read, written again, reads back the same with no problem; the part up to
+// the end of its last record reads as the same records, read piece
 // by piece it reads as it does whole, and every value turns into code page
 // 437 without a control byte.
 
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(pieces.problems[i].Text() == file.problems[i].Text(),
                 "a file read in pieces has its problems at one place");
 
-    const std::size_t whole = qsl::adif::WholeLength(bytes);
+    const std::size_t whole = file.endOfLastRecord;
     Require(whole <= size, "the whole part lies inside the file");
     Require(qsl::adif::Read(bytes.substr(0, whole)).records == file.records, "the whole part holds every record");
     return 0;

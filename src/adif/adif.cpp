@@ -961,17 +961,6 @@ std::string FormatRecord(const Record& record) {
     return out + "<EOR>\r\n";
 }
 
-std::size_t WholeLength(std::string_view bytes) {
-    // Only where the records end matters: none of them is kept.
-    std::size_t end = ReadEach(bytes, [](const RecordView&) {}).endOfLastRecord;
-    std::size_t rest = end;
-    while (rest < bytes.size() && IsBlank(bytes[rest])) ++rest;
-    if (rest == bytes.size()) return bytes.size();
-    // Keep the line end that follows the last whole record.
-    while (end < bytes.size() && (bytes[end] == '\r' || bytes[end] == '\n')) ++end;
-    return end;
-}
-
 std::string Write(const File& file) {
     const bool header = file.hasHeader || !file.headerText.empty() || !file.headerFields.empty();
     std::string out = header ? FormatHeader(file) : "";

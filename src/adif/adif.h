@@ -422,11 +422,6 @@ std::string FormatRecord(const Record& record);
 // reader could read back (see IsFieldName) or header text that holds '<'.
 std::string Write(const File& file);
 
-// The length of the part of `bytes` that ends with its last whole record
-// (or the header): all of it, unless an append was cut short and left the
-// start of a record behind.
-std::size_t WholeLength(std::string_view bytes);
-
 // True when `name` may stand in a tag: not empty, no blank at either end,
 // no control character and none of , : < >. Blanks inside are fine, as ADIF
 // allows ("SEQ (S)").

@@ -340,16 +340,16 @@ TEST(AdifReader, ANameReadsTheSameWhereverItStands) {
 }
 
 // A file cut anywhere, as a crash in the middle of an append leaves it:
-// WholeLength keeps exactly the records that were complete, and what it
-// keeps reads without a problem.
-TEST(AdifReader, WholeLengthKeepsTheCompleteRecordsOfAFileCutAnywhere) {
+// the records read end where the last complete one ends, and what lies
+// before that reads without a problem.
+TEST(AdifReader, TheEndOfTheLastRecordKeepsTheCompleteRecordsOfAFileCutAnywhere) {
     const std::string header = "qslprint labels printed\r\n<ADIF_VER:5>3.1.4 <EOH>\r\n";
     const std::string records[] = {"<CALL:5>Q1AAA <RST_SENT:2>59 <EOR>\r\n", "<CALL:4>Q2BB <EOR>\r\n",
                                    "<CALL:6>Q3CCCC <COMMENT:7>a <EOR> <EOR>\r\n"};
     const std::string file = header + records[0] + records[1] + records[2];
     for (std::size_t cut = header.size(); cut <= file.size(); ++cut) {
         const std::string prefix = file.substr(0, cut);
-        const std::size_t keep = WholeLength(prefix);
+        const std::size_t keep = Read(prefix).endOfLastRecord;
         std::size_t complete = 0;
         std::size_t end = header.size();
         for (const std::string& record : records) {

@@ -39,7 +39,7 @@ TEST(AdifWriter, WhatItWritesReadsBackExactly) {
     EXPECT_EQ(back.headerText, file.headerText);
     EXPECT_EQ(back.headerFields, file.headerFields);
     EXPECT_EQ(back.records, file.records);
-    EXPECT_EQ(WholeLength(bytes), bytes.size());
+    EXPECT_EQ(back.endOfLastRecord, bytes.size() - 2);  // the last <EOR>, before its line end
     EXPECT_EQ(FormatRecord(plain), "<CALL:4>Q2AB <EOR>\r\n");
 
     // Without a header, a value holding <EOH> gets one, so that it is not

@@ -45,7 +45,7 @@ TEST_F(KilledRunTest, LeavesBothFilesReadable) {
             const adif::File file = adif::Read(bytes);
             // At most a cut-short append after the last whole record.
             EXPECT_TRUE(file.problems.empty() ||
-                        (file.problems.size() == 1 && file.problems[0].offset >= adif::WholeLength(bytes)))
+                        (file.problems.size() == 1 && file.problems[0].offset >= file.endOfLastRecord))
                 << name << ": " << file.problems[0].Text();
             for (const adif::Record& record : file.records) EXPECT_TRUE(keyed.contains(record.Get("CALL"))) << name;
         }

@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// qsladif's choice of records by QSL_SENT, and the options that reach the
-// label or the choice, read from the command line.
+// qsladif's choice of records by QSL_SENT and its --list rows, through the
+// tool as the program runs it, and the options that reach the label or the
+// choice, read from the command line.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "adif/adif.h"
 #include "cli/standard_options.h"
-#include "journal/station_journal.h"
+#include "qsladif/options.h"
 #include "qsladif/qsladif_tool.h"
+#include "support/station_dir.h"
 
 namespace qsl::qsladif {
 namespace {
@@ -20,17 +23,39 @@ Options Parsed(std::vector<std::string> args) {
     return ParseOptions(args, 2026);
 }
 
-adif::Record WithSent(const char* sent) {
-    adif::Record record;
-    record.Set("CALL", "Q1XYZ");
-    if (sent != nullptr) record.Set("QSL_SENT", sent);
-    return record;
+struct Listed {
+    int status = -1;
+    std::string rows;  // the table without its heading
+    std::string err;
+};
+
+// qsladif --list of `log` in a station directory of its own, whose
+// PRINTED.ADI holds `printed`.
+Listed List(const std::string& log, std::vector<std::string> args, const std::string& printed = "") {
+    const test::StationDir dir;
+    args.insert(args.end(), {"--list", "--station", dir.path().string(), dir.Write("log.adi", log)});
+    if (!printed.empty()) dir.Write("PRINTED.ADI", printed);
+    std::ostringstream out, err;
+    Listed listed;
+    listed.status = Run(args, out, err);
+    const std::string table = out.str();
+    listed.rows = table.substr(std::min(table.size(), table.find('\n') + 1));
+    listed.err = err.str();
+    return listed;
 }
 
 // Each QSL_SENT value (none, empty, and each letter in both cases) under the
 // default, --sent and --all: T taken, - left out, n left out for N alone.
 TEST(QsladifChoice, ByQslSent) {
     const std::vector<const char*> values = {nullptr, "", "R", "r", "Q", "q", "N", "n", "I", "i", "Y", "y"};
+    // A record a value, its call telling which: Q0A for the first.
+    std::string log;
+    for (std::size_t at = 0; at < values.size(); ++at) {
+        log += "<CALL:3>Q" + std::to_string(at % 10) + static_cast<char>('A' + at / 10) + " ";
+        if (values[at] != nullptr)
+            log += "<QSL_SENT:" + std::to_string(std::string(values[at]).size()) + ">" + values[at] + " ";
+        log += "<EOR>\n";
+    }
     struct Case {
         std::vector<std::string> options;
         std::string choices;  // one letter for each of `values`
@@ -44,16 +69,27 @@ TEST(QsladifChoice, ByQslSent) {
         {{"--all"}, "TTTTTTTTTTTT"},
     };
     for (const Case& c : cases) {
-        const Options options = Parsed(c.options);
-        std::string choices;
-        for (const char* value : values) {
-            const Choice choice = Choose(WithSent(value), options);
-            choices += choice == Choice::Taken ? 'T' : choice == Choice::LeftOutForN ? 'n' : '-';
+        SCOPED_TRACE(::testing::PrintToString(c.options));
+        const Listed listed = List(log, c.options);
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        // The table shows the records taken; standard error counts those
+        // left out for N alone.
+        std::string taken, expected;
+        for (std::size_t at = 0; at < values.size(); ++at) {
+            const std::string call = "Q" + std::to_string(at % 10) + static_cast<char>('A' + at / 10);
+            taken += listed.rows.find(call) != std::string::npos ? 'T' : '-';
+            expected += c.choices[at] == 'T' ? 'T' : '-';
         }
-        EXPECT_EQ(choices, c.choices) << ::testing::PrintToString(c.options);
+        EXPECT_EQ(taken, expected) << listed.rows;
+        const auto forN = std::ranges::count(c.choices, 'n');
+        const std::string told = "qsladif: " + std::to_string(forN) + (forN == 1 ? " contact" : " contacts") +
+                                 " with QSL_SENT N left out (--sent N takes them)\n";
+        EXPECT_EQ(listed.err.find(told) != std::string::npos, forN > 0) << listed.err;
     }
     // A record that the other options leave out is not one left out for N.
-    EXPECT_EQ(Choose(WithSent("N"), Parsed({"--call", "Q2AB"})), Choice::LeftOut);
+    const Listed other = List("<CALL:5>Q1XYZ <QSL_SENT:1>N <EOR>\n", {"--call", "Q2AB"});
+    EXPECT_EQ(other.rows, "");
+    EXPECT_EQ(other.err.find("QSL_SENT N"), std::string::npos) << other.err;
 }
 
 TEST(QsladifOptions, WrongValuesAreRefusedWithTheirReason) {
@@ -123,18 +159,14 @@ TEST(QsladifList, RowsStandInTheirColumns) {
         rows + "          yes\n2026-12-21  0000  Q5XYZ       70CM                FT8                     2026-12-22\n" +
         blankDate;
 
-    PrintedIndex printed;
-    const adif::File printedFile = adif::Read(
+    const std::string printed =
         "<CALL:5>Q5XYZ <QSO_DATE:8>20261221 <TIME_ON:4>0000 <BAND:4>70CM <MODE:3>FT8 "
         "<QSLSDATE:8>20261222 <EOR>\n"
-        "<CALL:5>Q4XYZ <QSO_DATE:8>19991231 <TIME_ON:4>2359 <BAND:12>longbandname <MODE:3>FT8 <EOR>\n");
-    for (const adif::Record& record : printedFile.records) printed.Add(record);
-    printed.Finish();
-    const PrintedIndex* const kept = &printed;
-    for (const PrintedIndex* index : {static_cast<const PrintedIndex*>(nullptr), kept}) {
-        std::string table;
-        adif::ReadEach(log, [&](const adif::RecordView& record) { AppendListRow(table, record, index); });
-        EXPECT_EQ(table, index != nullptr ? printedRows : unprinted);
+        "<CALL:5>Q4XYZ <QSO_DATE:8>19991231 <TIME_ON:4>2359 <BAND:12>longbandname <MODE:3>FT8 <EOR>\n";
+    for (const bool withPrinted : {false, true}) {
+        const Listed listed = List(log, {"--all"}, withPrinted ? printed : "");
+        EXPECT_EQ(listed.status, 0) << listed.err;
+        EXPECT_EQ(listed.rows, withPrinted ? printedRows : unprinted);
     }
 }
 

@@ -1,0 +1,215 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "qsladif/options.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <string_view>
+
+#include "adif/text.h"
+#include "cli/standard_options.h"
+#include "files/file_identity.h"
+#include "files/station_path.h"
+#include "journal/station_journal.h"
+#include "sheets/next_label.h"
+#include "sheets/station_settings.h"
+
+namespace qsl::qsladif {
+
+const char* const kUsage =
+    "usage: qsladif [options] FILE.adi...\n"
+    "Prints a QSL label for each selected contact of the ADIF files (- reads\n"
+    "standard input), byte for byte as qslprint prints it, with the phrases of\n"
+    "the station's INFO.DTA, to the printer qslprint uses there (LPT1 in the\n"
+    "station directory or the CUPS queue it links to, /dev/lp0, /dev/usb/lp0).\n"
+    "The printed contacts are added to the station's PRINTED.ADI and leave its\n"
+    "PENDING.ADI. A contact that stands in PRINTED.ADI already (the same call,\n"
+    "date, band and mode, the time within a minute) is not printed again.\n"
+    "\n"
+    "  --station DIR       the station directory (default: the current one)\n"
+    "  -o FILE             write the printer bytes to FILE instead (- standard\n"
+    "                      output); nothing is marked as printed\n"
+    "  --mark              with -o: mark the contacts as printed all the same\n"
+    "  --since DATE        contacts on or after DATE (2026-12-01, 01-XII-26, ...)\n"
+    "  --until DATE        contacts on or before DATE\n"
+    "  --call CALL         contacts with CALL; given again, with any of them\n"
+    "  --band BAND         contacts on BAND (20m, 70cm, ...)\n"
+    "  --mode MODE         contacts in MODE or SUBMODE (SSB, FT8, FT4, ...)\n"
+    "  --sent LIST         contacts whose QSL_SENT is one of LIST, by commas:\n"
+    "                      Y, N, R, Q, I, and none for a record without it\n"
+    "                      (default none,R,Q). N is \"do not send\", but many\n"
+    "                      logs write it for \"not sent yet\": --sent N takes those\n"
+    "  --all               every contact, whatever its QSL_SENT, and those\n"
+    "                      printed already too (as --reprint)\n"
+    "  --reprint           also contacts that stand in PRINTED.ADI already;\n"
+    "                      they get no second record there\n"
+    "  --list              show the selected contacts as a table, with the day\n"
+    "                      each printed if it did, and print nothing\n"
+    "  --date-format FMT   the date on the label from QSO_DATE: DD, MM, MON,\n"
+    "                      ROMAN, YYYY and YY stand for its parts (default\n"
+    "                      DD-MON-YYYY: 21-DEC-2026); without it, a contact\n"
+    "                      keyed in qslprint shows its date as typed\n"
+    "  --sort call|date    by callsign (as a QSL bureau wants them) or by date;\n"
+    "                      by default in the order of the logs\n"
+    "\n"
+    "On sheets or rolls (the stock of the station's qslprint.conf, or --stock)\n"
+    "a run is one PDF, which starts at the next free label of the sheet in the\n"
+    "printer; that moves on once the printer took the run, unless -o names a\n"
+    "file (-o FILE.pdf writes the PDF there by the safe save, - on standard\n"
+    "output).\n"
+    "  --stock NAME        the labels to print on (\"Avery L7160\", strip)\n"
+    "  --start N           the first label used on the first sheet\n"
+    "  --offset X,Y        move everything X mm right and Y mm down\n"
+    "  --group             one label a station worked, its contacts as a table\n"
+    "  --list-stocks       list the stocks known, with their sizes, and leave\n"
+    "  --help              show this and leave\n"
+    "  --version           show the version and leave\n";
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The station's own files, which no -o may overwrite.
+constexpr std::array<std::string_view, 6> kStationFiles = {
+    "INFO.DTA", kPendingFile, kPrintedFile, kJournalLockFile, sheets::kSettingsFileName, sheets::kNextLabelFile};
+
+// The values of --sent: "N" or "none,R,Q", in any case.
+std::vector<std::string> ParseSent(const std::string& list) {
+    std::vector<std::string> values;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string item = Upper(list.substr(start, comma - start));
+        if (item == "NONE") values.emplace_back();
+        else if (item == "Y" || item == "N" || item == "R" || item == "Q" || item == "I") values.push_back(item);
+        else throw UsageError("--sent: not a QSL_SENT value: \"" + item + "\" (Y, N, R, Q, I or none)");
+        if (comma == list.size()) return values;
+        start = comma + 1;
+    }
+}
+
+// The text of --date-format as the label takes it: in the printer's code
+// page, like the values of a log. A control character is refused rather
+// than made a blank: ESC or a form feed on a command line is a slip, and the
+// printer would obey it.
+std::string ParseDateFormat(const std::string& format) {
+    if (format.empty()) throw UsageError("--date-format needs a value");
+    if (std::ranges::any_of(format, [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
+        throw UsageError("--date-format: holds a control character, which the printer would obey");
+    return adif::ToCp437(format);
+}
+
+}  // namespace
+
+Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
+    Options options;
+    bool onlyFiles = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (onlyFiles || arg == "-" || arg.empty() || arg[0] != '-') {
+            options.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            onlyFiles = true;
+            continue;
+        }
+        std::optional<std::string> inlineValue;
+        if (arg.starts_with("--") && arg.find('=') != std::string::npos) {
+            inlineValue = arg.substr(arg.find('=') + 1);
+            arg = arg.substr(0, arg.find('='));
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+            return args[++i];
+        };
+        auto date = [&]() {
+            const std::string text = value();
+            const std::optional<adif::Date> read = adif::ParseDate(text, currentYear);
+            if (!read) throw UsageError(arg + ": not a date: " + text);
+            return *read;
+        };
+        auto flag = [&](bool& which) {
+            if (inlineValue) throw UsageError(arg + " takes no value");
+            which = true;
+        };
+        if (arg == "--help" || arg == "-h") flag(options.help);
+        else if (arg == "--version") flag(options.version);
+        else if (arg == "--all") flag(options.all);
+        else if (arg == "--list") flag(options.list);
+        else if (arg == "--mark") flag(options.mark);
+        else if (arg == "--reprint") flag(options.reprint);
+        else if (arg == "--group") flag(options.group);
+        else if (arg == "--list-stocks") flag(options.listStocks);
+        else if (arg == "--stock") {
+            options.stock = value();
+            if (options.stock->empty()) throw UsageError("--stock needs a stock's name (--list-stocks)");
+        } else if (arg == "--start") {
+            const std::string text = value();
+            int start = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), start);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() || start < 1)
+                throw UsageError("--start: not the number of a label on the sheet: " + text);
+            options.start = start;
+        } else if (arg == "--offset") {
+            const std::string text = value();
+            options.offset = sheets::ParseOffsets(text);
+            if (!options.offset) throw UsageError("--offset: not X,Y in mm, each -50 to 50: " + text);
+        } else if (arg == "--sort") {
+            const std::string order = Lower(value());
+            if (order == "call") options.sort = SortOrder::Call;
+            else if (order == "date") options.sort = SortOrder::Date;
+            else throw UsageError("--sort: call or date, not " + order);
+        } else if (arg == "--station") options.station = value();
+        else if (arg == "-o" || arg == "--output") options.output = value();
+        else if (arg == "--since") options.since = date();
+        else if (arg == "--until") options.until = date();
+        else if (arg == "--call") options.calls.push_back(Upper(value()));
+        else if (arg == "--band") options.band = Lower(value());
+        else if (arg == "--mode") options.mode = Upper(value());
+        else if (arg == "--sent") options.sent = ParseSent(value());
+        else if (arg == "--date-format") {
+            options.label.dateFormat = ParseDateFormat(value());
+            options.label.reformatDate = true;
+        } else {
+            throw UsageError("unknown option " + arg + " (qsladif --help lists them)");
+        }
+    }
+    if (options.help || options.version || options.listStocks) return options;
+    if (options.files.empty()) throw UsageError("no ADIF file named (qsladif --help)");
+    if (options.station.empty()) throw UsageError("--station needs a directory");
+    if (options.output && options.output->empty()) throw UsageError("-o needs a file");
+    if (options.since && options.until && *options.until < *options.since)
+        throw UsageError("--until is before --since");
+    if (options.all && options.sent) throw UsageError("--all and --sent: give one of them");
+    return options;
+}
+
+void RefuseOverwrite(const Options& options) {
+    if (!options.output || *options.output == "-") return;
+    const std::optional<FileIdentity> output = IdentityOfPath(*options.output);
+    if (!output) return;
+    const std::string refused = "-o " + *options.output + ": ";
+    for (const std::string& name : options.files) {
+        if ((name == "-" ? IdentityOfDescriptor(STDIN_FILENO) : IdentityOfPath(name)) == output)
+            throw UsageError(refused + "is an input file, not overwritten");
+    }
+    for (std::string_view name : kStationFiles) {
+        if (IdentityOfPath(StationPath(options.station, name)) == output)
+            throw UsageError(refused + "is the station's " + std::string(name) + ", not overwritten");
+    }
+}
+
+
+}  // namespace qsl::qsladif

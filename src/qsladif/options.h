@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// qsladif's command line: its options, read and checked, and their usage
+// text.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adif/qso_fields.h"
+#include "journal/contact_adif.h"
+#include "qsladif/page_labels.h"
+
+namespace qsl::qsladif {
+
+struct Options {
+    std::vector<std::string> files;
+    std::string station = ".";
+    std::optional<std::string> output;  // -o: a file, or "-" for standard output
+    std::optional<adif::Date> since, until;
+    std::vector<std::string> calls;  // --call, as often as given: contacts with any of them
+    std::string band, mode;
+    bool all = false;
+    // --sent: the QSL_SENT values taken, upper case, "" for a record without
+    // one; unset, kDefaultSent (qsladif/selection.h).
+    std::optional<std::vector<std::string>> sent;
+    bool list = false;
+    bool mark = false;     // --mark: record a run written with -o as printed
+    bool reprint = false;  // --reprint: print contacts that stand in PRINTED.ADI already
+    LabelOptions label;
+    // Labels on sheets and rolls.
+    std::optional<std::string> stock;                 // --stock: in place of the station's
+    std::optional<int> start;                         // --start: the first label used on the sheet
+    std::optional<std::pair<double, double>> offset;  // --offset X,Y in mm: in place of the station's
+    bool group = false;                               // --group: a station's contacts on one label
+    SortOrder sort = SortOrder::Log;                  // --sort call|date
+    bool listStocks = false;                          // --list-stocks
+    bool help = false;
+    bool version = false;
+};
+
+// What --help shows.
+extern const char* const kUsage;
+
+// Reads the command line; throws UsageError with the message for a bad
+// one. `currentYear` places a two-digit year of --since and --until.
+Options ParseOptions(const std::vector<std::string>& args, int currentYear);
+
+// Refuses an -o that names one of the input files or one of the station's
+// own files (compared as files, so a link or another name of one is caught):
+// throws UsageError with the message. An output that is not
+// there yet is fine.
+void RefuseOverwrite(const Options& options);
+
+}  // namespace qsl::qsladif

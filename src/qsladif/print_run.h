@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// qsladif's print run: the labels of the contacts selected made whole,
+// claimed in the station's journal, sent to the printer or written to -o,
+// and recorded.
+
+#include <ostream>
+#include <string>
+
+#include "journal/station_journal.h"
+#include "qsladif/options.h"
+#include "sheets/station_pages.h"
+
+namespace qsl::qsladif {
+
+// The station's journal as qsladif uses it: a damaged PENDING.ADI that it
+// keeps in a rescue copy, and a wait for the lock, are told on standard
+// error.
+Journal StationJournal(const Options& options, std::ostream& err);
+
+// A failure of the journal as a line: the file it is about, and the text.
+std::string JournalText(const JournalFailure& failure);
+
+// The labels of the contacts selected: printed and recorded, or written to
+// -o. Returns the exit status; throws Failure (UsageError for an option
+// that the stock cannot take).
+int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostream& out, std::ostream& err);
+
+}  // namespace qsl::qsladif

@@ -1,0 +1,192 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "qsladif/selection.h"
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <optional>
+
+#include "adif/qso_fields.h"
+#include "files/failure.h"
+#include "files/file_identity.h"
+#include "files/file_io.h"
+#include "journal/contact_adif.h"
+
+namespace qsl::qsladif {
+
+namespace {
+
+constexpr std::array<std::string_view, kPicks> kPickedNames = {"CALL", "QSO_DATE", "TIME_ON",  "BAND",     "FREQ",
+                                                               "MODE", "SUBMODE",  "RST_SENT", "QSL_SENT", kTypedCall};
+constexpr adif::FieldPicker kPicker{kPickedNames};
+
+}  // namespace
+
+PickedFields::PickedFields(const adif::RecordView& record, adif::FieldPicker::Memo& memo) {
+    kPicker.Pick(record, values_, memo);
+}
+
+std::string BandOfFrequency(const PickedFields& record) {
+    if (const auto frequency = adif::ParseFrequency(record.Value(kFreq)))
+        return adif::BandOf(std::strtod(frequency->c_str(), nullptr));
+    return {};
+}
+
+std::string Counted(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+namespace {
+
+// The record's BAND, else the band its FREQ lies in.
+std::string BandOfRecord(const PickedFields& record) {
+    const std::string_view band = record.Value(kBand);
+    return band.empty() ? BandOfFrequency(record) : std::string(band);
+}
+
+// What the selection does with a record.
+enum class Choice {
+    Taken,
+    LeftOut,
+    LeftOutForN,         // left out by the default selection for its QSL_SENT N alone
+    LeftOutWithoutCall,  // taken but for the callsign it lacks, which its label could not show
+};
+
+// True when `record` passes --since, --until, --call, --band and --mode.
+bool MatchesFilters(const PickedFields& record, const Options& options) {
+    if (options.since || options.until) {
+        const std::optional<adif::Date> date = adif::ParseAdifDate(record.Value(kQsoDate));
+        if (!date) return false;
+        if (options.since && *date < *options.since) return false;
+        if (options.until && *options.until < *date) return false;
+    }
+    if (!options.calls.empty() && std::ranges::none_of(options.calls, [&record](const std::string& call) {
+            return adif::SameName(record.Value(kCall), call);
+        }))
+        return false;
+    if (!options.band.empty() && !adif::SameName(BandOfRecord(record), options.band)) return false;
+    if (!options.mode.empty() && !adif::SameName(record.Value(kMode), options.mode) &&
+        !adif::SameName(record.Value(kSubmode), options.mode))
+        return false;
+    return true;
+}
+
+bool SentTaken(std::string_view sent, const Options& options) {
+    if (options.all) return true;
+    const auto same = [sent](std::string_view value) { return adif::SameName(sent, value); };
+    if (options.sent) return std::ranges::any_of(*options.sent, same);
+    return std::ranges::any_of(kDefaultSent, same);
+}
+
+// A record whose label would show no callsign: no CALL, or a blank one,
+// and no callsign as qslprint's operator typed it.
+bool LacksCall(const PickedFields& record) {
+    const std::string_view call = record.Value(kCall);
+    return std::ranges::all_of(call, [](char c) { return c == ' ' || c == '\t'; }) && !record.Has(kTyped);
+}
+
+Choice ChoosePicked(const PickedFields& record, const Options& options) {
+    if (!MatchesFilters(record, options)) return Choice::LeftOut;
+    const std::string_view sent = record.Value(kQslSent);
+    if (!SentTaken(sent, options))
+        return adif::SameName(sent, "N") && !options.sent ? Choice::LeftOutForN : Choice::LeftOut;
+    return LacksCall(record) ? Choice::LeftOutWithoutCall : Choice::Taken;
+}
+
+// Reads the input `name` ("-": standard input) piece by piece, each whole
+// record to `onRecord`; false when that file was read already under another
+// name (its identity is in `read`). A device is refused: it has no end to
+// read to. A pipe is read from its first writer until the last one closes
+// it, however slowly they write.
+std::optional<adif::File> ReadInputOnce(const std::string& name, std::vector<FileIdentity>& read,
+                                        const adif::RecordSink& onRecord) {
+    const bool standardInput = name == "-";
+    // Opened without waiting, so that a device is refused before it is
+    // waited for; a pipe stays so, and is waited on as it is read.
+    ReadFile file;
+    if (!standardInput) file = OpenToRead(name);
+    const int fd = standardInput ? STDIN_FILENO : file.handle.get();
+    struct stat status {};
+    if (::fstat(fd, &status) == 0) {
+        if (!standardInput && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)))
+            throw Failure("a device, not an ADIF file");
+        if (std::ranges::find(read, IdentityOf(status)) != read.end()) return std::nullopt;
+        read.push_back(IdentityOf(status));
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        // Until a writer comes, a named pipe read without waiting reads as
+        // empty: wait for its first bytes, or for a writer that leaves
+        // without any.
+        pollfd first{fd, POLLIN, 0};
+        while (::poll(&first, 1, -1) < 0 && errno == EINTR) {}
+    }
+    constexpr std::size_t kPiece = 256 << 10;
+    return adif::ReadStream([fd](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size); }, onRecord,
+                            adif::Start::FileStart, kPiece);
+}
+
+// Half a record after the last whole one is an append that a crash cut
+// short: skipped, with a word. Anything else is a broken file, and so is
+// one that holds records but not one whole.
+void CheckLog(const adif::File& file, std::size_t whole, const std::string& stage, std::ostream& err) {
+    if (file.problems.empty()) return;
+    const adif::Problem& first = file.problems.front();
+    if (file.stopped) throw Failure(file.problems.back().message);
+    if (whole == 0) throw Failure("no whole record in it: " + first.Text());
+    if (file.problems.size() == 1 && first.offset >= file.endOfLastRecord) {
+        err << "qsladif: " << stage << ": " << first.Text() << " (cut short, skipped)\n";
+        return;
+    }
+    const std::size_t more = file.problems.size() - 1;
+    throw Failure(first.Text() + (more > 0 ? " (and " + std::to_string(more) + " more broken records)" : ""));
+}
+
+}  // namespace
+
+void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTaken, LeftOutOfLogs& leftOut) {
+    std::vector<FileIdentity> read;
+    adif::FieldPicker::Memo memo;
+    for (const std::string& name : options.files) {
+        const std::string stage = name == "-" ? "standard input" : name;
+        try {
+            std::size_t whole = 0;
+            const std::optional<adif::File> file = ReadInputOnce(name, read, [&](const adif::RecordView& record) {
+                ++whole;
+                const PickedFields picked(record, memo);
+                switch (ChoosePicked(picked, options)) {
+                    case Choice::Taken: onTaken(record, picked); break;
+                    case Choice::LeftOutForN: ++leftOut.forN; break;
+                    case Choice::LeftOutWithoutCall: ++leftOut.withoutCall; break;
+                    case Choice::LeftOut: break;
+                }
+            });
+            if (file) CheckLog(*file, whole, stage, err);
+        } catch (const Failure& failure) {
+            throw Failure(stage + ": " + failure.what());
+        }
+    }
+}
+
+void TellLeftOutOfLogs(const LeftOutOfLogs& leftOut, std::ostream& err) {
+    if (leftOut.withoutCall > 0)
+        err << "qsladif: " << Counted(leftOut.withoutCall, "record", "records") << " without CALL left out\n";
+    if (leftOut.forN > 0)
+        err << "qsladif: " << Counted(leftOut.forN, "contact", "contacts")
+            << " with QSL_SENT N left out (--sent N takes them)\n";
+}
+
+std::vector<adif::Record> SelectContacts(const Options& options, std::ostream& err) {
+    std::vector<adif::Record> selected;
+    LeftOutOfLogs leftOut;
+    ReadLogs(
+        options, err,
+        [&selected](const adif::RecordView& record, const PickedFields&) { selected.emplace_back(record); }, leftOut);
+    TellLeftOutOfLogs(leftOut, err);
+    return selected;
+}
+
+}  // namespace qsl::qsladif

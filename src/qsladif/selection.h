@@ -1,0 +1,81 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// qsladif's reading of the logs and its selection of their records: the
+// fields that the selection reads of a record, picked in one pass, and what
+// it takes and leaves out.
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/adif.h"
+#include "qsladif/options.h"
+
+namespace qsl::qsladif {
+
+// The QSL_SENT values a run takes without --sent or --all: none, R
+// (requested) and Q (queued). N (not to be sent, or in many logs not sent
+// yet), I (ignore) and Y (sent) are left out.
+inline constexpr std::array<std::string_view, 3> kDefaultSent = {"", "R", "Q"};
+
+// The fields of a record that the selection and a row of --list read.
+enum Picked : std::size_t {
+    kCall,
+    kQsoDate,
+    kTimeOn,
+    kBand,
+    kFreq,
+    kMode,
+    kSubmode,
+    kRstSent,
+    kQslSent,
+    kTyped,
+    kPicks
+};
+
+// Those fields of one record, found in one pass over its fields, with what
+// the picker learnt of the records of the log before (the memo).
+class PickedFields {
+public:
+    PickedFields(const adif::RecordView& record, adif::FieldPicker::Memo& memo);
+    // The value, or the empty text.
+    std::string_view Value(Picked which) const { return values_.Value(which); }
+    bool Has(Picked which) const { return values_.Has(which); }
+
+private:
+    adif::FieldPicker::Values values_;
+};
+
+// The band the record's FREQ lies in, or the empty text.
+std::string BandOfFrequency(const PickedFields& record);
+
+// What the selection left out of the logs, and why.
+struct LeftOutOfLogs {
+    std::size_t forN = 0;         // by the default selection, for their QSL_SENT N alone
+    std::size_t withoutCall = 0;  // no callsign to print
+};
+
+// What a read of the logs hands on of each record the selection takes: the
+// record, and the fields that the selection read of it.
+using TakenSink = std::function<void(const adif::RecordView&, const PickedFields&)>;
+
+// Reads every log named, as it comes, each record the selection takes to
+// `onTaken`. Throws Failure, after the log's name, for a log that cannot be
+// read or is broken.
+void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTaken, LeftOutOfLogs& leftOut);
+
+// Says on `err` what the selection left out of the logs, if anything.
+void TellLeftOutOfLogs(const LeftOutOfLogs& leftOut, std::ostream& err);
+
+// The contacts that the selection takes, every log read whole first so
+// that a bad one stops the run before a byte; what it left out is told.
+std::vector<adif::Record> SelectContacts(const Options& options, std::ostream& err);
+
+// "1 contact", "2 contacts".
+std::string Counted(std::size_t count, const char* one, const char* many);
+
+}  // namespace qsl::qsladif
