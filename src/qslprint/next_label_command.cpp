@@ -6,7 +6,8 @@
 
 #include "files/failure.h"
 #include "journal/station_journal.h"
-#include "sheets/next_label.h"
+#include "label_run/label_stock.h"
+#include "label_run/run_record.h"
 #include "sheets/station_pages.h"
 
 namespace qsl {
@@ -20,22 +21,21 @@ int SetNextLabel(std::string_view number, std::ostream& err, const char* directo
     }
     try {
         sheets::StationPages pages(directory);
-        const sheets::StationSetup setup = pages.Prepare();
-        if (setup.strip) {
+        const LabelStock stock = LabelStock::Prepare(pages);
+        const int labels = stock.labelsPerSheet();
+        if (labels == 0) {
             err << "qslprint: --next-label: the station prints on the strip (qslprint.conf names no sheet)\n";
             return 1;
         }
-        const int labels = sheets::LabelsPerPage(setup.stock);
         if (position > labels) {
-            err << "qslprint: --next-label " << position << ": a sheet of " << sheets::StockName(setup.stock) << " has "
-                << labels << (labels == 1 ? " label\n" : " labels\n");
+            err << "qslprint: --next-label " << position << ": a sheet of " << sheets::StockName(stock.setup().stock)
+                << " has " << labels << (labels == 1 ? " label\n" : " labels\n");
             return 1;
         }
         JournalOptions options;
         options.directory = directory;
         Journal journal(options);
-        const Journal::Session locked = journal.Lock();
-        sheets::SaveNextLabel(directory, setup.stock, position);
+        SetNextFreeLabel(journal, stock, position);
     } catch (const JournalFailure& failure) {
         err << "qslprint: " << (failure.path().empty() ? "" : failure.path() + ": ") << failure.what() << "\n";
         return 1;

@@ -12,41 +12,10 @@
 
 #include "build_info.h"
 #include "files/failure.h"
-#include "files/file_io.h"
-#include "files/safe_file.h"
-#include "text/cp437.h"
 
 namespace qsl::sheets {
 
 namespace {
-
-std::string Utf8(std::string_view cp437) {
-    std::string text;
-    text.reserve(cp437.size());
-    for (const char byte : cp437) text += cp437::ToUtf8(static_cast<std::uint8_t>(byte));
-    return text;
-}
-
-void ToUtf8(LabelText& text) {
-    for (LabelLine& line : text.lines) {
-        LabelLine converted{line.style, {}};
-        for (const std::string_view piece : line.Pieces()) converted.Append(Utf8(piece));
-        line = std::move(converted);
-    }
-}
-
-// The run as the library takes it: every text in UTF-8.
-PageRun InUtf8(const PageRun& run) {
-    PageRun converted = run;
-    for (PageLabel& label : converted.labels) {
-        ToUtf8(label.text);
-        ToUtf8(label.closing);
-        for (std::string& title : label.table.columns) title = Utf8(title);
-        for (std::vector<std::string>& row : label.table.rows)
-            for (std::string& cell : row) cell = Utf8(cell);
-    }
-    return converted;
-}
 
 // The directories of the program's own run path (DT_RUNPATH), as the
 // dynamic linker has it in memory. dlopen would search them for a name
@@ -154,7 +123,7 @@ PageReport SheetsLibrary::DrawLabels(const PageRun& run, std::string& pdf) const
     PageReport report;
     std::string error;
     const AsyncSignalsBlocked blocked;
-    if (!module_->drawLabels(InUtf8(run), pdf, report, error)) throw Failure(error);
+    if (!module_->drawLabels(run, pdf, report, error)) throw Failure(error);
     return report;
 }
 
@@ -184,20 +153,6 @@ TemplateDirectories DefaultTemplateDirectories() {
         directories.user.push_back(std::string(home) + "/.config/libglabels/templates");
     directories.system.push_back(kSystemTemplateDirectory);
     return directories;
-}
-
-PageReport SaveLabelsPdf(const SheetsLibrary& library, const PageRun& run, const std::string& path) {
-    std::string pdf;
-    const PageReport report = library.DrawLabels(run, pdf);
-    ReplaceFileWhole(path, pdf);
-    return report;
-}
-
-PageReport WriteLabelsPdf(const SheetsLibrary& library, const PageRun& run, int fd) {
-    std::string pdf;
-    const PageReport report = library.DrawLabels(run, pdf);
-    WriteAll(fd, pdf);
-    return report;
 }
 
 }  // namespace qsl::sheets

@@ -34,13 +34,18 @@ StationSetup StationPages::Prepare(std::optional<std::string_view> stock) {
     setup.font = settings.font;
     if (stock) {
         // A name given for this run stands for itself, not for a line of the settings.
-        if (FindBuiltInStock(*stock) == &StripStock()) return setup;
+        if (FindBuiltInStock(*stock) == &StripStock()) {
+            setup.stock = StripStock();
+            return setup;
+        }
         setup.stock = library().FindStock(*stock, templates_);
     } else {
-        if (UsesStrip(settings)) return setup;
+        if (UsesStrip(settings)) {
+            setup.stock = StripStock();
+            return setup;
+        }
         setup.stock = FindStationStock(library(), settings, templates_);
     }
-    setup.strip = setup.stock.kind == StockKind::Strip;
     return setup;
 }
 

@@ -77,13 +77,18 @@ TEST_F(StripRuns, TheWorkedExample) {
 // code page 437 beyond ASCII, a report long enough that the 80-column rule
 // breaks its line, and a profile whose rig line breaks too.
 TEST_F(StripRuns, ABatchOfFifty) {
-    PtyProgram& run = StartAtMenu(
-        test::ProfileLine("J\x81rgen", "Q9\x8E" "BC", "Transceiver of one hundred watts with an automatic tuner",
-                          "Yagi at 20 m above ground"));
+    PtyProgram& run = StartAtMenu(test::ProfileLine("J\x81rgen",
+                                                    "Q9\x8E"
+                                                    "BC",
+                                                    "Transceiver of one hundred watts with an automatic tuner",
+                                                    "Yagi at 20 m above ground"));
     ASSERT_NO_FATAL_FAILURE(StartBatch("12-VI-24", "7.074", "CW"));
     for (int contact = 1; contact <= 50; ++contact) {
         const std::string number = std::to_string(contact);
-        const std::string callsign = contact % 7 == 0 ? "\xC3\x96" "E" + number + "\xC3\x84X" : "Q" + number + "AB";
+        const std::string callsign = contact % 7 == 0 ? "\xC3\x96"
+                                                        "E" +
+                                                            number + "\xC3\x84X"
+                                                      : "Q" + number + "AB";
         const std::string report = contact % 10 == 3 ? "599 and a good strong signal with some QSB at times " + number
                                                      : std::to_string(50 + contact % 10) + "9";
         run.Send(ContactKeys(callsign, "1" + std::to_string(1000 + contact).substr(1), report,
