@@ -19,7 +19,8 @@ fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${QSL_FUZZ_BUILD_DIR:-$here/../build-fuzz}
-targets=(screen_image profile_file answer_rules line_editor key_decoder adif_reader station_settings glabels_templates)
+targets=(screen_image profile_file answer_rules line_editor key_decoder adif_reader station_settings glabels_templates
+    country_file)
 
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi

@@ -14,8 +14,10 @@ jobs=${QSL_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 # reads the screen back, libpng for the preview's pictures, CUPS for a cupsd
 # of the tests' own (with its client tools and the drivers of a queue that
 # has one), man for the manual pages, poppler's tools that read a PDF back,
-# and gLabels' templates.
-packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev cups man-db poppler-utils glabels-data)
+# gLabels' templates, the country files of Debian's hamradio-files, and
+# strace that shows which files a run opens.
+packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev cups man-db poppler-utils glabels-data
+          hamradio-files strace)
 tools/need-packages.sh "${packages[@]}"
 
 # CTest's report without a line for each test that passed, and without the

@@ -14,6 +14,7 @@
 
 #include "files/failure.h"
 #include "files/file_error.h"
+#include "files/station_path.h"
 
 namespace qsl {
 
@@ -40,12 +41,6 @@ pid_t TemporaryOwner(std::string_view name, std::string_view fileName) {
     };
     if (dash > 9 || !digits(name.substr(0, dash)) || !digits(name.substr(dash + 1))) return 0;
     return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
-}
-
-// The last part of `path`: the name the operator knows the file by.
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Creates a fresh temporary file beside `path`; returns its descriptor and
@@ -99,7 +94,7 @@ std::string ReplacedFile(const std::string& path) {
 // behind: those of a process that no longer runs. A process that runs (or
 // might: another user's) keeps its file.
 int RemoveStaleTemporaries(const std::string& path) {
-    const std::string fileName = NameOf(path);
+    const std::string fileName = FileNameOf(path);
     int removed = 0;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(DirectoryOf(path), error)) {
@@ -123,6 +118,8 @@ void SyncDirectoryOf(const std::string& path) {
         ::close(directory);
     }
 }
+
+FileRefused::FileRefused(const std::string& path, const char* why) : Failure(FileNameOf(path) + ": " + why) {}
 
 long FileOutput::Write(int fd, const char* data, std::size_t size) { return ::write(fd, data, size); }
 
@@ -164,7 +161,7 @@ void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutpu
 }
 
 OwnFile OpenOwnFile(const std::string& path, int flags, bool create) {
-    const auto refuse = [&path](const char* why) -> OwnFile { throw Failure(NameOf(path) + ": " + why); };
+    const auto refuse = [&path](const char* why) -> OwnFile { throw FileRefused(path, why); };
     for (int attempt = 0;; ++attempt) {
         OwnFile file;
         struct stat entry {};

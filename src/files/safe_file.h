@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/failure.h"
 #include "files/file_handle.h"
 
 namespace qsl {
@@ -46,15 +47,24 @@ struct OwnFile {
     struct stat status {};
 };
 
+// A file of the program's own that is refused for what stands in its
+// place: "NAME: not a plain file", "NAME: not your file". Its text names the
+// file itself.
+class FileRefused : public Failure {
+public:
+    FileRefused(const std::string& path, const char* why);
+};
+
 // Opens `path` with `flags` (O_RDONLY, O_RDWR, O_WRONLY | O_APPEND, ...),
 // but only a plain file, or a symbolic link to a plain file that belongs to
 // the link's owner: a file that nobody but its owner could have put there.
 // A missing file is made (mode 0644 less the umask) when `create` says so;
 // one without a write permission bit is not opened to be written, also for
 // root.
-// Throws Failure "NAME: not a plain file" (a device, named pipe, directory,
-// a link to one or a dangling link), "NAME: not your file" (a link to a file
-// of another owner), or the disk's message; NAME is the last part of `path`.
+// Throws FileRefused "NAME: not a plain file" (a device, named pipe,
+// directory, a link to one or a dangling link), "NAME: not your file" (a link
+// to a file of another owner), or the disk's message; NAME is the last part
+// of `path`.
 OwnFile OpenOwnFile(const std::string& path, int flags, bool create);
 
 // Appends `bytes` through `fd` (opened with O_APPEND) to a file that holds

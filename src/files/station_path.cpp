@@ -8,4 +8,9 @@ std::string StationPath(const std::string& directory, std::string_view name) {
     return directory + (directory.back() == '/' ? "" : "/") + std::string(name);
 }
 
+std::string FileNameOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace qsl

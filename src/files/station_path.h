@@ -12,4 +12,7 @@ namespace qsl {
 // or ".") gives `name` alone.
 std::string StationPath(const std::string& directory, std::string_view name);
 
+// The last part of `path`: the name the operator knows the file by.
+std::string FileNameOf(const std::string& path);
+
 }  // namespace qsl

@@ -67,7 +67,7 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
     } catch (const Failure& failure) {
         // Another program holds the lock: whatever it does, this run could
         // print the same labels again.
-        const bool busy = locked == nullptr && failure.what() == std::string(kJournalBusy);
+        const bool busy = locked == nullptr && dynamic_cast<const JournalBusy*>(&failure) != nullptr;
         if (!rules.printAnyway || busy) {
             if (claimed) NotPrinted({}, locked);
             throw;

@@ -59,27 +59,18 @@ std::string Unhex(std::string_view hex) {
     return out;
 }
 
-std::string NameOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A Failure of an operation on `path` as a JournalFailure: a text that
-// names the file itself keeps no path beside it.
-[[noreturn]] void Rethrow(const Failure& failure, const std::string& path) {
-    const std::string text = failure.what();
-    if (text.starts_with(NameOf(path) + ":")) throw JournalFailure(text, "");
-    throw JournalFailure(text, path);
-}
-
+// An operation on `path`, its Failure thrown as a JournalFailure: one
+// whose text names the file itself keeps no path beside it.
 template <typename Operation>
 auto OnFile(const std::string& path, Operation&& operation) {
     try {
         return operation();
     } catch (const JournalFailure&) {
         throw;
+    } catch (const FileRefused& refused) {
+        throw JournalFailure(refused.what(), "");
     } catch (const Failure& failure) {
-        Rethrow(failure, path);
+        throw JournalFailure(failure.what(), path);
     }
 }
 
@@ -455,8 +446,7 @@ Journal::Session Journal::Lock() {
     for (int attempt = 0;; ++attempt) {
         OwnFile lock = OnFile(path, [&] { return OpenOwnFile(path, O_RDWR, true); });
         if (lock.created) SyncDirectoryOf(path);
-        if (!OnFile(path, [&] { return WaitForLock(lock.handle.get()); }))
-            throw JournalFailure(std::string(kJournalBusy), path);
+        if (!OnFile(path, [&] { return WaitForLock(lock.handle.get()); })) throw JournalBusy(path);
         // A lock file put in the place of this one meanwhile is the lock.
         struct stat now {};
         if (::stat(path.c_str(), &now) == 0 && now.st_ino == lock.status.st_ino && now.st_dev == lock.status.st_dev) {
@@ -464,7 +454,7 @@ Journal::Session Journal::Lock() {
             session.Recover();
             return session;
         }
-        if (attempt == 10) throw JournalFailure(std::string(kJournalBusy), path);
+        if (attempt == 10) throw JournalBusy(path);
     }
 }
 
@@ -492,6 +482,18 @@ adif::File Journal::ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t 
     const off_t end = std::max<off_t>(from, static_cast<off_t>(read.endOfLastRecord));
     index.readTo_ = {true, file.status.st_dev, file.status.st_ino, end, TailHash(fd, end)};
     return read;
+}
+
+int Journal::RemoveStaleTemporaries() {
+    temporariesLookedFor_ = true;
+    std::string pending = PathOf(kPendingFile);
+    struct stat entry {};
+    if (::lstat(pending.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::canonical(pending, error);
+        if (!error) pending = target.string();
+    }
+    return qsl::RemoveStaleTemporaries(pending);
 }
 
 // ---- Session ----
@@ -550,14 +552,7 @@ void Journal::Session::Recover() {
         state_->intent.reset();
         WriteState(false);
     }
-    std::string pending = journal_->PathOf(kPendingFile);
-    struct stat entry {};
-    if (::lstat(pending.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-        std::error_code error;
-        const std::filesystem::path target = std::filesystem::canonical(pending, error);
-        if (!error) pending = target.string();
-    }
-    mended_.temporariesRemoved += RemoveStaleTemporaries(pending);
+    if (!journal_->temporariesLookedFor_) mended_.temporariesRemoved += journal_->RemoveStaleTemporaries();
 }
 
 void Journal::Session::FinishSettle(const Intent& intent) {
@@ -644,7 +639,7 @@ void Journal::Session::KeepRescueCopy() {
             journal_->options().notice(
                 std::string(kPendingFile) + ": " +
                 (state_->firstProblem.empty() ? "not as this program writes it" : state_->firstProblem) +
-                "; kept as it was in " + NameOf(copy));
+                "; kept as it was in " + FileNameOf(copy));
         }
         return;
     }

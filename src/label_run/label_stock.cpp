@@ -87,8 +87,9 @@ private:
 
 }  // namespace
 
-LabelStock LabelStock::Prepare(sheets::StationPages& pages, std::optional<std::string_view> name) {
-    sheets::StationSetup setup = pages.Prepare(name);
+LabelStock LabelStock::Prepare(sheets::StationPages& pages, std::optional<std::string_view> name,
+                               std::optional<sheets::StationPages::Offsets> offsets) {
+    sheets::StationSetup setup = pages.Prepare(name, offsets);
     // The one place that tells the strip from pages.
     if (setup.stock.kind == sheets::StockKind::Strip)
         return LabelStock(pages.directory(), std::move(setup), std::make_unique<StripEncoding>());
@@ -108,10 +109,5 @@ Document LabelStock::Encode(const LabelSet& labels, int startLabel, int stripCol
 Document LabelStock::AlignmentTest(int stripColumn) const { return encoding_->AlignmentTest(setup_, stripColumn); }
 
 int LabelStock::labelsPerSheet() const { return encoding_->LabelsPerSheet(setup_); }
-
-void LabelStock::SetOffsets(double xMm, double yMm) {
-    setup_.offsetXMm = xMm;
-    setup_.offsetYMm = yMm;
-}
 
 }  // namespace qsl

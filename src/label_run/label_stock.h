@@ -39,10 +39,11 @@ class Encoding;
 class LabelStock {
 public:
     // The station's stock as its settings stand now (qslprint.conf, read
-    // anew for each run), or the stock `name` for this run. Throws Failure
-    // as StationPages::Prepare does. A stock on pages loads the page
-    // library; the strip never does.
-    static LabelStock Prepare(sheets::StationPages& pages, std::optional<std::string_view> name = std::nullopt);
+    // anew for each run), or the stock `name` for this run, at the settings'
+    // offsets or `offsets`. Throws Failure as StationPages::Prepare does. A
+    // stock on pages loads the page library; the strip never does.
+    static LabelStock Prepare(sheets::StationPages& pages, std::optional<std::string_view> name = std::nullopt,
+                              std::optional<sheets::StationPages::Offsets> offsets = std::nullopt);
     ~LabelStock();
     LabelStock(LabelStock&&) noexcept;
     LabelStock& operator=(LabelStock&&) noexcept;
@@ -59,10 +60,8 @@ public:
     // Labels on one sheet: the positions a run starts from; 0 on the strip,
     // which has no next free label, no offsets and no tables.
     int labelsPerSheet() const;
-    // The setup: the stock, its name for messages, the offsets (which a run
-    // may set for itself).
+    // The setup: the stock, its name for messages, the offsets.
     const sheets::StationSetup& setup() const { return setup_; }
-    void SetOffsets(double xMm, double yMm);
     // The station directory, where the sheet's next free label is kept.
     const std::string& directory() const { return directory_; }
 

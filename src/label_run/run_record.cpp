@@ -55,20 +55,22 @@ void MoveNextLabel(RunClaim& claim, const Document& document, const LabelStock& 
 
 }  // namespace
 
-void Record(RunClaim& claim, const Delivery& delivery, const Document& document, const LabelStock& stock) {
+void Record(RunClaim& claim, const Delivery& delivery, const Document& document, const LabelStock& stock,
+            SheetUse sheet) {
     if (delivery.failure) {
         // Nothing more prints, unless a job that may still print keeps the
         // contacts under its tag.
         claim.NotPrinted(delivery.job);
         throw PrinterFailure(*delivery.failure, delivery.reason);
     }
+    const bool moves = sheet == SheetUse::StationSheet;
     try {
         claim.Printed(delivery.end == JobEnd::Queued ? delivery.job : std::string());
     } catch (const Failure&) {
-        MoveNextLabel(claim, document, stock);
+        if (moves) MoveNextLabel(claim, document, stock);
         throw;
     }
-    MoveNextLabel(claim, document, stock);
+    if (moves) MoveNextLabel(claim, document, stock);
 }
 
 AskJob AskPrinter(std::chrono::milliseconds wait) {

@@ -65,13 +65,19 @@ int NextFreeLabel(RunClaim& claim, const LabelStock& stock);
 // The same without a claim, for a run that records nothing.
 int NextFreeLabel(const LabelStock& stock);
 
+// Whose labels a run used: those of the sheet in the station's printer, or
+// none of the station's (a run written to a file for later).
+enum class SheetUse { StationSheet, None };
+
 // Records the run as the delivery went: a run the printer did not take
 // lets its claim go (a job that may still print keeps it) and throws
 // PrinterFailure; a run it took is recorded (or left to its open job), and
-// the sheet's next free label moves on past the labels it used. Throws what
-// the claim throws when its record cannot be written yet (the next free
-// label is kept all the same), and NextLabelNotKept.
-void Record(RunClaim& claim, const Delivery& delivery, const Document& document, const LabelStock& stock);
+// with SheetUse::StationSheet the sheet's next free label moves on past the
+// labels it used. Throws what the claim throws when its record cannot be
+// written yet (the next free label is kept all the same), and
+// NextLabelNotKept.
+void Record(RunClaim& claim, const Delivery& delivery, const Document& document, const LabelStock& stock,
+            SheetUse sheet = SheetUse::StationSheet);
 
 // The journal's question about a print job (JobFate, by its tag) answered
 // from the printer's side, each wait for the CUPS server bounded by `wait`.

@@ -19,10 +19,13 @@
 
 namespace qsl {
 
+// The station directory's entry for its printer.
+inline constexpr const char* kPrinterEntryName = "LPT1";
+
 // The printer candidates of the station in `stationDirectory`, in the order
 // they are tried.
 inline std::vector<std::string> StationPrinters(const std::string& stationDirectory = ".") {
-    return {StationPath(stationDirectory, "LPT1"), "/dev/lp0", "/dev/usb/lp0"};
+    return {StationPath(stationDirectory, kPrinterEntryName), "/dev/lp0", "/dev/usb/lp0"};
 }
 
 class StationPrinter : public PrinterDevice {

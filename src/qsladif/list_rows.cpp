@@ -14,9 +14,11 @@
 #include "adif/qso_fields.h"
 #include "adif/text.h"
 #include "cli/standard_options.h"
+#include "countries/card_route.h"
 #include "files/failure.h"
 #include "journal/contact_adif.h"
 #include "qsladif/selection.h"
+#include "qsladif/sort_order.h"
 #include "text/cp437.h"
 
 namespace qsl::qsladif {
@@ -24,7 +26,7 @@ namespace qsl::qsladif {
 namespace {
 
 constexpr std::string_view kListHeading =
-    "DATE        TIME  CALL        BAND    FREQ        MODE    RST   QSL_SENT  PRINTED\n";
+    "DATE        TIME  CALL        COUNTRY VIA         BAND    FREQ        MODE    RST   QSL_SENT  PRINTED\n";
 
 // Appends a value as it shows on a terminal: as the label would print it,
 // in UTF-8, and padded with blanks to `width` characters (at least one
@@ -156,8 +158,9 @@ void AppendColumns(Rows& rows, std::span<const Column> columns) {
 }
 
 // A row of --list, for the fields picked of a record that printed on
-// `printed`, if it did.
-void AppendPickedRow(Rows& out, const PickedFields& record, const std::optional<adif::Date>& printed) {
+// `printed`, if it did; its card's route by `countries`, if any.
+void AppendPickedRow(Rows& out, const PickedFields& record, const std::optional<adif::Date>& printed,
+                     const countries::CountryFile* countries) {
     std::string_view date = record.Value(kQsoDate);
     char dashed[10];  // the date as YYYY-MM-DD
     if (adif::ParseAdifDate(date)) {
@@ -176,15 +179,21 @@ void AppendPickedRow(Rows& out, const PickedFields& record, const std::optional<
     const std::string_view submode = record.Value(kSubmode);
     std::string printedOn;
     if (printed) printedOn = printed->year > 0 ? FormatDate(*printed, "YYYY-MM-DD") : "yes";
-    const std::array<Column, 9> columns = {{{date, 12},
-                                            {record.Value(kTimeOn).substr(0, 4), 6},
-                                            {record.Value(kCall), 12},
-                                            {band, 8},
-                                            {record.Value(kFreq), 12},
-                                            {submode.empty() ? record.Value(kMode) : submode, 8},
-                                            {record.Value(kRstSent), 6},
-                                            {record.Value(kQslSent), printedOn.empty() ? 0u : 10u},
-                                            {printedOn, 0}}};
+    const countries::CardRoute route =
+        countries::RouteOf({record.Value(kCall), record.Value(kQslVia), record.Value(kDxcc)}, countries);
+    const std::string_view country = route.country != nullptr ? std::string_view(route.country->prefix) : "";
+    const std::string_view via = route.viaManager ? std::string_view(route.call) : "";
+    const std::array<Column, 11> columns = {{{date, 12},
+                                             {record.Value(kTimeOn).substr(0, 4), 6},
+                                             {record.Value(kCall), 12},
+                                             {country, 8},
+                                             {via, 12},
+                                             {band, 8},
+                                             {record.Value(kFreq), 12},
+                                             {submode.empty() ? record.Value(kMode) : submode, 8},
+                                             {record.Value(kRstSent), 6},
+                                             {record.Value(kQslSent), printedOn.empty() ? 0u : 10u},
+                                             {printedOn, 0}}};
     AppendColumns(out, columns);
 }
 
@@ -193,7 +202,8 @@ constexpr std::size_t kRowsWritten = 1 << 20;
 
 }  // namespace
 
-int ListLogs(const Options& options, const PrintedIndex& printed, std::ostream& out, std::ostream& err) {
+int ListLogs(const Options& options, const PrintedIndex& printed, const countries::CountryFile* countries,
+             std::ostream& out, std::ostream& err) {
     // The heading comes with the first row, or at the end of a read that
     // went through: a log that cannot be read at all shows nothing.
     Rows rows;
@@ -206,18 +216,37 @@ int ListLogs(const Options& options, const PrintedIndex& printed, std::ostream& 
     };
     LeftOutOfLogs leftOut;
     std::size_t listed = 0;
-    try {
+    if (options.sort != SortOrder::Log) {
+        // Sorted: every record kept, and its row made once all are in.
+        std::vector<adif::Record> records;
         ReadLogs(
             options, err,
-            [&](const adif::RecordView& record, const PickedFields& picked) {
-                ++listed;
-                AppendPickedRow(rows, picked, printed.Printed(record));
-                if (rows.size() >= kRowsWritten) write();
-            },
-            leftOut);
-    } catch (const Failure&) {
-        if (!rows.empty()) write();
-        throw;
+            [&records](const adif::RecordView& record, const PickedFields&) { records.emplace_back(record); }, leftOut);
+        SortRecords(records, options.sort, countries);
+        adif::FieldPicker::Memo memo;
+        adif::RecordFields fields;
+        for (const adif::Record& record : records) {
+            fields.Clear();
+            for (const adif::FieldView field : record.fields()) fields.Add(field);
+            const adif::RecordView view(fields);
+            AppendPickedRow(rows, PickedFields(view, memo), printed.Printed(view), countries);
+            if (rows.size() >= kRowsWritten) write();
+        }
+        listed = records.size();
+    } else {
+        try {
+            ReadLogs(
+                options, err,
+                [&](const adif::RecordView& record, const PickedFields& picked) {
+                    ++listed;
+                    AppendPickedRow(rows, picked, printed.Printed(record), countries);
+                    if (rows.size() >= kRowsWritten) write();
+                },
+                leftOut);
+        } catch (const Failure&) {
+            if (!rows.empty()) write();
+            throw;
+        }
     }
     write();
     TellLeftOutOfLogs(leftOut, err);

@@ -10,12 +10,16 @@
 #include <string_view>
 
 #include "adif/text.h"
+#include "build_info.h"
 #include "cli/standard_options.h"
 #include "files/file_identity.h"
 #include "files/station_path.h"
 #include "journal/station_journal.h"
+#include "picture_names.h"
+#include "printer/station_printer.h"
 #include "sheets/next_label.h"
 #include "sheets/station_settings.h"
+#include "station/profile_file.h"
 
 namespace qsl::qsladif {
 
@@ -42,18 +46,30 @@ const char* const kUsage =
     "                      Y, N, R, Q, I, and none for a record without it\n"
     "                      (default none,R,Q). N is \"do not send\", but many\n"
     "                      logs write it for \"not sent yet\": --sent N takes those\n"
+    "  --route LIST        contacts whose QSL_SENT_VIA is one of LIST, by commas:\n"
+    "                      B (bureau), D (direct), E (electronic), M (manager),\n"
+    "                      and none for a record without it (default: all but E)\n"
+    "  --route-sent X      the route the run sends by, written as QSL_SENT_VIA\n"
+    "                      into PRINTED.ADI: B, D or M (default: the route of\n"
+    "                      the station's qslprint.conf, else B)\n"
     "  --all               every contact, whatever its QSL_SENT, and those\n"
     "                      printed already too (as --reprint)\n"
     "  --reprint           also contacts that stand in PRINTED.ADI already;\n"
     "                      they get no second record there\n"
-    "  --list              show the selected contacts as a table, with the day\n"
-    "                      each printed if it did, and print nothing\n"
+    "  --list              show the selected contacts as a table, with the\n"
+    "                      country and the QSL manager each card goes to and\n"
+    "                      the day each printed if it did, and print nothing\n"
     "  --date-format FMT   the date on the label from QSO_DATE: DD, MM, MON,\n"
     "                      ROMAN, YYYY and YY stand for its parts (default\n"
     "                      DD-MON-YYYY: 21-DEC-2026); without it, a contact\n"
     "                      keyed in qslprint shows its date as typed\n"
     "  --sort call|date    by callsign (as a QSL bureau wants them) or by date;\n"
     "                      by default in the order of the logs\n"
+    "  --sort bureau       in bundles by the country the card goes to (the QSL\n"
+    "                      manager's, else the station's), by the primary\n"
+    "                      prefix; in each by the call it goes to; a line a\n"
+    "                      bundle at the end\n"
+    "  --cty               say which country file (cty.dat) is used, and leave\n"
     "\n"
     "On sheets or rolls (the stock of the station's qslprint.conf, or --stock)\n"
     "a run is one PDF, which starts at the next free label of the sheet in the\n"
@@ -80,19 +96,38 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// The station's own files, which no -o may overwrite.
-constexpr std::array<std::string_view, 6> kStationFiles = {
-    "INFO.DTA", kPendingFile, kPrintedFile, kJournalLockFile, sheets::kSettingsFileName, sheets::kNextLabelFile};
+// The files that the station in `station` reads, which no -o may overwrite:
+// its profile, its journal, its settings and next free label, its printer,
+// and the screen pictures, its own and the installed ones.
+std::vector<std::pair<std::string, std::string>> StationFiles(const std::string& station) {
+    std::vector<std::pair<std::string, std::string>> files;  // its name, its path
+    for (std::string_view name :
+         {std::string_view(kProfileFileName), kPendingFile, kPrintedFile, kJournalLockFile, sheets::kSettingsFileName,
+          sheets::kNextLabelFile, std::string_view(kPrinterEntryName)})
+        files.emplace_back(name, StationPath(station, name));
+    for (const char* picture : pictures::kAll) {
+        files.emplace_back(picture, StationPath(station, picture));
+        files.emplace_back(picture, StationPath(build::kPictureDirectory, picture));
+    }
+    return files;
+}
 
-// The values of --sent: "N" or "none,R,Q", in any case.
-std::vector<std::string> ParseSent(const std::string& list) {
+// The values of a list of letters by commas, in any case: --sent "N" or
+// "none,R,Q" of the QSL_SENT letters `letters`, --route "B,none".
+std::vector<std::string> ParseLetters(const std::string& list, std::string_view letters, const std::string& option,
+                                      const std::string& field) {
     std::vector<std::string> values;
     for (std::size_t start = 0;;) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
         const std::string item = Upper(list.substr(start, comma - start));
         if (item == "NONE") values.emplace_back();
-        else if (item == "Y" || item == "N" || item == "R" || item == "Q" || item == "I") values.push_back(item);
-        else throw UsageError("--sent: not a QSL_SENT value: \"" + item + "\" (Y, N, R, Q, I or none)");
+        else if (item.size() == 1 && letters.find(item[0]) != std::string_view::npos) values.push_back(item);
+        else {
+            std::string shown;
+            for (const char letter : letters) shown += std::string(1, letter) + ", ";
+            throw UsageError(option + ": not a " + field + " value: \"" + item + "\" (" +
+                             shown.substr(0, shown.size() - 2) + " or none)");
+        }
         if (comma == list.size()) return values;
         start = comma + 1;
     }
@@ -151,6 +186,7 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--reprint") flag(options.reprint);
         else if (arg == "--group") flag(options.label.group);
         else if (arg == "--list-stocks") flag(options.listStocks);
+        else if (arg == "--cty") flag(options.showCountryFile);
         else if (arg == "--stock") {
             options.stock = value();
             if (options.stock->empty()) throw UsageError("--stock needs a stock's name (--list-stocks)");
@@ -169,7 +205,8 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
             const std::string order = Lower(value());
             if (order == "call") options.sort = SortOrder::Call;
             else if (order == "date") options.sort = SortOrder::Date;
-            else throw UsageError("--sort: call or date, not " + order);
+            else if (order == "bureau") options.sort = SortOrder::Bureau;
+            else throw UsageError("--sort: call, date or bureau, not " + order);
         } else if (arg == "--station") options.station = value();
         else if (arg == "-o" || arg == "--output") options.output = value();
         else if (arg == "--since") options.since = date();
@@ -177,15 +214,21 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--call") options.calls.push_back(Upper(value()));
         else if (arg == "--band") options.band = Lower(value());
         else if (arg == "--mode") options.mode = Upper(value());
-        else if (arg == "--sent") options.sent = ParseSent(value());
-        else if (arg == "--date-format") {
+        else if (arg == "--sent") options.sent = ParseLetters(value(), "YNRQI", arg, "QSL_SENT");
+        else if (arg == "--route") options.routes = ParseLetters(value(), "BDEM", arg, "QSL_SENT_VIA");
+        else if (arg == "--route-sent") {
+            const std::string route = Upper(value());
+            if (route != "B" && route != "D" && route != "M")
+                throw UsageError("--route-sent: B (bureau), D (direct) or M (manager), not " + route);
+            options.routeSent = route;
+        } else if (arg == "--date-format") {
             options.label.dateFormat = ParseDateFormat(value());
             options.label.reformatDate = true;
         } else {
             throw UsageError("unknown option " + arg + " (qsladif --help lists them)");
         }
     }
-    if (options.help || options.version || options.listStocks) return options;
+    if (options.help || options.version || options.listStocks || options.showCountryFile) return options;
     if (options.files.empty()) throw UsageError("no ADIF file named (qsladif --help)");
     if (options.station.empty()) throw UsageError("--station needs a directory");
     if (options.output && options.output->empty()) throw UsageError("-o needs a file");
@@ -204,9 +247,9 @@ void RefuseOverwrite(const Options& options) {
         if ((name == "-" ? IdentityOfDescriptor(STDIN_FILENO) : IdentityOfPath(name)) == output)
             throw UsageError(refused + "is an input file, not overwritten");
     }
-    for (std::string_view name : kStationFiles) {
-        if (IdentityOfPath(StationPath(options.station, name)) == output)
-            throw UsageError(refused + "is the station's " + std::string(name) + ", not overwritten");
+    for (const auto& [name, path] : StationFiles(options.station)) {
+        if (IdentityOfPath(path) == output)
+            throw UsageError(refused + "is the station's " + name + ", not overwritten");
     }
 }
 

@@ -25,6 +25,10 @@ struct Options {
     // --sent: the QSL_SENT values taken, upper case, "" for a record without
     // one; unset, kDefaultSent (qsladif/selection.h).
     std::optional<std::vector<std::string>> sent;
+    // --route: the QSL_SENT_VIA values taken (B, D, E, M; "" for a record
+    // without one); unset, every one but E (electronic).
+    std::optional<std::vector<std::string>> routes;
+    std::optional<std::string> routeSent;  // --route-sent: B, D or M, in place of the settings' route
     bool list = false;
     bool mark = false;     // --mark: record a run written with -o as printed
     bool reprint = false;  // --reprint: print contacts that stand in PRINTED.ADI already
@@ -33,8 +37,9 @@ struct Options {
     std::optional<std::string> stock;                 // --stock: in place of the station's
     std::optional<int> start;                         // --start: the first label used on the sheet
     std::optional<std::pair<double, double>> offset;  // --offset X,Y in mm: in place of the station's
-    SortOrder sort = SortOrder::Log;                  // --sort call|date
+    SortOrder sort = SortOrder::Log;                  // --sort call|date|bureau
     bool listStocks = false;                          // --list-stocks
+    bool showCountryFile = false;                     // --cty
     bool help = false;
     bool version = false;
 };
@@ -46,8 +51,9 @@ extern const char* const kUsage;
 // one. `currentYear` places a two-digit year of --since and --until.
 Options ParseOptions(const std::vector<std::string>& args, int currentYear);
 
-// Refuses an -o that names one of the input files or one of the station's
-// own files (compared as files, so a link or another name of one is caught):
+// Refuses an -o that names one of the input files or one of the files that
+// the station reads (compared as files, so a link or another name of one is
+// caught):
 // throws UsageError with the message. An output that is not
 // there yet is fine.
 void RefuseOverwrite(const Options& options);

@@ -19,8 +19,11 @@
 #include "label_run/run_record.h"
 #include "printer/printer_device.h"
 #include "printer/station_printer.h"
+#include "qsladif/bureau_order.h"
+#include "qsladif/card_routes.h"
 #include "qsladif/selection.h"
 #include "qsladif/sort_order.h"
+#include "sheets/station_settings.h"
 #include "station/profile_file.h"
 
 namespace qsl::qsladif {
@@ -88,19 +91,34 @@ private:
     std::ostream& out_;
 };
 
+// A run encoded for the stock, and the record each of its labels starts
+// with.
+struct RunDocument {
+    Document document;
+    std::vector<std::size_t> labelStarts;
+};
+
 // The run's labels encoded for the stock, from the first sheet's label
 // `start`; the labels cut short are told.
-Document Encoded(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options,
-                 const LabelStock& stock, int start, std::ostream& err) {
+RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options,
+                    const LabelStock& stock, int start, std::ostream& err) {
     const LabelSet labels = Compose(records, profile, options.label);
-    Document document = stock.Encode(labels, start);
-    for (const std::size_t cut : document.cut) {
+    RunDocument run{stock.Encode(labels, start), {}};
+    for (const std::size_t cut : run.document.cut) {
         const std::vector<std::size_t>& contacts = labels.contacts[cut];
         err << "qsladif: " << ContactName(records[contacts.front()])
             << (contacts.size() > 1 ? " and " + std::to_string(contacts.size() - 1) + " more" : "")
             << ": a line of the label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
     }
-    return document;
+    for (const std::vector<std::size_t>& contacts : labels.contacts) run.labelStarts.push_back(contacts.front());
+    return run;
+}
+
+// Where a run starts on the first sheet: at --start, else at the station's
+// next free label (read under the run's lock when it has one).
+int StartLabel(const Options& options, const LabelStock& stock, RunClaim* claim) {
+    if (options.start.value_or(0) > 0) return *options.start;
+    return claim != nullptr ? NextFreeLabel(*claim, stock) : NextFreeLabel(stock);
 }
 
 std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
@@ -114,10 +132,17 @@ std::string PrinterFailureText(const PrinterFailure& failure) {
     return reason.empty() || reason == message ? message : message + ": " + reason;
 }
 
+// The bundles of a run in the bureau's order (`bureau`, the country file
+// it was sorted by), told at its end.
+void TellRunBundles(const countries::CountryFile* bureau, const std::vector<adif::Record>& records,
+                    const RunDocument& run, std::ostream& err) {
+    if (bureau != nullptr) TellBundles(BundlesOf(records, run.labelStarts, *bureau, false), err);
+}
+
 // -o without --mark: the bytes of the run that would print, with nothing
 // claimed and nothing recorded.
 int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
-                  const LabelStock& stock, std::ostream& out, std::ostream& err) {
+                  const LabelStock& stock, const countries::CountryFile* bureau, std::ostream& out, std::ostream& err) {
     const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
     LogChoice choice(&printed, options.reprint || options.all);
     JournalRun::LeftOut leftOut;
@@ -133,24 +158,31 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
         err << "qsladif: no contact left to print, nothing written\n";
         return 0;
     }
-    const int start = options.start.value_or(0) > 0 ? *options.start : NextFreeLabel(stock);
+    const RunDocument run = Encoded(records, profile, options, stock, StartLabel(options, stock, nullptr), err);
     OutputFile output(*options.output, out);
-    const Delivery delivery = Deliver(Encoded(records, profile, options, stock, start, err), output);
+    const Delivery delivery = Deliver(run.document, output);
     if (delivery.failure) throw *delivery.failure;
     err << "qsladif: " << Labels(records.size()) << " written\n";
+    TellRunBundles(bureau, records, run, err);
     return 0;
 }
 
 // A run that prints (or writes with --mark): the contacts are claimed in
 // the journal before the first byte, and recorded once they printed.
 int PrintAndRecord(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
-                   const LabelStock& stock, std::ostream& out, std::ostream& err) {
+                   const LabelStock& stock, const countries::CountryFile* bureau, std::ostream& out,
+                   std::ostream& err) {
     Journal journal = StationJournal(options, err);
     JournalRun::Rules rules;
     rules.checkPrinted = true;
     rules.reprint = options.reprint || options.all;
+    // Each record says in PRINTED.ADI which way its card went.
+    const std::string route = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
     std::vector<JournalRun::Contact> contacts;
-    for (const adif::Record& record : selected) contacts.push_back({record, JournalRun::From::Log});
+    for (adif::Record record : selected) {
+        record.Set("QSL_SENT_VIA", route);
+        contacts.push_back({std::move(record), JournalRun::From::Log});
+    }
     std::optional<JournalRun> claimed;
     try {
         // PRINTED.ADI is read before the lock: under it, only what others
@@ -161,30 +193,30 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     } catch (const JournalFailure& failure) {
         throw Failure(JournalText(failure) + ", nothing printed");
     }
-    JournalRun& run = *claimed;
-    TellLeftOut(run.leftOut(), err);
-    if (run.records().empty()) {
+    JournalRun& claim = *claimed;
+    TellLeftOut(claim.leftOut(), err);
+    if (claim.records().empty()) {
         err << "qsladif: no contact left to print, nothing printed\n";
         return 0;
     }
-    const std::size_t count = run.records().size();
+    const std::size_t count = claim.records().size();
     const char* const done = options.output ? " written" : " printed";
 
-    Document document;
+    RunDocument run;
     try {
-        const int start = options.start.value_or(0) > 0 ? *options.start : NextFreeLabel(run, stock);
-        document = Encoded(run.records(), profile, options, stock, start, err);
+        run = Encoded(claim.records(), profile, options, stock, StartLabel(options, stock, &claim), err);
     } catch (const Failure&) {
-        run.NotPrinted({});
+        claim.NotPrinted({});
         throw;
     }
     std::optional<OutputFile> output;
     std::optional<StationPrinter> station;
     PrinterDevice& printer = options.output ? static_cast<PrinterDevice&>(output.emplace(*options.output, out))
                                             : station.emplace(StationPrinters(options.station), kPrinterWait);
-    const Delivery delivery = Deliver(document, printer, &run);
+    const Delivery delivery = Deliver(run.document, printer, &claim);
     try {
-        Record(run, delivery, document, stock);
+        // A run written to a file takes no labels off the station's sheet.
+        Record(claim, delivery, run.document, stock, options.output ? SheetUse::None : SheetUse::StationSheet);
     } catch (const PrinterFailure& failure) {
         throw Failure((options.output ? "" : "printer: ") + PrinterFailureText(failure));
     } catch (const NextLabelNotKept& failure) {
@@ -195,9 +227,10 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     if (delivery.end == JobEnd::Queued) {
         err << "qsladif: " << Labels(count) << " sent to " << delivery.job
             << ", still printing: recorded as printed once CUPS says they are\n";
-        return 0;
+    } else {
+        err << "qsladif: " << Labels(count) << done << "\n";
     }
-    err << "qsladif: " << Labels(count) << done << "\n";
+    TellRunBundles(bureau, claim.records(), run, err);
     return 0;
 }
 // Refuses the options that the stock cannot take: UsageError.
@@ -219,7 +252,7 @@ void RefuseForStock(const Options& options, const LabelStock& stock) {
 
 // The station's INFO.DTA; a failure is told after its name.
 StationProfile LoadStationProfile(const Options& options) {
-    const std::string path = StationPath(options.station, "INFO.DTA");
+    const std::string path = StationPath(options.station, kProfileFileName);
     StationProfile profile;
     try {
         LoadProfile(profile, path);
@@ -232,15 +265,18 @@ StationProfile LoadStationProfile(const Options& options) {
 // The stock the run prints on, as the command line shapes it: UsageError
 // for an option the stock cannot take.
 LabelStock PrepareStock(const Options& options, sheets::StationPages& pages) {
-    LabelStock stock = LabelStock::Prepare(pages, options.stock);
+    LabelStock stock = LabelStock::Prepare(pages, options.stock, options.offset);
     RefuseForStock(options, stock);
-    if (options.offset) stock.SetOffsets(options.offset->first, options.offset->second);
     return stock;
 }
 
 }  // namespace
 
 int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostream& out, std::ostream& err) {
+    // The country file is read whole before a log is: a bad one stops a
+    // bureau run before anything prints.
+    std::optional<countries::StationCountries> countries;
+    if (options.sort == SortOrder::Bureau) countries = NeedStationCountries(options, "--sort bureau");
     std::vector<adif::Record> selected = SelectContacts(options, err);
     if (selected.empty()) {
         err << "qsladif: no contact selected, nothing printed\n";
@@ -248,9 +284,10 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     }
     const StationProfile profile = LoadStationProfile(options);
     const LabelStock stock = PrepareStock(options, pages);
-    SortRecords(selected, options.sort);
-    if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, out, err);
-    return PrintAndRecord(options, selected, profile, stock, out, err);
+    const countries::CountryFile* bureau = countries ? &countries->countries : nullptr;
+    SortRecords(selected, options.sort, bureau);
+    if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, bureau, out, err);
+    return PrintAndRecord(options, selected, profile, stock, bureau, out, err);
 }
 
 }  // namespace qsl::qsladif

@@ -4,6 +4,7 @@
 #include "cli/standard_options.h"
 #include "files/failure.h"
 #include "journal/station_journal.h"
+#include "qsladif/card_routes.h"
 #include "qsladif/list_rows.h"
 #include "qsladif/options.h"
 #include "qsladif/print_run.h"
@@ -26,12 +27,17 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (options.help || options.version)
         return AnswerStandardOption(options.help ? StandardOption::Help : StandardOption::Version, kUsage, "qsladif",
                                     out, err);
+    if (options.showCountryFile) return ShowCountryFile(options, out, err);
     sheets::StationPages pages(options.station);
     if (options.listStocks) {
         out << pages.library().ListStocks(pages.templates());
         return EndStandardOutput(out, err, "qsladif");
     }
-    if (options.list) return ListLogs(options, StationJournal(options, err).IndexPrinted(), out, err);
+    if (options.list) {
+        const std::optional<countries::StationCountries> countries = ListCountries(options, err);
+        return ListLogs(options, StationJournal(options, err).IndexPrinted(),
+                        countries ? &countries->countries : nullptr, out, err);
+    }
     return PrintSelected(options, pages, out, err);
 }
 

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "adif/qso_fields.h"
+#include "qsladif/card_routes.h"
 
 namespace qsl::qsladif {
 
@@ -26,10 +29,14 @@ std::string When(const adif::Record& record) {
 
 }  // namespace
 
-void SortRecords(std::vector<adif::Record>& records, SortOrder order) {
+void SortRecords(std::vector<adif::Record>& records, SortOrder order, const countries::CountryFile* countries) {
     if (order == SortOrder::Log) return;
+    if (order == SortOrder::Bureau && countries == nullptr)
+        throw std::logic_error("the bureau's order without a country file");
     // Decorated once: the keys are not made again at each comparison.
     struct Keyed {
+        std::uint32_t bundle;
+        std::string route;
         std::string call;
         bool dated;
         std::string when;
@@ -38,11 +45,20 @@ void SortRecords(std::vector<adif::Record>& records, SortOrder order) {
     std::vector<Keyed> keys;
     keys.reserve(records.size());
     for (std::size_t at = 0; at < records.size(); ++at) {
-        const std::string when = When(records[at]);
-        keys.push_back(
-            {order == SortOrder::Call ? Upper(records[at].Get("CALL")) : std::string(), !when.empty(), when, at});
+        const adif::Record& record = records[at];
+        Keyed key{0, {}, {}, false, When(record), at};
+        key.dated = !key.when.empty();
+        if (order != SortOrder::Date) key.call = Upper(record.Get("CALL"));
+        if (order == SortOrder::Bureau) {
+            countries::CardRoute route = RouteOfRecord(record, countries);
+            key.bundle = countries->BundleOrder(route.country);
+            key.route = std::move(route.call);
+        }
+        keys.push_back(std::move(key));
     }
     std::stable_sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.bundle != b.bundle) return a.bundle < b.bundle;
+        if (a.route != b.route) return a.route < b.route;
         if (a.call != b.call) return a.call < b.call;
         if (a.dated != b.dated) return a.dated;
         return a.when < b.when;

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "text/decimal.h"
 #include "text/utf8.h"
 
 namespace qsl::preview {
@@ -12,15 +12,7 @@ namespace qsl::preview {
 namespace {
 
 // A number as SVG wants it: at most three decimals, no trailing zeros.
-std::string Num(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", value);
-    std::string out = text;
-    while (out.back() == '0') out.pop_back();
-    if (out.back() == '.') out.pop_back();
-    if (out == "-0") out = "0";
-    return out;
-}
+std::string Num(double value) { return ShortDecimal(value, 3); }
 
 void AppendEscaped(std::string& out, char32_t glyph) {
     switch (glyph) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "screens/first_run_setup.h"
 #include "text/color.h"
@@ -25,7 +26,17 @@ void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
     screen.Beep();
     console.MoveCursor(25, 1);
     console.SetColor(kWhite, kRed);
-    console.WriteText(std::string(failure.what()) + " - press any key");
+    // A message longer than the row (a long stock name, say) is shortened
+    // to it, so that it neither wraps nor scrolls the screen.
+    static constexpr std::string_view kPressAnyKey = " - press any key";
+    static constexpr std::string_view kShortened = "...";
+    std::string message = failure.what();
+    constexpr std::size_t kRoom = static_cast<std::size_t>(kColumns) - 1 - kPressAnyKey.size();
+    if (message.size() > kRoom) {
+        message.resize(message.find_last_not_of(' ', kRoom - kShortened.size() - 1) + 1);
+        message += kShortened;
+    }
+    console.WriteText(message + std::string(kPressAnyKey));
     console.WaitForKey();
     screen.SetAttribute(attribute);
 }

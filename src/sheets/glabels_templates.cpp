@@ -324,9 +324,14 @@ std::optional<Stock> StockOf(const TemplateEntry& named, const TemplateEntry& pr
         problem = "the page has no width or height";
         return std::nullopt;
     }
-    // A page of one label of its own size is a label of a roll.
+    // A page of one label of its own size is a label of a roll. It is drawn
+    // along its length, as the built-in rolls are, whichever way round the
+    // template gives it: a page as wide as the label is long.
     stock.kind = StockKind::Sheet;
-    if (LabelsPerPage(stock) == 1 && product.paper == "Other") stock.kind = StockKind::Roll;
+    if (LabelsPerPage(stock) == 1 && product.paper == "Other") {
+        stock.kind = StockKind::Roll;
+        if (stock.labelHeight > stock.labelWidth) TurnPage(stock);
+    }
     return stock;
 }
 

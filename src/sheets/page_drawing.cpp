@@ -12,6 +12,8 @@
 
 #include "build_info.h"
 #include "files/failure.h"
+#include "text/decimal.h"
+#include "text/utf8.h"
 
 namespace qsl::sheets {
 
@@ -26,6 +28,22 @@ constexpr double kColumnGap = 0.8;    // between the columns of a table, in ems
 // A hair under the computed size, so that a line scaled to fit exactly is not
 // cut by the rounding of pango's units.
 constexpr double kFitSlack = 0.998;
+// What a table's column has to spare beyond its widest cell, in points: the
+// sum of a cell's rounded glyph advances may pass its scaled width by a few
+// of pango's units.
+constexpr double kCellSlack = 0.05;
+
+// The part of a line or cell that is laid out (kLongestLabelLine); `cut` is
+// set when that leaves something out.
+std::string_view Bounded(std::string_view text, bool& cut) {
+    const std::string_view kept = utf8::Prefix(text, kLongestLabelLine);
+    if (kept.size() < text.size()) cut = true;
+    return kept;
+}
+std::string_view Bounded(std::string_view text) {
+    bool cut = false;
+    return Bounded(text, cut);
+}
 
 // The fonts, and the measuring and setting of one line of text.
 class Typesetter {
@@ -153,6 +171,7 @@ struct LabelSetting {
     bool titles = true;                          // the column titles have room
     int rowsPerLabel = 0;
     bool cut = false;
+    bool tableTooWide = false;  // the table does not go across even at the smallest size
 };
 
 bool IsHeading(const PageLine& line) { return line.heading; }
@@ -172,34 +191,46 @@ double LinesHeight(const Typesetter& type, const LabelSetting& setting, bool tab
     return height;
 }
 
+// What decides a label's sizes, measured once at the reference size: the
+// widest body line, the widest heading, and each column of its table as wide
+// as its widest cell or title.
+struct LabelMeasure {
+    double widestBody = 0, widestHeading = 0;
+    std::vector<double> columns;
+};
+
 class LabelSetter {
 public:
     LabelSetter(Typesetter& type, double width, double height) : type_(type), width_(width), height_(height) {}
 
-    LabelSetting Fit(const PageLabel& label) {
+    LabelMeasure Measure(const PageLabel& label) {
+        LabelMeasure measure;
+        for (const std::vector<PageLine>* lines : {&label.lines, &label.closing})
+            for (const PageLine& line : *lines) {
+                double& widest = IsHeading(line) ? measure.widestHeading : measure.widestBody;
+                widest = std::max(widest, type_.Width(Bounded(line.text), IsHeading(line), kReferenceSize));
+            }
+        if (!label.table.rows.empty()) measure.columns = ColumnWidths(label.table);
+        return measure;
+    }
+
+    // The label set with its body at `largestBody` or less: the largest size
+    // at which its lines and its table fit.
+    LabelSetting Set(const PageLabel& label, const LabelMeasure& measure, double largestBody) const {
         LabelSetting setting;
         for (const PageLine& line : label.lines) setting.text.push_back(&line);
         for (const PageLine& line : label.closing) setting.closing.push_back(&line);
         const bool table = !label.table.rows.empty();
 
         // The widths decide the sizes first: what would fit across.
-        double body = kLargestBody, heading = kLargestHeading;
         const auto fitting = [&](double widthAtReference) {
             return widthAtReference > 0 ? kReferenceSize * width_ / widthAtReference * kFitSlack : kLargestHeading;
         };
-        for (const std::vector<const PageLine*>* lines : {&setting.text, &setting.closing})
-            for (const PageLine* line : *lines)
-                if (!IsHeading(*line)) body = std::min(body, fitting(type_.Width(line->text, false, kReferenceSize)));
-        std::vector<double> columns;
-        if (table) {
-            columns = ColumnWidths(label.table);
-            double across = kColumnGap * kReferenceSize * Gaps(columns);
-            for (double column : columns) across += column;
-            body = std::min(body, fitting(across));
-        }
-        heading = std::min(heading, kHeadingToBody * body);
-        for (const PageLine* line : setting.text)
-            if (IsHeading(*line)) heading = std::min(heading, fitting(type_.Width(line->text, true, kReferenceSize)));
+        double body = std::min(largestBody, fitting(measure.widestBody));
+        if (table) body = std::min(body, LargestAcross(measure.columns));
+        // A body line cut at the smallest size does not make the heading smaller.
+        const double heading =
+            std::min({kLargestHeading, kHeadingToBody * std::max(body, kSmallestType), fitting(measure.widestHeading)});
 
         // Then the height: all shrink together when the lines are too many.
         setting.headingSize = heading;
@@ -226,17 +257,16 @@ public:
         }
 
         if (table) {
-            const double scale = setting.bodySize / kReferenceSize;
-            double across = 0;
-            for (double& column : columns) across += column *= scale;
+            // Each column with a hair to spare, so that the rounding of
+            // pango's units never cuts the widest cell: the contacts' data
+            // is never cut. A table that does not go across even at the
+            // smallest size is not set at all.
+            setting.columns = measure.columns;
+            for (double& column : setting.columns) column = column * setting.bodySize / kReferenceSize + kCellSlack;
             setting.gap = kColumnGap * setting.bodySize;
-            const double room = width_ - setting.gap * Gaps(columns);
-            // Too wide even at the smallest size: every column gives up its share.
-            if (across > room) {
-                for (double& column : columns) column *= room / across;
-                setting.cut = true;
-            }
-            setting.columns = std::move(columns);
+            double across = setting.gap * Gaps(setting.columns);
+            for (const double column : setting.columns) across += column;
+            setting.tableTooWide = across > width_;
             const double rows =
                 (height_ - LinesHeight(type_, setting, true)) / type_.LineHeight(false, setting.bodySize);
             setting.rowsPerLabel = std::max(1, static_cast<int>(std::floor(rows + 1e-9)));
@@ -245,6 +275,15 @@ public:
     }
 
 private:
+    // The largest body size at which columns of these widths (at the
+    // reference size), their gaps and their spare go across.
+    double LargestAcross(const std::vector<double>& columns) const {
+        double perPoint = kColumnGap * Gaps(columns);
+        for (const double column : columns) perPoint += column / kReferenceSize;
+        const double room = width_ - kCellSlack * double(columns.size());
+        return perPoint > 0 ? room / perPoint * kFitSlack : kLargestBody;
+    }
+
     // The height with one row of the table, the least a label of it holds.
     double Height(const LabelSetting& setting, bool table) const {
         return LinesHeight(type_, setting, table) + (table ? type_.LineHeight(false, setting.bodySize) : 0);
@@ -256,16 +295,64 @@ private:
         for (const std::vector<std::string>& row : table.rows) count = std::max(count, row.size());
         std::vector<double> widths(count, 0);
         for (std::size_t column = 0; column < table.columns.size(); ++column)
-            widths[column] = type_.Width(table.columns[column], true, kReferenceSize);
+            widths[column] = type_.Width(Bounded(table.columns[column]), true, kReferenceSize);
         for (const std::vector<std::string>& row : table.rows)
             for (std::size_t column = 0; column < row.size(); ++column)
-                widths[column] = std::max(widths[column], type_.Width(row[column], false, kReferenceSize));
+                widths[column] = std::max(widths[column], type_.Width(Bounded(row[column]), false, kReferenceSize));
         return widths;
     }
 
     Typesetter& type_;
     double width_, height_;
 };
+
+// Every label of a run set with one body size, the largest that fits every
+// one of them, as a printed sheet of cards has it.
+std::vector<LabelSetting> SetRun(LabelSetter& setter, const std::vector<PageLabel>& labels) {
+    std::vector<LabelMeasure> measures;
+    measures.reserve(labels.size());
+    for (const PageLabel& label : labels) measures.push_back(setter.Measure(label));
+    std::vector<LabelSetting> settings(labels.size());
+    double body = kLargestBody;
+    // A label whose lines are too many for its height shrinks below the size
+    // its widths allow: the size is settled again until every label takes it.
+    for (bool settled = false; !settled;) {
+        double smallest = body;
+        for (std::size_t at = 0; at < labels.size(); ++at) {
+            settings[at] = setter.Set(labels[at], measures[at], body);
+            smallest = std::min(smallest, settings[at].bodySize);
+        }
+        settled = smallest >= body - 1e-9 || body <= kSmallestType;
+        body = smallest;
+    }
+    return settings;
+}
+
+// Throws Failure naming a contact of a table that does not go across its
+// label even at the smallest size (the row with the most text): nothing of
+// the run is drawn.
+void RequireTablesAcross(const Stock& stock, const std::vector<PageLabel>& labels,
+                         const std::vector<LabelSetting>& settings) {
+    for (std::size_t at = 0; at < labels.size(); ++at) {
+        if (!settings[at].tableTooWide) continue;
+        const auto length = [](const std::vector<std::string>& cells) {
+            std::size_t total = 0;
+            for (const std::string& cell : cells) total += cell.size();
+            return total;
+        };
+        const std::vector<std::vector<std::string>>& rows = labels[at].table.rows;
+        const std::vector<std::string>& widest = *std::max_element(
+            rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return length(a) < length(b); });
+        // The date and the time name the contact; a cell of any length is
+        // named by its start.
+        std::string when;
+        for (std::size_t cell = 0; cell < std::min<std::size_t>(2, widest.size()); ++cell)
+            when += (when.empty() ? "" : " ") + std::string(utf8::Prefix(widest[cell], 20));
+        throw Failure("the contact of " + when + " on label " + std::to_string(at + 1) +
+                      " of the run does not go across a label of " + StockName(stock) + " even at " +
+                      ShortDecimal(kSmallestType, 1) + " pt; nothing is printed");
+    }
+}
 
 void RoundedRectangle(cairo_t* cr, Box box, double radius) {
     radius = std::min(radius, std::min(box.width, box.height) / 2);
@@ -320,10 +407,16 @@ private:
     cairo_t* cr_;
 };
 
-void RequirePages(const Stock& stock) {
+// Refuses a stock whose labels are not all on its page, apart, or offsets
+// that would move their text off it: nothing of such a run is drawn.
+void RequirePages(const Stock& stock, double offsetXMm, double offsetYMm) {
     if (stock.kind == StockKind::Strip) throw Failure("the strip is printed as printer bytes, not as pages");
     if (stock.pageWidth <= 0 || stock.pageHeight <= 0 || LabelsPerPage(stock) < 1)
         throw Failure(StockName(stock) + " has no labels on its page");
+    if (const std::string problem = PlacementProblem(stock); !problem.empty())
+        throw Failure(StockName(stock) + ": " + problem);
+    if (const std::string problem = OffsetProblem(stock, offsetXMm, offsetYMm); !problem.empty())
+        throw Failure(problem);
 }
 
 // The label at `position` of the stock, moved by the offsets.
@@ -337,7 +430,19 @@ Box PlacedLabel(const Stock& stock, int position, double offsetXMm, double offse
 // Sets one label's lines and `rows` of its table in `box`; true when a line
 // or cell was cut short.
 bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const ContactTable& table,
-               std::size_t firstRow, std::size_t rows, Box inner) {
+               std::size_t firstRow, std::size_t rows, Box inner, bool turned) {
+    // Turned text runs up the page: the label is set as if it lay along the
+    // page, then turned a quarter counterclockwise into its place.
+    cairo_save(cr);
+    if (turned) {
+        cairo_translate(cr, inner.x, inner.y + inner.height);
+        cairo_rotate(cr, -std::numbers::pi / 2);
+        inner = {0, 0, inner.height, inner.width};
+    }
+    struct Restore {
+        cairo_t* cr;
+        ~Restore() { cairo_restore(cr); }
+    } restore{cr};
     bool cut = false;
     const bool hasTable = !table.rows.empty();
     const double rowHeight = type.LineHeight(false, setting.bodySize);
@@ -347,7 +452,7 @@ bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const
     const auto line = [&](const PageLine* text) {
         const bool heading = IsHeading(*text);
         const double size = heading ? setting.headingSize : setting.bodySize;
-        cut |= type.Draw(cr, text->text, heading, size, inner.x, y, inner.width,
+        cut |= type.Draw(cr, Bounded(text->text, cut), heading, size, inner.x, y, inner.width,
                          heading ? PANGO_ALIGN_CENTER : PANGO_ALIGN_LEFT);
         y += type.LineHeight(heading, size);
     };
@@ -355,8 +460,8 @@ bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const
         double x = inner.x;
         for (std::size_t column = 0; column < setting.columns.size(); ++column) {
             if (column < cells.size())
-                cut |= type.Draw(cr, cells[column], titles, setting.bodySize, x, y, setting.columns[column],
-                                 PANGO_ALIGN_LEFT);
+                cut |= type.Draw(cr, Bounded(cells[column], cut), titles, setting.bodySize, x, y,
+                                 setting.columns[column], PANGO_ALIGN_LEFT);
             x += setting.columns[column] + setting.gap;
         }
         y += type.LineHeight(titles, setting.bodySize);
@@ -373,9 +478,11 @@ bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const
 
 }  // namespace
 
+void RequireInstalledFont(const std::string& family) { const Typesetter type(family); }
+
 std::string DrawLabelPages(const PageRun& run, PageReport& report) {
     const Stock& stock = run.stock;
-    RequirePages(stock);
+    RequirePages(stock, run.offsetXMm, run.offsetYMm);
     const int perPage = LabelsPerPage(stock);
     if (run.startPosition < 1 || run.startPosition > perPage)
         throw Failure("label " + std::to_string(run.startPosition) + " is not on a page of " + StockName(stock) +
@@ -388,16 +495,21 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
     const double margin = stock.margin;
     const double innerWidth = stock.labelWidth - 2 * margin;
     const double innerHeight = stock.labelHeight - 2 * margin;
-    if (innerWidth < 3 * kSmallestType || innerHeight < type.LineHeight(true, kSmallestType))
+    // The text's width and height: along the label when it is turned.
+    const double textWidth = stock.textTurned ? innerHeight : innerWidth;
+    const double textHeight = stock.textTurned ? innerWidth : innerHeight;
+    if (textWidth < 3 * kSmallestType || textHeight < type.LineHeight(true, kSmallestType))
         throw Failure("the labels of " + StockName(stock) + " are too small to print on");
-    LabelSetter setter(type, innerWidth, innerHeight);
+    LabelSetter setter(type, textWidth, textHeight);
+    const std::vector<LabelSetting> settings = SetRun(setter, run.labels);
+    RequireTablesAcross(stock, run.labels, settings);
 
     PdfDocument pdf(stock);
     int position = run.startPosition;
     bool pageOpen = false;
     for (std::size_t index = 0; index < run.labels.size(); ++index) {
         const PageLabel& label = run.labels[index];
-        const LabelSetting setting = setter.Fit(label);
+        const LabelSetting& setting = settings[index];
         bool cut = setting.cut;
         const std::size_t rows = label.table.rows.size();
         const std::size_t perLabel = static_cast<std::size_t>(std::max(1, setting.rowsPerLabel));
@@ -409,7 +521,7 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
             Box inner = PlacedLabel(stock, position, run.offsetXMm, run.offsetYMm);
             inner = {inner.x + margin, inner.y + margin, innerWidth, innerHeight};
             cut |= DrawLabel(pdf.cr(), type, setting, label.table, first,
-                             std::min(perLabel, rows - std::min(rows, first)), inner);
+                             std::min(perLabel, rows - std::min(rows, first)), inner, stock.textTurned);
             ++report.labelsUsed;
             position = position == perPage ? 1 : position + 1;
             if (rows == 0) break;
@@ -423,7 +535,7 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
 
 std::string DrawOutlinePage(const OutlineRun& run) {
     const Stock& stock = run.stock;
-    RequirePages(stock);
+    RequirePages(stock, run.offsetXMm, run.offsetYMm);
     Typesetter type(run.font);
     PdfDocument pdf(stock);
     cairo_t* cr = pdf.cr();

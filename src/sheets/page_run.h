@@ -14,6 +14,12 @@ namespace qsl::sheets {
 
 inline constexpr const char* kDefaultFont = "DejaVu Sans";
 
+// The most characters of one line or table cell that are laid out: far more
+// than the widest label holds at the smallest size, so that what is left
+// out would have been cut in any case, and few enough that a field of any
+// length costs the run no more than this.
+inline constexpr std::size_t kLongestLabelLine = 400;
+
 // The contacts of one station as a small table: a row a contact, a cell a
 // column. `columns` are the titles ("Date", "UTC", "MHz", "Mode", "RST").
 struct ContactTable {
@@ -70,6 +76,9 @@ struct OutlineRun {
 struct TemplateDirectories {
     std::vector<std::string> user;
     std::vector<std::string> system;
+    // Why the user's own templates are not looked at ("HOME is not set"),
+    // for the messages; empty when `user` names where they are.
+    std::string userNotLookedAt;
 };
 
 }  // namespace qsl::sheets

@@ -12,6 +12,7 @@
 
 #include "build_info.h"
 #include "files/failure.h"
+#include "files/user_config.h"
 
 namespace qsl::sheets {
 
@@ -134,6 +135,12 @@ std::string SheetsLibrary::DrawOutline(const OutlineRun& run) const {
     return pdf;
 }
 
+void SheetsLibrary::RequireFont(const std::string& family) const {
+    std::string error;
+    const AsyncSignalsBlocked blocked;
+    if (!module_->requireFont(family, error)) throw Failure(error);
+}
+
 Stock FindStationStock(const SheetsLibrary& library, const StationSettings& settings,
                        const TemplateDirectories& directories) {
     try {
@@ -145,12 +152,13 @@ Stock FindStationStock(const SheetsLibrary& library, const StationSettings& sett
 
 TemplateDirectories DefaultTemplateDirectories() {
     TemplateDirectories directories;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    const char* home = std::getenv("HOME");
-    if (config != nullptr && config[0] == '/')
-        directories.user.push_back(std::string(config) + "/libglabels/templates");
-    else if (home != nullptr && home[0] == '/')
-        directories.user.push_back(std::string(home) + "/.config/libglabels/templates");
+    if (const std::optional<std::string> config = UserConfigDirectory()) {
+        directories.user.push_back(*config + "/libglabels/templates");
+    } else {
+        const char* home = std::getenv("HOME");
+        directories.userNotLookedAt =
+            home == nullptr || home[0] == '\0' ? "HOME is not set" : "HOME is not a full path";
+    }
     directories.system.push_back(kSystemTemplateDirectory);
     return directories;
 }

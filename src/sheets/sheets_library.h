@@ -42,6 +42,10 @@ public:
     // The outline page of the alignment test.
     std::string DrawOutline(const OutlineRun& run) const;
 
+    // Throws Failure("the font \"X\" is not installed") unless fontconfig
+    // has the family `family` itself, not another in its place.
+    void RequireFont(const std::string& family) const;
+
 private:
     const SheetsModule* module_;
 };

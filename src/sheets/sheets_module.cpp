@@ -31,7 +31,7 @@ bool Guarded(std::string& error, Action action) {
 
 bool FindStock(std::string_view name, const TemplateDirectories& directories, Stock& stock, std::string& error) {
     return Guarded(error, [&] {
-        const StockCatalogue::Lookup found = StockCatalogue(directories).Find(name);
+        const StockCatalogue::Lookup found = StockCatalogue::FindIn(directories, name);
         if (!found.stock) throw std::runtime_error(found.problem);
         stock = *found.stock;
     });
@@ -49,7 +49,11 @@ bool DrawOutline(const OutlineRun& run, std::string& pdf, std::string& error) {
     return Guarded(error, [&] { pdf = DrawOutlinePage(run); });
 }
 
-constexpr SheetsModule kModule = {build::kVersion, &FindStock, &ListStocks, &DrawLabels, &DrawOutline};
+bool RequireFont(const std::string& family, std::string& error) {
+    return Guarded(error, [&] { RequireInstalledFont(family); });
+}
+
+constexpr SheetsModule kModule = {build::kVersion, &FindStock, &ListStocks, &DrawLabels, &DrawOutline, &RequireFont};
 
 }  // namespace
 

@@ -23,6 +23,7 @@ struct SheetsModule {
     // Texts in UTF-8.
     bool (*drawLabels)(const PageRun& run, std::string& pdf, PageReport& report, std::string& error);
     bool (*drawOutline)(const OutlineRun& run, std::string& pdf, std::string& error);
+    bool (*requireFont)(const std::string& family, std::string& error);
 };
 
 // The name of the function `const SheetsModule* qsl_sheets_module()`.

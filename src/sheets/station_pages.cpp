@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/station_pages.h"
 
+#include <tuple>
 #include <utility>
+
+#include "files/failure.h"
 
 namespace qsl::sheets {
 
@@ -26,11 +29,10 @@ const SheetsLibrary& StationPages::library() {
     return *library_;
 }
 
-StationSetup StationPages::Prepare(std::optional<std::string_view> stock) {
+StationSetup StationPages::Prepare(std::optional<std::string_view> stock, std::optional<Offsets> offsets) {
     StationSettings settings = LoadStationSettings(directory_);
     StationSetup setup;
-    setup.offsetXMm = settings.offsetXMm;
-    setup.offsetYMm = settings.offsetYMm;
+    std::tie(setup.offsetXMm, setup.offsetYMm) = offsets.value_or(Offsets{settings.offsetXMm, settings.offsetYMm});
     setup.font = settings.font;
     if (stock) {
         // A name given for this run stands for itself, not for a line of the settings.
@@ -45,6 +47,18 @@ StationSetup StationPages::Prepare(std::optional<std::string_view> stock) {
             return setup;
         }
         setup.stock = FindStationStock(library(), settings, templates_);
+    }
+    if (setup.stock.kind == StockKind::Strip) return setup;
+    if (setup.stock.kind == StockKind::Roll && settings.roll == RollPage::Portrait) {
+        TurnPage(setup.stock);
+        setup.stock.textTurned = true;
+    }
+    if (const std::string problem = OffsetProblem(setup.stock, setup.offsetXMm, setup.offsetYMm); !problem.empty())
+        throw Failure(offsets ? problem : OffsetLineProblem(settings, problem));
+    try {
+        library().RequireFont(setup.font);
+    } catch (const Failure& failure) {
+        throw Failure(FontLineProblem(settings, failure.what()));
     }
     return setup;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "sheets/page_run.h"
@@ -37,11 +38,16 @@ public:
                           std::string library = kSheetsLibraryName);
 
     // The station's setup as its settings stand now, with `stock` (a name,
-    // as --stock gives it) in place of theirs when given. Throws Failure
-    // with the settings' file and line ("qslprint.conf:2: unknown key
-    // \"stok\""), the library's message when it cannot be loaded, or
-    // "unknown stock \"X\"" for a `stock` that names none.
-    StationSetup Prepare(std::optional<std::string_view> stock = std::nullopt);
+    // as --stock gives it) in place of theirs when given; a roll's page
+    // turned as `roll` says. Throws Failure with the settings' file and line
+    // ("qslprint.conf:2: unknown key \"stok\"", an offset that moves a
+    // label's text off the page, a font that is not installed), the
+    // library's message when it cannot be loaded, or "unknown stock \"X\""
+    // for a `stock` that names none. `offsets` (mm right and down, as
+    // --offset gives them) stand in place of the settings' when given.
+    using Offsets = std::pair<double, double>;
+    StationSetup Prepare(std::optional<std::string_view> stock = std::nullopt,
+                         std::optional<Offsets> offsets = std::nullopt);
 
     // The page library: loaded by the first Prepare that needed it.
     const SheetsLibrary& library();

@@ -5,13 +5,12 @@
 
 #include <array>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 
 #include "files/failure.h"
 #include "files/file_error.h"
 #include "files/file_io.h"
 #include "files/station_path.h"
+#include "text/decimal_number.h"
 #include "text/utf8.h"
 
 namespace qsl::sheets {
@@ -58,16 +57,7 @@ bool PlainText(std::string_view text) {
     return true;
 }
 
-std::optional<double> ParseMillimetres(std::string_view text) {
-    text = Trimmed(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
-        std::abs(value) > kLargestOffsetMm)
-        return std::nullopt;
-    return value;
-}
+std::optional<double> ParseMillimetres(std::string_view text) { return DecimalNumber(Trimmed(text), kLargestOffsetMm); }
 
 }  // namespace
 
@@ -85,7 +75,7 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
     settings.file = file;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark some editors write
 
-    constexpr std::array<std::string_view, 3> kKeys = {"stock", "offset", "font"};
+    constexpr std::array<std::string_view, 5> kKeys = {"stock", "offset", "font", "roll", "route"};
     std::array<int, kKeys.size()> setOn{};
     int lineNumber = 0;
     while (!text.empty()) {
@@ -98,6 +88,10 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
         const auto fail = [&](const std::string& problem) {
             throw Failure(file + ":" + std::to_string(lineNumber) + ": " + problem);
         };
+        // An editor of an old Mac ends its lines with CR alone: the file
+        // then reads as one line.
+        if (line.find('\r') != std::string_view::npos)
+            fail("its lines end in CR alone; save the file with LF line ends");
         line = Trimmed(WithoutComment(line));
         if (line.empty()) continue;
         const std::size_t equals = line.find('=');
@@ -114,6 +108,7 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
             fail("\"" + key + "\" is set again (first on line " + std::to_string(setOn[which]) + ")");
         setOn[which] = lineNumber;
         if (value.empty()) fail("\"" + key + "\" has no value");
+        if (value.find('\t') != std::string_view::npos) fail("\"" + key + "\" holds a tab; write blanks instead");
         if (!PlainText(value)) fail("\"" + key + "\" is not plain UTF-8 text");
 
         if (key == "stock") {
@@ -124,8 +119,19 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
             if (!offsets) fail("bad offset " + Quoted(value) + " (X,Y in mm, each -50 to 50)");
             settings.offsetXMm = offsets->first;
             settings.offsetYMm = offsets->second;
-        } else {
+            settings.offsetLine = lineNumber;
+        } else if (key == "font") {
             settings.font = value;
+            settings.fontLine = lineNumber;
+        } else if (key == "route") {
+            const char given = value.size() == 1 ? value[0] : '\0';
+            const char route = given >= 'a' && given <= 'z' ? static_cast<char>(given - 'a' + 'A') : given;
+            if (route != 'B' && route != 'D' && route != 'M') fail("bad route " + Quoted(value) + " (B, D or M)");
+            settings.route = std::string(1, route);
+        } else if (value == "landscape" || value == "portrait") {
+            settings.roll = value == "portrait" ? RollPage::Portrait : RollPage::Landscape;
+        } else {
+            fail("bad roll " + Quoted(value) + " (landscape or portrait)");
         }
     }
     return settings;
@@ -160,9 +166,26 @@ StationSettings LoadStationSettings(const std::string& directory) {
 
 bool UsesStrip(const StationSettings& settings) { return StockKey(settings.stock) == StockKey(StripStock().part); }
 
+namespace {
+
+// `problem` at line `line` of the settings; at the file alone for 0.
+std::string AtLine(const StationSettings& settings, int line, const std::string& problem) {
+    if (line == 0) return settings.file + ": " + problem;
+    return settings.file + ":" + std::to_string(line) + ": " + problem;
+}
+
+}  // namespace
+
 std::string StockProblem(const StationSettings& settings, const std::string& problem) {
-    if (settings.stockLine == 0) return settings.file + ": " + problem;
-    return settings.file + ":" + std::to_string(settings.stockLine) + ": " + problem;
+    return AtLine(settings, settings.stockLine, problem);
+}
+
+std::string OffsetLineProblem(const StationSettings& settings, const std::string& problem) {
+    return AtLine(settings, settings.offsetLine, problem);
+}
+
+std::string FontLineProblem(const StationSettings& settings, const std::string& problem) {
+    return AtLine(settings, settings.fontLine, problem);
 }
 
 }  // namespace qsl::sheets

@@ -7,6 +7,7 @@
 //   stock = Avery L7160     # the labels in the printer; "strip" (the default) for the ESC/P strip
 //   offset = 0.5, -1        # mm right and down that everything moves, for a printer that is off
 //   font = DejaVu Sans      # the fontconfig family of the page labels
+//   roll = portrait         # a roll's page as the tape feeds, the text turned (landscape: the default)
 //
 // A line the programs cannot take (an unknown key, a bad value, a key given
 // twice) fails with one message that names the file and the line; so does a
@@ -26,12 +27,23 @@ inline constexpr std::string_view kSettingsFileName = "qslprint.conf";
 // that is off by more needs its paper guides set, not an offset.
 inline constexpr double kLargestOffsetMm = 50;
 
+// How a roll's label lies on the page sent to the printer.
+enum class RollPage {
+    Landscape,  // as wide as the label is long, the text along it
+    Portrait,   // as the tape feeds, narrow side across, the text turned a quarter to run along the label
+};
+
 struct StationSettings {
     std::string file;  // the path the settings were read from, for messages
     std::string stock = "strip";
-    int stockLine = 0;  // the line that names the stock; 0 when none does
     double offsetXMm = 0, offsetYMm = 0;
     std::string font = kDefaultFont;
+    RollPage roll = RollPage::Landscape;
+    // The route the cards of a run go by, as QSL_SENT_VIA writes it: B
+    // (bureau), D (direct) or M (manager).
+    std::string route = "B";
+    // The lines that set the stock, the offset and the font; 0 when none does.
+    int stockLine = 0, offsetLine = 0, fontLine = 0;
 };
 
 // The settings of `text`, read from `file`. Throws Failure("FILE:LINE: ...").
@@ -59,5 +71,8 @@ bool UsesStrip(const StationSettings& settings);
 // The message for a stock problem at the line that named the stock:
 // "qslprint.conf:2: unknown stock \"X\"".
 std::string StockProblem(const StationSettings& settings, const std::string& problem);
+// The same at the line that set the offset, and the font.
+std::string OffsetLineProblem(const StationSettings& settings, const std::string& problem);
+std::string FontLineProblem(const StationSettings& settings, const std::string& problem);
 
 }  // namespace qsl::sheets

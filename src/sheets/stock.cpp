@@ -2,6 +2,10 @@
 #include "sheets/stock.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "text/decimal.h"
 
 namespace qsl::sheets {
 
@@ -74,6 +78,23 @@ std::vector<Stock> MakeBuiltInStocks() {
     };
 }
 
+// A label may touch the page's edge or its neighbour, and overhang either by
+// less than this: the rounding of a maker's figures in a template (3 labels
+// of 199 pt across A4's 595.3 pt). Text keeps 1.5 mm or more inside a
+// label's edge, so it stays on the page and clear of the neighbour's.
+constexpr double kPlacementSlack = Mm(1);
+// What a label's text may overhang the page by: nothing, less the rounding
+// of the sums.
+constexpr double kTextSlack = 0.01;
+
+bool OnPage(const Stock& stock, const Box& box, double slack) {
+    return box.x >= -slack && box.y >= -slack && box.x + box.width <= stock.pageWidth + slack &&
+           box.y + box.height <= stock.pageHeight + slack;
+}
+
+// A length in millimetres as a message gives it: "0.5", "-12", "50".
+std::string Millimetres(double value) { return ShortDecimal(value, 2); }
+
 Stock MakeStrip() {
     Stock strip;
     strip.part = "strip";
@@ -123,6 +144,73 @@ Box LabelBox(const Stock& stock, int position) {
         index -= count;
     }
     return {0, 0, stock.labelWidth, stock.labelHeight};
+}
+
+void TurnPage(Stock& roll) {
+    std::swap(roll.pageWidth, roll.pageHeight);
+    std::swap(roll.labelWidth, roll.labelHeight);
+    for (LabelLayout& layout : roll.layouts) std::swap(layout.x0, layout.y0);
+}
+
+std::string PlacementProblem(const Stock& stock) {
+    const int labels = LabelsPerPage(stock);
+    std::vector<Box> boxes;
+    boxes.reserve(static_cast<std::size_t>(labels));
+    for (int position = 1; position <= labels; ++position) {
+        boxes.push_back(LabelBox(stock, position));
+        if (!OnPage(stock, boxes.back(), kPlacementSlack))
+            return "label " + std::to_string(position) + " lies off the page";
+    }
+    // Swept from left to right: only labels that start before one ends can
+    // lie on it.
+    std::vector<std::size_t> byLeft(boxes.size());
+    std::iota(byLeft.begin(), byLeft.end(), std::size_t{0});
+    std::sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) { return boxes[a].x < boxes[b].x; });
+    for (std::size_t at = 0; at < byLeft.size(); ++at) {
+        const Box& one = boxes[byLeft[at]];
+        for (std::size_t next = at + 1; next < byLeft.size(); ++next) {
+            const Box& other = boxes[byLeft[next]];
+            if (other.x >= one.x + one.width - kPlacementSlack) break;
+            if (std::min(one.y + one.height, other.y + other.height) - std::max(one.y, other.y) > kPlacementSlack) {
+                const auto [first, second] = std::minmax(byLeft[at], byLeft[next]);
+                return "labels " + std::to_string(first + 1) + " and " + std::to_string(second + 1) +
+                       " lie on one place";
+            }
+        }
+    }
+    return {};
+}
+
+std::string OffsetProblem(const Stock& stock, double offsetXMm, double offsetYMm) {
+    for (int position = 1; position <= LabelsPerPage(stock); ++position) {
+        Box text = LabelBox(stock, position);
+        text = {text.x + stock.margin + Mm(offsetXMm), text.y + stock.margin + Mm(offsetYMm),
+                text.width - 2 * stock.margin, text.height - 2 * stock.margin};
+        if (!OnPage(stock, text, kTextSlack))
+            return "offset " + Millimetres(offsetXMm) + ", " + Millimetres(offsetYMm) + " mm puts label " +
+                   std::to_string(position) + " off the page of " + StockName(stock);
+    }
+    return {};
+}
+
+std::string MediaName(const Stock& stock) {
+    if (stock.kind == StockKind::Strip) return {};
+    struct Known {
+        const char* paper;
+        const char* media;
+    };
+    static constexpr Known kKnown[] = {{"A4", "iso_a4_210x297mm"},
+                                       {"A5", "iso_a5_148x210mm"},
+                                       {"A3", "iso_a3_297x420mm"},
+                                       {"US Letter", "na_letter_8.5x11in"},
+                                       {"US Legal", "na_legal_8.5x14in"}};
+    if (stock.kind == StockKind::Sheet)
+        for (const Known& known : kKnown)
+            if (stock.paper == known.paper) return known.media;
+    const std::string narrow = Millimetres(std::min(stock.pageWidth, stock.pageHeight) / kPointsPerMm);
+    const std::string length = Millimetres(std::max(stock.pageWidth, stock.pageHeight) / kPointsPerMm);
+    const std::string size = narrow + "x" + length + "mm";
+    return "custom_" + size + "_" + size;
 }
 
 const Stock& StripStock() {

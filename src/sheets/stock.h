@@ -49,6 +49,9 @@ struct Stock {
     double margin = 0;                 // kept clear of text inside the label's edge
     std::vector<LabelLayout> layouts;  // in the order the labels are used
     std::string origin;                // "built in", or the template file and line it came from
+    // The text runs up the label, a quarter turned: a roll's label on a page
+    // as the tape feeds, narrow side across (the station's `roll = portrait`).
+    bool textTurned = false;
 };
 
 // A rectangle on the page, its top-left corner (x, y) from the page's.
@@ -73,6 +76,27 @@ int LabelsPerPage(const Stock& stock);
 // order, each across its rows from the top row down. A roll's label fills
 // its page.
 Box LabelBox(const Stock& stock, int position);
+
+// A roll's page turned a quarter: its width and height, and its label's,
+// change places (a roll's one label stays in the page's corner).
+void TurnPage(Stock& roll);
+
+// Why the labels of `stock` cannot be printed where its layouts put them:
+// "label 7 lies off the page", "labels 1 and 4 lie on one place"; empty when
+// every label lies whole on the page, apart from every other.
+std::string PlacementProblem(const Stock& stock);
+
+// Why the offsets (mm right and down) cannot be used on `stock`: the part of
+// a label that text is set in (the label less its margin) would go off the
+// page, "offset 0, 50 mm puts label 19 off the page of Avery L7160"; empty
+// when every label's text stays on the page.
+std::string OffsetProblem(const Stock& stock, double offsetXMm, double offsetYMm);
+
+// The paper of `stock` as a print job names it, a PWG media name: a known
+// paper by its own ("iso_a4_210x297mm", "na_letter_8.5x11in"), any other
+// page, and a roll's label, by its size ("custom_29x90mm_29x90mm", the
+// narrow side first, as the paper feeds). Empty for the strip.
+std::string MediaName(const Stock& stock);
 
 // The strip of today's dot-matrix printer, the default stock of a station.
 const Stock& StripStock();

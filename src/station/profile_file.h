@@ -13,6 +13,9 @@
 
 namespace qsl {
 
+// The profile's file in the station directory.
+inline constexpr const char* kProfileFileName = "INFO.DTA";
+
 // Fills all eleven fields from `bytes`, the content of a profile file.
 // Throws Failure("Input past end of file") when fewer than eleven fields are
 // there; the profile is then left as it was.
@@ -20,7 +23,7 @@ void ParseProfile(StationProfile& profile, std::string_view bytes);
 
 // Reads the profile file. A missing file is Failure("File not found"), other
 // disk errors their own text; the file is closed before any failure leaves.
-void LoadProfile(StationProfile& profile, const std::string& path = "INFO.DTA");
+void LoadProfile(StationProfile& profile, const std::string& path = kProfileFileName);
 
 // The exact file content: eleven quoted fields, commas between, CR LF.
 std::string FormatProfile(const StationProfile& profile);
@@ -29,7 +32,7 @@ std::string FormatProfile(const StationProfile& profile);
 // the same directory, is flushed to disk and renamed over the old one, so a
 // failure ("Path/File access error", "Disk full", ...) leaves the old file
 // as it was and no temporary file behind.
-void SaveProfile(const StationProfile& profile, const std::string& path = "INFO.DTA");
+void SaveProfile(const StationProfile& profile, const std::string& path = kProfileFileName);
 void SaveProfile(const StationProfile& profile, const std::string& path, FileOutput& output);
 
 }  // namespace qsl

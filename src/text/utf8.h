@@ -43,6 +43,14 @@ enum class Rules : std::uint8_t {
 // Whether `byte` continues a character rather than starting one.
 constexpr bool IsContinuation(std::uint8_t byte) { return (byte & 0xC0) == 0x80; }
 
+// The first `characters` characters of `text` (all of it when it has no
+// more), never cut inside one: a character counts from its lead byte.
+constexpr std::string_view Prefix(std::string_view text, std::size_t characters) {
+    for (std::size_t at = 0; at < text.size(); ++at)
+        if (!IsContinuation(static_cast<std::uint8_t>(text[at])) && characters-- == 0) return text.substr(0, at);
+    return text;
+}
+
 // The character at the front of `bytes` (which must not be empty).
 Step Read(std::string_view bytes, Rules rules = Rules::WellFormed);
 

@@ -146,10 +146,16 @@ TEST_F(PagesTest, SettingsItCannotTakeAreNamedAtThePrintNeverPrintedOnTheStrip) 
         const char* settings;
         const char* message;
     };
-    for (const Case c :
-         {Case{"stock = Avery L9999\n", "qslprint.conf:1: unknown stock \"Avery L9999\""},
-          Case{"stock = Avery L7160\ncolour = red\n", "qslprint.conf:2: unknown key \"colour\""},
-          Case{"stock = Avery L7160\nfont = No Such Face\n", "the font \"No Such Face\" is not installed"}}) {
+    const std::vector<Case> cases = {
+        Case{"stock = Avery L9999\n", "qslprint.conf:1: unknown stock \"Avery L9999\""},
+        Case{"stock = Avery L7160\ncolour = red\n", "qslprint.conf:2: unknown key \"colour\""},
+        Case{"stock = Avery L7160\nfont = No Such Face\n",
+             "qslprint.conf:2: the font \"No Such Face\" is not installed"},
+        Case{"stock = Avery L7160\noffset = 0,50\n", "qslprint.conf:2: offset 0, 50 mm puts label 19 off the page..."},
+        // A name longer than the row is shortened to it: the screen neither wraps nor scrolls.
+        Case{"stock = Avery L7160 with a name that goes on far past the end of the bottom row\n",
+             "qslprint.conf:1: unknown stock \"Avery L7160 with a name that..."}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.settings);
         dir.Write("qslprint.conf", c.settings);
         ASSERT_NO_FATAL_FAILURE(StartBatch(run, "20-XII-26", "14.074", "FT8"));
@@ -162,7 +168,7 @@ TEST_F(PagesTest, SettingsItCannotTakeAreNamedAtThePrintNeverPrintedOnTheStrip) 
         EXPECT_EQ(Printed(), "");
     }
     EXPECT_EQ(Records("PRINTED.ADI"), 0);
-    EXPECT_EQ(Records("PENDING.ADI"), 3);
+    EXPECT_EQ(Records("PENDING.ADI"), static_cast<int>(cases.size()));
     EXPECT_FALSE(dir.Exists("NEXTLABEL.DTA"));
 }
 
@@ -196,6 +202,11 @@ TEST_F(PagesTest, NextLabelSetsThePositionOrSaysWhyNot) {
          {"--next-label", "3"},
          1,
          "qslprint: qslprint.conf:1: unknown stock \"Avery L9999\"\n"},
+        {"stock = Brother DK-11201\n",
+         {"--next-label", "1"},
+         1,
+         "qslprint: --next-label: Brother DK-11201 is a roll, where each label is a page of its own: there is no "
+         "next label to set\n"},
     };
     for (const Case& c : cases) {
         dir.Write("qslprint.conf", c.settings);

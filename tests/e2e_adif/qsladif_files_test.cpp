@@ -27,6 +27,13 @@ TEST_F(QsladifFilesTest, AnOutputThatIsAnInputOrAStationFileIsRefused) {
     dir.Write("PENDING.ADI", kPending);
     dir.Write("PRINTED.ADI", kPending);
     dir.Write("JOURNAL.LCK", "");
+    dir.Write("qslprint.conf", "stock = strip\n");
+    dir.Write("NEXTLABEL.DTA", "5\n");
+    dir.Write("scr1.ovr", "picture");
+    dir.Write("printer.out", "bytes");
+    dir.Remove("LPT1");
+    ASSERT_EQ(::symlink("printer.out", (dir.path() / "LPT1").c_str()), 0);
+    ASSERT_EQ(::link((dir.path() / "scr1.ovr").c_str(), (dir.path() / "title.hard").c_str()), 0);
     ASSERT_EQ(::symlink("log.adi", (dir.path() / "log.lnk").c_str()), 0);
     ASSERT_EQ(::symlink("PRINTED.ADI", (dir.path() / "printed.lnk").c_str()), 0);
     ASSERT_EQ(::link((dir.path() / "INFO.DTA").c_str(), (dir.path() / "info.hard").c_str()), 0);
@@ -40,6 +47,11 @@ TEST_F(QsladifFilesTest, AnOutputThatIsAnInputOrAStationFileIsRefused) {
         {"log.adi -o printed.lnk --mark", "-o printed.lnk: is the station's PRINTED.ADI, not overwritten"},
         {"log.adi -o info.hard", "-o info.hard: is the station's INFO.DTA, not overwritten"},
         {"log.adi -o JOURNAL.LCK", "-o JOURNAL.LCK: is the station's JOURNAL.LCK, not overwritten"},
+        {"log.adi -o qslprint.conf", "-o qslprint.conf: is the station's qslprint.conf, not overwritten"},
+        {"log.adi -o ./NEXTLABEL.DTA", "-o ./NEXTLABEL.DTA: is the station's NEXTLABEL.DTA, not overwritten"},
+        {"log.adi -o LPT1", "-o LPT1: is the station's LPT1, not overwritten"},
+        {"log.adi -o printer.out", "-o printer.out: is the station's LPT1, not overwritten"},
+        {"log.adi -o title.hard", "-o title.hard: is the station's scr1.ovr, not overwritten"},
     };
     for (const auto& [arguments, message] : cases) {
         SCOPED_TRACE(arguments);
@@ -52,6 +64,10 @@ TEST_F(QsladifFilesTest, AnOutputThatIsAnInputOrAStationFileIsRefused) {
     EXPECT_EQ(dir.Read("PRINTED.ADI"), kPending);
     EXPECT_EQ(dir.Read("JOURNAL.LCK"), "");
     EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfileLine);
+    EXPECT_EQ(dir.Read("qslprint.conf"), "stock = strip\n");
+    EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "5\n");
+    EXPECT_EQ(dir.Read("scr1.ovr"), "picture");
+    EXPECT_EQ(dir.Read("printer.out"), "bytes");
 
     // Through another station directory, its files are the station's too;
     // a file that is not there yet is a fine output.

@@ -4,10 +4,16 @@
 // sorted labels; the start, the offsets, the stocks it knows; and one line
 // for what a stock cannot take.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "e2e_adif/adif_station.h"
+#include "support/glabels_geometry.h"
 #include "support/pdf_text.h"
 #include "support/sheet_grid.h"
 
@@ -160,11 +166,177 @@ TEST_F(QsladifPages, ARollHasAPageALabel) {
     EXPECT_EQ(text.Find("Q1AAB").at(0).page, 1);
 }
 
-TEST_F(QsladifPages, ListStocksNamesEveryStockItKnows) {
+// gLabels gives its rolls as the tape feeds, narrow side across: each label
+// is drawn along its length all the same, on a page of its own of the size
+// gLabels gives, every line whole. `roll = portrait` turns the page to the
+// way the tape feeds, and the text with it.
+TEST_F(QsladifPages, GlabelsRollsAreDrawnAlongTheirLengthEveryLineWhole) {
+    dir.Write("log.adi", Log({"Q1AAA", "Q1AAB"}));
+    struct Roll {
+        const char* brand;
+        const char* part;
+    };
+    for (const Roll roll : {Roll{"Dymo", "99012"}, Roll{"Dymo", "99014"}, Roll{"Dymo", "11356"},
+                            Roll{"Brother", "DK-1201"}, Roll{"Brother", "DK-11208-old"}}) {
+        const std::string name = std::string(roll.brand) + " " + roll.part;
+        SCOPED_TRACE(name);
+        const std::optional<test::GlabelsGeometry> geometry = test::FindGlabelsGeometry(roll.brand, roll.part);
+        if (!geometry) GTEST_SKIP() << "glabels-data is not installed";
+        for (const char* page : {"landscape", "portrait"}) {
+            SCOPED_TRACE(page);
+            dir.Write("qslprint.conf", "stock = " + name + "\nroll = " + page + "\n");
+            const CommandResult result = Qsladif("log.adi -o labels.pdf");
+            ASSERT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(result.err, "qsladif: 2 labels written\n");  // no line cut
+            const test::PdfText text = test::ReadPdfText(dir.Read("labels.pdf"));
+            ASSERT_EQ(text.pages.size(), 2u);
+            const double length = std::max(geometry->labelWidth, geometry->labelHeight);
+            const double across = std::min(geometry->labelWidth, geometry->labelHeight);
+            const bool portrait = page == std::string("portrait");
+            EXPECT_NEAR(text.pages[0].width, portrait ? across : length, 0.1);
+            EXPECT_NEAR(text.pages[0].height, portrait ? length : across, 0.1);
+            for (const test::PdfWord& word : text.words) {
+                EXPECT_GE(word.xMin, 0) << word.text;
+                EXPECT_GE(word.yMin, 0) << word.text;
+                EXPECT_LE(word.xMax, text.pages[0].width) << word.text;
+                EXPECT_LE(word.yMax, text.pages[0].height) << word.text;
+            }
+            // The callsign runs along the label: across the page, or up it.
+            const test::PdfWord call = text.Find("Q1AAB").at(0);
+            EXPECT_EQ(call.page, 1);
+            EXPECT_EQ(call.yMax - call.yMin > call.xMax - call.xMin, portrait);
+        }
+    }
+}
+
+TEST_F(QsladifPages, ListStocksNamesEveryStockItKnowsAndMarksThoseOffTheirPage) {
     const CommandResult result = Qsladif("--list-stocks");
     ASSERT_EQ(result.status, 0) << result.err;
     for (const char* stock : {"\nAvery L7160 ", "\nAvery 5160 ", "\nZweckform 3475 ", "\nBrother DK-11209 ", "\nstrip"})
         EXPECT_NE(("\n" + result.out).find(stock), std::string::npos) << stock;
+
+    // gLabels' Rayfilm 7001 steps 210 mm where its labels are 64 mm apart:
+    // listed, marked, and refused before anything is printed or recorded.
+    if (!std::filesystem::exists(test::kGlabelsTemplates)) GTEST_SKIP() << "glabels-data is not installed";
+    const std::size_t line = result.out.find("\nRayfilm 7001 ");
+    ASSERT_NE(line, std::string::npos);
+    EXPECT_TRUE(result.out.substr(line + 1, result.out.find('\n', line + 1) - line - 1)
+                    .ends_with("  not used: label 7 lies off the page"));
+    dir.Write("qslprint.conf", "stock = Rayfilm 7001\n");
+    dir.Write("log.adi", Log({"Q1AAA"}));
+    for (const char* arguments : {"log.adi", "log.adi -o labels.pdf"}) {
+        const CommandResult refused = Qsladif(arguments);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(refused.err.starts_with("qsladif: qslprint.conf:1: Rayfilm 7001: label 7 lies off the page (" +
+                                            std::string(test::kGlabelsTemplates) + "/"))
+            << refused.err;
+    }
+    EXPECT_EQ(Printed(), "");
+    EXPECT_FALSE(dir.Exists("labels.pdf"));
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+}
+
+// A page run on a built-in stock reads no gLabels template: strace sees no
+// file of theirs opened. A stock that only gLabels knows shows that it
+// would see one.
+TEST_F(QsladifPages, ARunOnABuiltInStockOpensNoGlabelsTemplateFile) {
+    if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+    if (!std::filesystem::exists(test::kGlabelsTemplates)) GTEST_SKIP() << "glabels-data is not installed";
+    dir.Write("log.adi", Log({"Q1AAA"}));
+    // LeakSanitizer cannot work under ptrace: a sanitized build leaves leaks to the other tests here.
+    const std::string traced =
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 /usr/bin/strace -f -qq -e trace=openat "
+        "-o trace.txt \"$QSLADIF\" ";
+    const auto opened = [&](const std::string& arguments) {
+        const CommandResult result = Shell(traced + arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return dir.Read("trace.txt");
+    };
+    const std::string builtIn = opened("log.adi --stock 'Avery L7160' -o labels.pdf");
+    EXPECT_NE(builtIn.find("libqslsheets.so"), std::string::npos);  // the page library did run
+    EXPECT_EQ(builtIn.find(test::kGlabelsTemplates), std::string::npos) << builtIn;
+    EXPECT_NE(opened("log.adi --stock 'Avery 5167' -o labels.pdf").find(test::kGlabelsTemplates), std::string::npos);
+}
+
+// The user's own template of a name is theirs: it wins over the built-in
+// stock of that name, or is refused naming its file and line. Without HOME
+// the message for a stock that is not found says that they were not read.
+TEST_F(QsladifPages, TheUsersOwnTemplateOfABuiltInNameWinsOrIsRefused) {
+    std::filesystem::create_directories(dir.path() / ".config/libglabels/templates");
+    const std::string file = dir.File(".config/libglabels/templates/mine.template");
+    dir.Write(
+        ".config/libglabels/templates/mine.template",
+        "<Glabels-templates>\n"
+        "<Template brand=\"Avery\" part=\"L7160\" size=\"A4\"><Label-rectangle width=\"90mm\" height=\"50mm\">"
+        "<Layout nx=\"2\" ny=\"5\" x0=\"10mm\" y0=\"20mm\" dx=\"100mm\" dy=\"50mm\"/></Label-rectangle></Template>\n"
+        "<Template brand=\"Avery\" part=\"L7161\" size=\"A4\"><Label-round radius=\"20mm\"><Layout/></Label-round>"
+        "</Template>\n"
+        "</Glabels-templates>\n");
+    dir.Write("log.adi", Log({"Q1AAA", "Q1AAB"}));
+    const std::string home = "env -u XDG_CONFIG_HOME HOME=\"$PWD\" ";
+    CommandResult result = Shell(home + "\"$QSLADIF\" log.adi --stock 'Avery L7160' -o labels.pdf");
+    ASSERT_EQ(result.status, 0) << result.err;
+    const test::SheetGrid own{2, 5, 10, 20, 100, 50, 90, 50};
+    EXPECT_EQ(own.PositionOf(test::ReadPdfText(dir.Read("labels.pdf")).Find("Q1AAB").at(0)), 2);
+
+    result = Shell(home + "\"$QSLADIF\" log.adi --stock 'Avery L7161' -o labels.pdf");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "qsladif: Avery L7161 is a round label; qslprint prints on rectangular labels only (" + file + ":3)\n");
+
+    result = Shell("env -u XDG_CONFIG_HOME -u HOME \"$QSLADIF\" log.adi --stock 'Mine M1' -o labels.pdf");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "qsladif: unknown stock \"Mine M1\" (your own templates were not looked at: HOME is not set)\n");
+}
+
+// A grouped run of a log of 10,000 contacts: no date, time, frequency, mode
+// or report is cut on any label, and every label's body has one size.
+TEST_F(QsladifPages, AGroupedRunOfALargeLogCutsNoContactsDataAndKeepsOneBodySize) {
+    const std::vector<std::string> frequencies = {"1.840",  "3.573",  "7.074",   "14.074",  "21.074",
+                                                  "28.074", "50.313", "144.174", "432.200", "10368.100"};
+    const std::vector<std::string> modes = {"FT8", "CW", "SSB", "FT4", "RTTY", "PSK31", "JT65", "MFSK"};
+    const std::vector<std::string> reports = {"599", "59", "-10", "+05", "579", "44"};
+    std::uint32_t seed = 7;
+    const auto next = [&](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    constexpr int kContacts = 10000;
+    std::string log = "<adif_ver:5>3.1.0\n<eoh>\n";
+    const auto field = [&](const std::string& name, const std::string& value) {
+        log += "<" + name + ":" + std::to_string(value.size()) + ">" + value + " ";
+    };
+    for (int n = 0; n < kContacts; ++n) {
+        const std::uint32_t station = next(6000);
+        field("call", "Q" + std::to_string(1 + station % 9) + "A" + static_cast<char>('A' + station / 9 % 26) +
+                          static_cast<char>('A' + station / 234 % 26));
+        const std::uint32_t month = 1 + next(12), day = 1 + next(28);
+        field("qso_date", std::to_string(2010 + next(17)) + (month < 10 ? "0" : "") + std::to_string(month) +
+                              (day < 10 ? "0" : "") + std::to_string(day));
+        const std::uint32_t minute = next(24 * 60);
+        field("time_on", std::to_string(1000000 + minute / 60 * 10000 + minute % 60 * 100).substr(1));
+        field("freq", frequencies[next(frequencies.size())]);
+        field("mode", modes[next(modes.size())]);
+        field("rst_sent", reports[next(reports.size())]);
+        log += "<eor>\n";
+    }
+    dir.Write("log.adi", log);
+    const CommandResult result = Qsladif("log.adi --stock 'Avery L7160' --group -o labels.pdf");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("cut short"), std::string::npos) << result.err.substr(0, 400);
+
+    const test::PdfText text = test::ReadPdfText(dir.Read("labels.pdf"));
+    int dates = 0;
+    std::set<long> bodySizes;
+    for (const test::PdfWord& word : text.words) {
+        ASSERT_EQ(word.text.find("\u2026"), std::string::npos) << word.text;  // no ellipsis anywhere
+        const std::string& w = word.text;
+        if (w.size() == 11 && w[2] == '-' && w[6] == '-') ++dates;  // 27-MAR-2010
+        if (w == "Confirming") bodySizes.insert(std::lround((word.yMax - word.yMin) * 100));
+    }
+    EXPECT_EQ(dates, kContacts);
+    EXPECT_EQ(bodySizes.size(), 1u);
 }
 
 TEST_F(QsladifPages, LongLinesAreCutAndTheContactNamed) {
@@ -175,6 +347,24 @@ TEST_F(QsladifPages, LongLinesAreCutAndTheContactNamed) {
     EXPECT_EQ(result.err,
               "qsladif: Q1AAA 2026-12-01 1830: a line of the label is cut short to fit Avery L7160\n"
               "qsladif: 1 label written\n");
+
+    // A field of a mebibyte: laid out only as far as a label could ever
+    // show it, cut, and named.
+    dir.Write("INFO.DTA", kTomProfileLine);
+    const std::string huge(1 << 20, 'M');
+    dir.Write("log.adi", "<call:5>Q1AAB <mode:3>FT8 <rst_sent:" + std::to_string(huge.size()) + ">" + huge +
+                             " <qso_date:8>20261201 <time_on:4>1830 <freq:6>14.074 <eor>\n");
+    const CommandResult huger = Qsladif("log.adi --stock 'Avery L7160' -o labels.pdf");
+    ASSERT_EQ(huger.status, 0) << huger.err.substr(0, 200);
+    EXPECT_EQ(huger.err,
+              "qsladif: Q1AAB 2026-12-01 1830: a line of the label is cut short to fit Avery L7160\n"
+              "qsladif: 1 label written\n");
+    // The ellipsis carries the text it stands for, as far as it was laid out.
+    std::size_t longest = 0;
+    for (const test::PdfWord& word : test::ReadPdfText(dir.Read("labels.pdf")).words)
+        longest = std::max(longest, word.text.size());
+    EXPECT_GT(longest, 40u);
+    EXPECT_LE(longest, 400u);  // a few hundred characters at most are laid out
 }
 
 TEST_F(QsladifPages, WhatTheStockCannotTakeIsOneLine) {
@@ -196,8 +386,14 @@ TEST_F(QsladifPages, WhatTheStockCannotTakeIsOneLine) {
                   "qsladif: --offset needs labels on sheets or rolls\n"},
              Case{"stock = Avery L9999\n", "log.adi", 1, "qsladif: qslprint.conf:1: unknown stock \"Avery L9999\"\n"},
              Case{"stock = Avery L7160\nsize = 3\n", "log.adi", 1, "qsladif: qslprint.conf:2: unknown key \"size\"\n"},
+             Case{"stock = Avery L7160\noffset = 0, 50\n", "log.adi", 1,
+                  "qsladif: qslprint.conf:2: offset 0, 50 mm puts label 19 off the page of Avery L7160\n"},
+             Case{"stock = Avery L7160\n", "log.adi --offset 0,50 -o labels.pdf", 1,
+                  "qsladif: offset 0, 50 mm puts label 19 off the page of Avery L7160\n"},
+             Case{"stock = Avery L7160\nfont = Nope\n", "log.adi", 1,
+                  "qsladif: qslprint.conf:2: the font \"Nope\" is not installed\n"},
              Case{"", "log.adi --stock 'Avery L9999'", 1, "qsladif: unknown stock \"Avery L9999\"\n"},
-             Case{"", "log.adi --sort band", 2, "qsladif: --sort: call or date, not band\n"},
+             Case{"", "log.adi --sort band", 2, "qsladif: --sort: call, date or bureau, not band\n"},
              Case{"", "log.adi --start 0", 2, "qsladif: --start: not the number of a label on the sheet: 0\n"},
              Case{"", "log.adi --offset 99,0", 2, "qsladif: --offset: not X,Y in mm, each -50 to 50: 99,0\n"},
              Case{"", "log.adi -o qslprint.conf", 2,

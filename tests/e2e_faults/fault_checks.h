@@ -63,13 +63,19 @@ inline char ProcessState(pid_t pid) {
 }
 
 // qslprint started in `station` as `su nobody -c qslprint` would start it,
-// on a terminal that it cannot open again for itself (root only).
+// on a terminal that it cannot open again for itself (root only). That user
+// may not reach the build tree (a checkout in a directory of mode 0700): it
+// runs a copy of the binary, in a folder of the station's that goes with it.
 inline pty::ProgramOptions AsAnotherUser(const ProgramStation& station) {
-    std::filesystem::permissions(station.dir.path(),
-                                 std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                     std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                     std::filesystem::perms::others_exec);
+    namespace fs = std::filesystem;
+    constexpr fs::perms kReachable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec;
+    const fs::path folder = station.dir.path() / "program-of-another-user";
+    fs::create_directory(folder);
+    fs::copy_file(QSLPRINT_BINARY, folder / "qslprint", fs::copy_options::overwrite_existing);
+    for (const fs::path& path : {station.dir.path(), folder, folder / "qslprint"}) fs::permissions(path, kReachable);
     pty::ProgramOptions options = station.Options();
+    options.program = (folder / "qslprint").string();
     options.otherUser = 65534;
     return options;
 }

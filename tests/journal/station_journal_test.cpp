@@ -316,7 +316,7 @@ TEST(StationJournal, ALockHeldByAnotherProgram) {
         try {
             journal.Lock();
             ADD_FAILURE() << "no failure";
-        } catch (const JournalFailure& failure) {
+        } catch (const JournalBusy& failure) {  // told apart from other failures by its type
             EXPECT_STREQ(failure.what(), "Contact files in use");
             EXPECT_EQ(failure.path(), "JOURNAL.LCK");
         }

@@ -148,16 +148,18 @@ TEST(QsladifList, RowsStandInTheirColumns) {
         "<CALL:5>Q5XYZ <QSO_DATE:8>20261221 <TIME_ON:4>0000 <BAND:4>70CM <MODE:3>FT8 <EOR>\n"
         "<CALL:5>Q6XYZ <QSO_DATE:11> 20261221\t  <MODE:3>FT8 <EOR>\n";
     const std::string rows =
-        "2026-12-21  0930  Q1ABC       20m     14.074000   FT4     -10   \n"
-        "2026-1-1    12    Q2ABCDEFGHIJKLMNOPQR 40m     7.074       CW      599   R\n"
-        "20260230          M\xc3\xbcller      2m      144.30000000000000 SSB           Q\n"
-        "1999-12-31  2359  Q4XYZ       longbandname             FT8     -10 and again ";
-    const std::string blankDate = "2026-12-21        Q6XYZ                           FT8           \n";
+        "2026-12-21  0930  Q1ABC                           20m     14.074000   FT4     -10   \n"
+        "2026-1-1    12    Q2ABCDEFGHIJKLMNOPQR                     40m     7.074       CW      599   R\n"
+        "20260230          M\xc3\xbcller                          2m      144.30000000000000 SSB           Q\n"
+        "1999-12-31  2359  Q4XYZ                           longbandname             FT8     -10 and again ";
+    const std::string blankDate =
+        "2026-12-21        Q6XYZ                                               FT8           \n";
     const std::string unprinted =
-        rows + "\n2026-12-21  0000  Q5XYZ       70CM                FT8           \n" + blankDate;
-    const std::string printedRows =
-        rows + "          yes\n2026-12-21  0000  Q5XYZ       70CM                FT8                     2026-12-22\n" +
-        blankDate;
+        rows + "\n2026-12-21  0000  Q5XYZ                           70CM                FT8           \n" + blankDate;
+    const std::string printedRows = rows +
+                                    "          yes\n2026-12-21  0000  Q5XYZ                           70CM             "
+                                    "   FT8                     2026-12-22\n" +
+                                    blankDate;
 
     const std::string printed =
         "<CALL:5>Q5XYZ <QSO_DATE:8>20261221 <TIME_ON:4>0000 <BAND:4>70CM <MODE:3>FT8 "

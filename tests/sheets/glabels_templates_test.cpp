@@ -169,7 +169,9 @@ TEST(GlabelsTemplates, RoundCdAndOtherShapesAreSkippedAndCounted) {
     EXPECT_TRUE(set.notes.empty()) << NotesOf(set);
 }
 
-TEST(GlabelsTemplates, ASinglePageOfItsOwnSizeIsARollLabel) {
+// gLabels gives most rolls as the tape feeds, narrow side across; the label
+// is turned to lie along its length, as the built-in rolls do.
+TEST(GlabelsTemplates, ASinglePageOfItsOwnSizeIsARollLabelLyingAlongItsLength) {
     const TemplateSet set =
         Resolve(TemplateFile("  <Template brand=\"Test\" part=\"DK\" size=\"Other\" width=\"82pt\" height=\"255pt\">\n"
                              "    <Label-rectangle id=\"0\" width=\"82pt\" height=\"255pt\" round=\"4pt\">\n"
@@ -178,8 +180,10 @@ TEST(GlabelsTemplates, ASinglePageOfItsOwnSizeIsARollLabel) {
     ASSERT_EQ(set.stocks.size(), 1u) << NotesOf(set);
     EXPECT_EQ(set.stocks[0].kind, StockKind::Roll);
     EXPECT_EQ(set.stocks[0].paper, "");
-    EXPECT_EQ(set.stocks[0].pageWidth, 82);
-    EXPECT_EQ(set.stocks[0].pageHeight, 255);
+    EXPECT_EQ(set.stocks[0].pageWidth, 255);
+    EXPECT_EQ(set.stocks[0].pageHeight, 82);
+    EXPECT_EQ(set.stocks[0].labelWidth, 255);
+    EXPECT_EQ(set.stocks[0].labelHeight, 82);
 }
 
 TEST(GlabelsTemplates, PaperSizesComeFromThePaperFileWhenTheyAreNotA4OrLetter) {
@@ -324,6 +328,7 @@ TEST(GlabelsTemplates, TheSystemsTemplateFilesAreRead) {
     const Stock* dk = find("Brother DK-1201");
     ASSERT_NE(dk, nullptr);
     EXPECT_EQ(dk->kind, StockKind::Roll);
+    EXPECT_GT(dk->labelWidth, dk->labelHeight);
 }
 
 }  // namespace

@@ -67,6 +67,13 @@ TEST(StationSettings, ALineItCannotTakeIsOneMessageNamingTheFileAndLine) {
              Case{"font = \x82t\x82", "qslprint.conf:1: \"font\" is not plain UTF-8 text"},
              Case{"a-very-long-key-that-nobody-would-type = 1",
                   "qslprint.conf:1: unknown key \"a-very-long-key-that-nob...\""},
+             Case{"stock = Avery\tL7160", "qslprint.conf:1: \"stock\" holds a tab; write blanks instead"},
+             Case{"# mine\nfont = DejaVu\tSans # a tab", "qslprint.conf:2: \"font\" holds a tab; write blanks instead"},
+             Case{"# from an old Mac\rstock = Avery L7160\r",
+                  "qslprint.conf:1: its lines end in CR alone; save the file with LF line ends"},
+             Case{"stock = strip\nfont = DejaVu Sans\roffset = 1,1\n",
+                  "qslprint.conf:2: its lines end in CR alone; save the file with LF line ends"},
+             Case{"roll = sideways", "qslprint.conf:1: bad roll \"sideways\" (landscape or portrait)"},
          })
         EXPECT_EQ(test::FailureOf([&] { Parse(c.text); }), c.message) << c.text;
 }
@@ -79,15 +86,22 @@ TEST(StationSettings, OffsetsAreTwoNumbersInMillimetres) {
     for (const Case& c :
          {Case{"0,0", 0, 0}, Case{" 1.5 , -2 ", 1.5, -2}, Case{"+3,.5", 3, 0.5}, Case{"-50,50", -50, 50}})
         EXPECT_EQ(ParseOffsets(c.text), (std::pair{c.x, c.y})) << c.text;
-    for (const char* text : {"", ",", "1,", ",1", "1;2", "1 2", "1,2,", "0x1,0", "50.01,0", "inf,0", "1mm,2"})
+    for (const char* text : {"", ",", "1,", ",1", "1;2", "1 2", "1,2,", "0x1,0", "50.01,0", "inf,0", "1mm,2", ".,0",
+                             "-,0", "1.2.3,0", "1,--2", "1, 2 .5"})
         EXPECT_EQ(ParseOffsets(text), std::nullopt) << text;
 }
 
-TEST(StationSettings, AStockProblemNamesTheLineThatNamedTheStock) {
-    const StationSettings settings = Parse("offset = 0,0\nstock = Avery L9999\n");
+TEST(StationSettings, AProblemNamesTheLineThatSetTheValue) {
+    const StationSettings settings = Parse("offset = 0,0\nstock = Avery L9999\n\nfont = Nope\nroll = portrait\n");
     EXPECT_EQ(StockProblem(settings, "unknown stock \"Avery L9999\""),
               "qslprint.conf:2: unknown stock \"Avery L9999\"");
-    EXPECT_EQ(StockProblem(Parse(""), "no"), "qslprint.conf: no");
+    EXPECT_EQ(OffsetLineProblem(settings, "off"), "qslprint.conf:1: off");
+    EXPECT_EQ(FontLineProblem(settings, "the font \"Nope\" is not installed"),
+              "qslprint.conf:4: the font \"Nope\" is not installed");
+    EXPECT_EQ(settings.roll, RollPage::Portrait);
+    EXPECT_EQ(Parse("roll = landscape").roll, RollPage::Landscape);
+    for (const auto& problem : {StockProblem, OffsetLineProblem, FontLineProblem})
+        EXPECT_EQ(problem(Parse(""), "no"), "qslprint.conf: no");
 }
 
 TEST(StationSettingsFile, IsReadFromTheStationDirectoryAndIsOptional) {

@@ -19,7 +19,8 @@ protected:
     }
     void Own(const std::string& name, const std::string& xml) const { dir.Write("own/" + name, xml); }
     void System(const std::string& name, const std::string& xml) const { dir.Write("system/" + name, xml); }
-    StockCatalogue Catalogue() const { return StockCatalogue({{dir.File("own")}, {dir.File("system")}}); }
+    TemplateDirectories Directories() const { return {{dir.File("own")}, {dir.File("system")}, ""}; }
+    StockCatalogue Catalogue() const { return StockCatalogue(Directories()); }
 
     // A template of `labels` labels 2 in by 1 in in one row.
     static std::string Template(const std::string& brand, const std::string& part, int labels) {
@@ -57,15 +58,62 @@ TEST_F(StockCatalogueTest, ANameThatFindsNoStockSaysWhy) {
                            "<Layout/></Label-cd></Template>\n"));
     const StockCatalogue catalogue = Catalogue();
     EXPECT_EQ(catalogue.Find("Avery L9999").problem, "unknown stock \"Avery L9999\"");
-    EXPECT_EQ(catalogue.Find("sys disc").problem, "sys disc is a CD label; qslprint prints on rectangular labels only");
+    EXPECT_EQ(
+        catalogue.Find("sys disc").problem,
+        "sys disc is a CD label; qslprint prints on rectangular labels only (" + dir.File("system/sys.xml") + ":2)");
     EXPECT_EQ(catalogue.Find("Mine Bad").problem,
               "Mine Bad: width \"x\" is not a length (" + dir.File("own/mine.xml") + ":2)");
     EXPECT_FALSE(catalogue.Find("Mine Bad").stock);
 }
 
+// The user's own template of a name is theirs even when it cannot be used:
+// refused with its file and line, never replaced by the built-in geometry.
+TEST_F(StockCatalogueTest, TheUsersOwnTemplateOfABuiltInNameWinsOrIsRefused) {
+    Own("mine.xml", File("<Template brand=\"Avery\" part=\"L7160\" size=\"A4\"><Label-rectangle width=\"63.5mm\" "
+                         "height=\"-38mm\"><Layout nx=\"3\" ny=\"7\"/></Label-rectangle></Template>\n"
+                         "<Template brand=\"Avery\" part=\"L7161\" size=\"A4\"><Label-round radius=\"1in\">"
+                         "<Layout/></Label-round></Template>\n"
+                         "<Template brand=\"Avery\" part=\"L7163\" size=\"A4\"><Label-rectangle width=\"99mm\" "
+                         "height=\"38mm\"><Layout nx=\"3\" dx=\"99mm\"/></Label-rectangle></Template>\n"));
+    const std::string own = dir.File("own/mine.xml");
+    for (const StockCatalogue::Lookup& found :
+         {Catalogue().Find("Avery L7160"), StockCatalogue::FindIn(Directories(), "Avery L7160")}) {
+        EXPECT_FALSE(found.stock);
+        EXPECT_EQ(found.problem, "Avery L7160: height \"-38mm\" is out of range (" + own + ":2)");
+    }
+    EXPECT_EQ(StockCatalogue::FindIn(Directories(), "avery l7161").problem,
+              "avery l7161 is a round label; qslprint prints on rectangular labels only (" + own + ":3)");
+    EXPECT_EQ(StockCatalogue::FindIn(Directories(), "Avery L7163").problem,
+              "Avery L7163: label 3 lies off the page (" + own + ":4)");
+    EXPECT_EQ(LabelsPerPage(*StockCatalogue::FindIn(Directories(), "Avery 5160").stock), 30);
+}
+
+// Looked up in no more files than it needs (that no system file is opened
+// for a built-in name is shown under strace, in e2e_adif), a name finds
+// the stock of the same precedence as in the whole catalogue.
+TEST_F(StockCatalogueTest, FindingAStockFromTheFilesItNeedsKeepsThePrecedence) {
+    Own("mine.xml", File(Template("Mine", "M1", 3) + "<Template brand=\"Mine\" part=\"Like\" equiv=\"S1\"/>\n"));
+    System("sys.xml", File(Template("Avery", "L7160", 5) + Template("Sys", "S1", 4) + Template("Mine", "S1", 2)));
+    const TemplateDirectories directories = Directories();
+    EXPECT_EQ(LabelsPerPage(*StockCatalogue::FindIn(directories, "Avery L7160").stock), 21);
+    EXPECT_EQ(LabelsPerPage(*StockCatalogue::FindIn(directories, "Mine M1").stock), 3);
+    EXPECT_EQ(LabelsPerPage(*StockCatalogue::FindIn(directories, "Sys S1").stock), 4);
+    EXPECT_EQ(LabelsPerPage(*StockCatalogue::FindIn(directories, "Mine Like").stock),
+              2);  // its product is the system's
+    EXPECT_EQ(StockCatalogue::FindIn(directories, "Sys S2").problem, "unknown stock \"Sys S2\"");
+}
+
+TEST_F(StockCatalogueTest, WithoutHomeAnUnknownStockSaysTheUsersTemplatesWereNotLookedAt) {
+    TemplateDirectories directories{{}, {dir.File("system")}, "HOME is not set"};
+    EXPECT_EQ(StockCatalogue::FindIn(directories, "Mine M1").problem,
+              "unknown stock \"Mine M1\" (your own templates were not looked at: HOME is not set)");
+    EXPECT_NE(StockCatalogue(directories).Listing().find("\nYour own templates were not looked at: HOME is not set.\n"),
+              std::string::npos);
+}
+
 TEST_F(StockCatalogueTest, TheListingHasALineAStockThenWhatWasSkipped) {
     Own("mine.xml", File(Template("Mine", "M1", 3)));
-    System("sys.xml", File(Template("Sys", "S1", 4) + Template("Avery", "5163", 1) +
+    System("sys.xml", File(Template("Sys", "S1", 4) + Template("Avery", "5163", 1) + Template("Sys", "Wide", 5) +
                            "<Template brand=\"Sys\" part=\"R\" size=\"A4\"><Label-round radius=\"1in\"><Layout/>"
                            "</Label-round></Template>\n"
                            "<Template brand=\"Sys\" part=\"R2\" size=\"A4\"><Label-round radius=\"1in\"><Layout/>"
@@ -83,6 +131,9 @@ TEST_F(StockCatalogueTest, TheListingHasALineAStockThenWhatWasSkipped) {
     EXPECT_EQ(line("Avery 5163"), "Avery 5163       4 x 2 in                 10 US Letter    built in");
     EXPECT_EQ(line("Brother DK-11201"), "Brother DK-11201 90 x 29 mm             roll              built in");
     EXPECT_EQ(line("Sys S1"), "Sys S1           2 x 1 in                  4 US Letter    gLabels");
+    // Five labels of 2 in do not go across US Letter.
+    EXPECT_EQ(line("Sys Wide"),
+              "Sys Wide         2 x 1 in                  5 US Letter    gLabels  not used: label 5 lies off the page");
     EXPECT_NE(listing.find("\nNot listed: 2 gLabels templates of other shapes (2 round); qslprint prints on "
                            "rectangular labels only.\n"),
               std::string::npos)

@@ -86,3 +86,86 @@ TEST(LabelBox, ARollLabelFillsItsOwnPage) {
 
 }  // namespace
 }  // namespace qsl::sheets
+
+namespace qsl::sheets {
+namespace {
+
+// A sheet of A4 with one layout of 60 x 30 mm labels.
+Stock A4Of(LabelLayout layout) {
+    Stock stock;
+    stock.brand = "Test";
+    stock.part = "T1";
+    stock.kind = StockKind::Sheet;
+    stock.pageWidth = Mm(210);
+    stock.pageHeight = Mm(297);
+    stock.labelWidth = Mm(60);
+    stock.labelHeight = Mm(30);
+    stock.margin = Mm(2);
+    stock.layouts = {layout};
+    return stock;
+}
+
+TEST(Placement, LabelsOffThePageOrOnOnePlaceAreNamed) {
+    struct Case {
+        const char* what;
+        std::vector<LabelLayout> layouts;
+        const char* problem;
+    };
+    const std::vector<Case> cases = {
+        {"edge to edge", {{3, 9, Mm(15), Mm(13.5), Mm(60), Mm(30)}}, ""},
+        {"a template's rounding, under 1 mm", {{3, 1, Mm(-0.5), 0, Mm(70.3), 0}}, ""},
+        {"a pitch a column too wide", {{3, 2, Mm(10), Mm(10), Mm(75), Mm(30)}}, "label 3 lies off the page"},
+        {"x0 of 500 mm", {{1, 1, Mm(500), 0, 0, 0}}, "label 1 lies off the page"},
+        {"above the page", {{1, 2, Mm(10), Mm(-5), 0, Mm(40)}}, "label 1 lies off the page"},
+        {"rows closer than a label", {{2, 3, Mm(10), Mm(10), Mm(70), Mm(25)}}, "labels 1 and 3 lie on one place"},
+        {"two layouts at one place",
+         {{1, 2, Mm(10), Mm(10), 0, Mm(30)}, {1, 2, Mm(10), Mm(10), 0, Mm(30)}},
+         "labels 1 and 3 lie on one place"},
+    };
+    for (const Case& c : cases) {
+        Stock stock = A4Of(c.layouts.front());
+        stock.layouts = c.layouts;
+        EXPECT_EQ(PlacementProblem(stock), c.problem) << c.what;
+    }
+    for (const Stock& stock : BuiltInStocks()) EXPECT_EQ(PlacementProblem(stock), "") << StockName(stock);
+}
+
+TEST(Placement, AnOffsetMayMoveALabelButNotItsTextOffThePage) {
+    const Stock& l7160 = *FindBuiltInStock("Avery L7160");
+    const Stock& z3474 = *FindBuiltInStock("Zweckform 3474");  // edge to edge, 5 mm margin
+    struct Case {
+        const Stock& stock;
+        double x, y;
+        const char* problem;
+    };
+    for (const Case& c :
+         {Case{l7160, 0, 0, ""}, Case{l7160, -8, 10, ""},
+          Case{l7160, 0, 50, "offset 0, 50 mm puts label 19 off the page of Avery L7160"},
+          Case{l7160, -9.5, 0, "offset -9.5, 0 mm puts label 1 off the page of Avery L7160"}, Case{z3474, -4.9, 0, ""},
+          Case{z3474, 5.25, 0, "offset 5.25, 0 mm puts label 3 off the page of Zweckform 3474"}})
+        EXPECT_EQ(OffsetProblem(c.stock, c.x, c.y), c.problem) << StockName(c.stock) << " " << c.x << "," << c.y;
+}
+
+TEST(MediaName, APrintJobNamesThePaperOrTheRollsSize) {
+    Stock legal = A4Of({1, 1, 0, 0, 0, 0});
+    legal.paper = "US Legal";
+    Stock odd = A4Of({1, 1, 0, 0, 0, 0});
+    odd.paper = "";
+    odd.pageWidth = Mm(100);
+    odd.pageHeight = Mm(150.5);
+    Stock turned = *FindBuiltInStock("Brother DK-11201");
+    TurnPage(turned);
+    struct Case {
+        const Stock& stock;
+        const char* media;
+    };
+    for (const Case& c : {Case{*FindBuiltInStock("Avery L7160"), "iso_a4_210x297mm"},
+                          Case{*FindBuiltInStock("Avery 5160"), "na_letter_8.5x11in"}, Case{legal, "na_legal_8.5x14in"},
+                          Case{odd, "custom_100x150.5mm_100x150.5mm"},
+                          Case{*FindBuiltInStock("Brother DK-11201"), "custom_29x90mm_29x90mm"},
+                          Case{turned, "custom_29x90mm_29x90mm"}, Case{StripStock(), ""}})
+        EXPECT_EQ(MediaName(c.stock), c.media) << StockName(c.stock);
+}
+
+}  // namespace
+}  // namespace qsl::sheets
