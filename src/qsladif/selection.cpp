@@ -124,6 +124,7 @@ std::optional<adif::File> ReadInputOnce(const std::string& name, std::vector<Fil
         // without any.
         pollfd first{fd, POLLIN, 0};
         while (::poll(&first, 1, -1) < 0 && errno == EINTR) {}
+        WidenPipe(fd);
     }
     constexpr std::size_t kPiece = 256 << 10;
     return adif::ReadStream([fd](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size); }, onRecord,
