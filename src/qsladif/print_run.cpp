@@ -277,15 +277,15 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     // bureau run before anything prints.
     std::optional<countries::StationCountries> countries;
     if (options.sort == SortOrder::Bureau) countries = NeedStationCountries(options, "--sort bureau");
+    const countries::CountryFile* bureau = countries ? &countries->countries : nullptr;
     std::vector<adif::Record> selected = SelectContacts(options, err);
+    PutInRunOrder(selected, options, bureau, err);
     if (selected.empty()) {
         err << "qsladif: no contact selected, nothing printed\n";
         return kExitDone;
     }
     const StationProfile profile = LoadStationProfile(options);
     const LabelStock stock = PrepareStock(options, pages);
-    const countries::CountryFile* bureau = countries ? &countries->countries : nullptr;
-    SortRecords(selected, options.sort, bureau);
     if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, bureau, out, err);
     return PrintAndRecord(options, selected, profile, stock, bureau, out, err);
 }
