@@ -20,6 +20,7 @@
 #include "sheets/next_label.h"
 #include "sheets/station_settings.h"
 #include "station/profile_file.h"
+#include "text/ascii.h"
 
 namespace qsl::qsladif {
 
@@ -85,11 +86,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The files that the station in `station` reads, which no -o may overwrite:
 // its profile, its journal, its settings and next free label, its printer,
 // and the screen pictures, its own and the installed ones.
@@ -111,7 +107,7 @@ std::vector<std::string> ParseSent(const std::string& list) {
     std::vector<std::string> values;
     for (std::size_t start = 0;;) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string item = Upper(list.substr(start, comma - start));
+        const std::string item = AsciiUpper(list.substr(start, comma - start));
         if (item == "NONE") values.emplace_back();
         else if (item == "Y" || item == "N" || item == "R" || item == "Q" || item == "I") values.push_back(item);
         else throw UsageError("--sent: not a QSL_SENT value: \"" + item + "\" (Y, N, R, Q, I or none)");
@@ -199,9 +195,9 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "-o" || arg == "--output") options.output = value();
         else if (arg == "--since") options.since = date();
         else if (arg == "--until") options.until = date();
-        else if (arg == "--call") options.calls.push_back(Upper(value()));
+        else if (arg == "--call") options.calls.push_back(AsciiUpper(value()));
         else if (arg == "--band") options.band = Lower(value());
-        else if (arg == "--mode") options.mode = Upper(value());
+        else if (arg == "--mode") options.mode = AsciiUpper(value());
         else if (arg == "--sent") options.sent = ParseSent(value());
         else if (arg == "--date-format") {
             options.label.dateFormat = ParseDateFormat(value());
