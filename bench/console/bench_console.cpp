@@ -1,18 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench_console [idle seconds]: prints what drawing costs the terminal.
+// bench_console [IDLE_SECONDS]: what drawing and the terminal edge cost, each
+// figure beside its peer or floor, as rows of the README's table:
 //   - bytes sent for each change against what ncursesw sends for the same
 //     cells (ncurses_peer in an 80 x 25 pty, TERM=xterm-256color): the seven
 //     pictures drawn new, a blank and a random picture, the text window
 //     scrolled by one and by two rows, a typed character;
 //   - bytes sent for a whole new picture against the UTF-8 bytes of its
-//     glyphs alone (the program's own screen pictures, a busy synthetic
-//     picture with a colour change every few cells, random cells at worst);
-//   - bytes per character echoed while an answer is typed;
-//   - CPU time a Terminal uses while it waits for a key in a pty.
+//     glyphs alone, and bytes per character echoed while an answer is typed;
+//   - the time of a Render;
+//   - a key to its echo through a pty: qslprint at the callsign prompt,
+//     ncurses_peer (add_wch and refresh), and a raw echo (read, write) as the
+//     floor;
+//   - exec to the title drawn: qslprint's whole title frame against
+//     /bin/echo's one word, through the same pty launcher;
+//   - the CPU time and wake-ups of a Terminal waiting for a key, measured
+//     on that process alone from outside.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,12 +33,26 @@
 #include "console/screen.h"
 #include "console/screen_image.h"
 #include "console/terminal.h"
+#include "shared/figure_table.h"
+#include "shared/measured_run.h"
+#include "shared/ncurses_peer_client.h"
+#include "support/profile_line.h"
+#include "support/program_station.h"
 #include "support/pty/pty_program.h"
 #include "support/station_dir.h"
 #include "text/color.h"
 #include "text/cp437.h"
 
 namespace {
+
+using namespace std::chrono_literals;
+using qsl::bench::Format;
+using qsl::bench::Median;
+using qsl::bench::NcursesPeer;
+using qsl::bench::Times;
+using Clock = std::chrono::steady_clock;
+
+const qsl::bench::FigureTable kTable("bench_console");
 
 std::size_t GlyphBytes(const qsl::Screen& screen) {
     std::size_t bytes = 0;
@@ -90,12 +108,23 @@ qsl::TerminalFrame FreshFrame() {
     return shown;
 }
 
-void ReportPicture(const char* name, const qsl::Screen& screen) {
+// Bytes sent for `screen` drawn new, against the UTF-8 bytes of its glyphs.
+double PictureRatio(const qsl::Screen& screen) {
     qsl::TerminalFrame shown = FreshFrame();
-    const std::size_t sent = qsl::Render(shown, screen).size();
-    const std::size_t glyphs = GlyphBytes(screen);
-    std::printf("%-28s %6zu bytes sent, %6zu glyph bytes, ratio %.3f\n", name, sent, glyphs,
-                static_cast<double>(sent) / static_cast<double>(glyphs));
+    return static_cast<double>(qsl::Render(shown, screen).size()) / static_cast<double>(GlyphBytes(screen));
+}
+
+void ReportPictures(const std::vector<std::pair<std::string, qsl::Screen>>& pictures) {
+    double least = 1e9, most = 0;
+    for (const auto& [name, picture] : pictures) {
+        least = std::min(least, PictureRatio(picture));
+        most = std::max(most, PictureRatio(picture));
+    }
+    if (!pictures.empty())
+        kTable.Row("a new picture drawn whole (the seven pictures), bytes", Format("%.2f to %.2f times", least, most),
+                   "the UTF-8 bytes of its glyphs", "at most 1.3 times");
+    kTable.Row("a busy synthetic picture drawn whole, bytes", Format("%.2f times", PictureRatio(BusyPicture())),
+               "the UTF-8 bytes of its glyphs");
 }
 
 // CPU time of a Render: a picture drawn new, and a typed character.
@@ -121,8 +150,8 @@ void ReportRenderTime(const qsl::Screen& picture) {
         bytes += qsl::Render(shown, screen).size();
     }
     const double typed = std::chrono::duration<double, std::micro>(Clock::now() - start).count() / kRounds;
-    std::printf("%-28s %6.1f us a picture drawn new, %6.1f us a typed character (%zu bytes)\n", "render time", whole,
-                typed, bytes);
+    kTable.Row("one Render", Format("%.0f us a typed character, %.0f us a picture drawn new", typed, whole));
+    if (bytes == 0) std::printf("(nothing rendered)\n");
 }
 
 void ReportTyping() {
@@ -143,8 +172,9 @@ void ReportTyping() {
         sent += bytes;
         most = std::max(most, bytes);
     }
-    std::printf("%-28s %6.2f bytes per character (most %zu), %zu characters\n", "typed answer",
-                static_cast<double>(sent) / static_cast<double>(answer.size()), most, answer.size());
+    kTable.Row("bytes per typed character of an answer",
+               Format("%.2f (most %zu)", static_cast<double>(sent) / static_cast<double>(answer.size()), most), "",
+               "at most 4");
 }
 
 // The launcher's options for a child on a fresh 80 x 25 pty with the
@@ -157,8 +187,8 @@ qsl::pty::ProgramOptions OnAPty() {
     return options;
 }
 
-// Runs a Terminal in a child on a fresh pty, waiting for a key for
-// `seconds`, and reports the CPU time of the children.
+// Runs a Terminal in a child on a fresh pty, waiting for a key, and reads
+// from outside what that process alone uses over `seconds` of the wait.
 void ReportIdle(int seconds) {
     qsl::pty::ProgramOptions options = OnAPty();
     options.function = [] {
@@ -167,93 +197,143 @@ void ReportIdle(int seconds) {
         terminal.ReadKey(screen);
         return 0;
     };
-    {
-        qsl::pty::PtyProgram child(options);
-        child.PumpFor(std::chrono::seconds(seconds));
-        child.Send("x");
-        child.WaitExit(std::chrono::seconds(10));
-    }
-    rusage usage{};
-    ::getrusage(RUSAGE_CHILDREN, &usage);
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::printf("%-28s %6.3f s CPU over %d s waiting for a key\n", "idle terminal", cpu, seconds);
+    qsl::pty::PtyProgram child(options);
+    child.PumpFor(200ms);  // drawn and waiting
+    const long long cpuBefore = qsl::bench::CpuNanoseconds(child.pid());
+    const long wakeupsBefore = qsl::bench::VoluntarySwitches(child.pid());
+    child.PumpFor(std::chrono::seconds(seconds));
+    const long long cpuAfter = qsl::bench::CpuNanoseconds(child.pid());
+    const long wakeups = qsl::bench::VoluntarySwitches(child.pid()) - wakeupsBefore;
+    child.Send("x");
+    child.WaitExit(std::chrono::seconds(10));
+    if (cpuBefore < 0 || cpuAfter < 0) return kTable.Row("a Terminal waiting for a key", "not readable");
+    kTable.Row(Format("a Terminal waiting %d s for a key: CPU, wake-ups", seconds),
+               Format("%.3f ms, %ld", static_cast<double>(cpuAfter - cpuBefore) / 1e6, wakeups), "",
+               "0 ms, 0 wake-ups");
 }
 
-// ncurses_peer on a fresh 80 x 25 pty: each command's bytes on the wire.
-class NcursesPeer {
-public:
-    NcursesPeer() {
-        int commands[2];
-        int answers[2];
-        if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0) return;
-        qsl::pty::ProgramOptions options = OnAPty();
-        options.program = NCURSES_PEER_BINARY;
-        options.term = kPeerTerm;
-        options.descriptors = {{commands[0], 3}, {answers[1], 4}};
-        peer_.emplace(options);
-        ::close(commands[0]);
-        ::close(answers[1]);
-        commands_ = commands[1];
-        answers_ = answers[0];
-        running_ = Wait().has_value();
-    }
-    ~NcursesPeer() {
-        if (running_ && ::write(commands_, "Q", 1) == 1) peer_->WaitExit(std::chrono::seconds(10));
-        ::close(commands_);
-        ::close(answers_);
-    }
-    bool running() const { return running_; }
+// The milliseconds from `key` typed into `run` to `echo` in what it writes
+// back; nothing after a second without it.
+std::optional<double> KeyToEcho(qsl::pty::PtyProgram& run, std::string_view key, std::string_view echo) {
+    return run.MillisecondsTo(key, echo, 1s);
+}
 
-    // Sends a command (and `typed` to the terminal); the bytes it drew.
-    std::optional<std::size_t> Command(const std::string& command, const std::string& typed = {}) {
-        if (!running_) return std::nullopt;
-        if (::write(commands_, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
-            return std::nullopt;
-        const std::size_t from = peer_->output().size();
-        peer_->Send(typed);
-        return Wait(from);
-    }
+constexpr int kEchoedKeys = 200;
+constexpr std::string_view kLetters = "QWERTYUIOPASDFGHJKLZXCVBNM";
 
-    static std::string Cells(const qsl::Screen& screen) {
-        std::string cells = "F";
-        for (int row = 1; row <= qsl::kRows; ++row)
-            for (int column = 1; column <= qsl::kColumns; ++column) {
-                cells.push_back(static_cast<char>(screen.At(row, column).ch));
-                cells.push_back(static_cast<char>(screen.At(row, column).attr));
-            }
-        return cells;
+// A raw echo on the pty: each byte read is written back at once. The floor
+// under any program's echo.
+std::vector<double> RawEchoes() {
+    qsl::pty::ProgramOptions options = OnAPty();
+    options.function = [] {
+        termios modes{};
+        ::tcgetattr(STDIN_FILENO, &modes);
+        ::cfmakeraw(&modes);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+        (void)!::write(STDOUT_FILENO, "+", 1);
+        char byte = 0;
+        while (::read(STDIN_FILENO, &byte, 1) == 1 && byte != '.') (void)!::write(STDOUT_FILENO, &byte, 1);
+        return 0;
+    };
+    qsl::pty::PtyProgram run(options);
+    std::vector<double> times;
+    if (!run.WaitForOutput("+", 5s)) return times;
+    for (int i = 0; i < kEchoedKeys; ++i) {
+        const std::string key(1, kLetters[static_cast<std::size_t>(i) % kLetters.size()]);
+        if (const std::optional<double> ms = KeyToEcho(run, key, key)) times.push_back(*ms);
     }
+    run.Send(".");
+    run.WaitExit(5s);
+    return times;
+}
 
-private:
-    // The terminal's bytes from byte `from` on, until the answer and then
-    // whatever more comes without a pause of 50 ms; nothing if the peer
-    // gives no answer.
-    std::optional<std::size_t> Wait(std::size_t from = 0) {
-        enum class Answer { None, Given, Gone } answer = Answer::None;
-        peer_->WaitUntil(
-            [&] {
-                pollfd in{answers_, POLLIN, 0};
-                if (::poll(&in, 1, 0) <= 0) return false;
-                char byte;
-                answer = ::read(answers_, &byte, 1) == 1 ? Answer::Given : Answer::Gone;
-                return true;
-            },
-            std::chrono::seconds(10));
-        if (answer != Answer::Given) return std::nullopt;
-        std::size_t seen = 0;
-        do {
-            seen = peer_->output().size();
-            peer_->PumpFor(std::chrono::milliseconds(50));
-        } while (seen != peer_->output().size());
-        return peer_->output().size() - from;
+// ncurses_peer reading a key with getch and echoing it with add_wch and a
+// refresh.
+std::vector<double> NcursesEchoes() {
+    NcursesPeer peer(NCURSES_PEER_BINARY, kPeerTerm, OnAPty());
+    std::vector<double> times;
+    if (!peer.running()) return times;
+    peer.Command("C");
+    peer.Command(std::string("P") + static_cast<char>(17) + static_cast<char>(20));
+    for (int i = 0; i < kEchoedKeys; ++i) {
+        if (!peer.Start(std::string("K") + static_cast<char>(0x0A))) break;
+        peer.program().PumpFor(2ms);  // the peer waits in getch
+        const std::string key(1, kLetters[static_cast<std::size_t>(i) % kLetters.size()]);
+        if (const std::optional<double> ms = KeyToEcho(peer.program(), key, key)) times.push_back(*ms);
+        if (!peer.Finish()) break;
     }
+    return times;
+}
 
-    std::optional<qsl::pty::PtyProgram> peer_;
-    bool running_ = false;
-    int commands_ = -1;
-    int answers_ = -1;
-};
+// The real qslprint at the callsign prompt of a batch: a letter typed, to
+// its echo; a Backspace takes it away again.
+std::vector<double> QslprintEchoes() {
+    const qsl::test::ProgramStation station(qsl::test::kTomProfileLine);
+    qsl::pty::ProgramOptions options = station.Options(0us);
+    options.term = std::nullopt;
+    options.emulateScreen = false;
+    qsl::pty::PtyProgram run(options);
+    std::vector<double> times;
+    if (!run.WaitForOutput(qsl::bench::kMenuPromptWords, 10s)) return times;
+    run.Send("1\r03-III-89\r14.205\rSSB\r");
+    if (!run.WaitForOutput("Callsign", 10s)) return times;
+    run.PumpFor(50ms);
+    for (int i = 0; i < kEchoedKeys; ++i) {
+        const std::string key(1, kLetters[static_cast<std::size_t>(i) % kLetters.size()]);
+        if (const std::optional<double> ms = KeyToEcho(run, key, key)) times.push_back(*ms);
+        run.Send(qsl::pty::keys::Backspace);
+        run.PumpFor(2ms);
+    }
+    return times;
+}
+
+void ReportEchoes() {
+    const std::vector<double> raw = RawEchoes();
+    const std::vector<double> ncurses = NcursesEchoes();
+    const std::vector<double> ours = QslprintEchoes();
+    if (raw.empty() || ncurses.empty() || ours.empty())
+        return kTable.Row("a key to its echo through a pty", "not measured");
+    kTable.Row(Format("a key to its echo through a pty (median of %d)", kEchoedKeys),
+               Format("%.3f ms, %s ncurses", Median(ours), Times(Median(ours), Median(ncurses)).c_str()),
+               Format("ncurses add_wch + refresh %.3f ms; raw echo %.3f ms", Median(ncurses), Median(raw)),
+               "at or below ncurses");
+}
+
+// Exec to the title drawn: the time from starting qslprint to its whole
+// title frame, against /bin/echo's one word through the same launcher.
+void ReportStart() {
+    const qsl::test::ProgramStation station(qsl::test::kTomProfileLine);
+    qsl::pty::ProgramOptions options = station.Options(std::chrono::microseconds(1000));  // the title stays 2.5 s
+    options.term = std::nullopt;
+    options.emulateScreen = false;
+    std::size_t titleBytes = 0;
+    {
+        qsl::pty::PtyProgram run(options);
+        run.PumpFor(500ms);
+        titleBytes = run.output().size();
+    }
+    qsl::pty::ProgramOptions echo = OnAPty();
+    echo.program = "/bin/echo";
+    echo.arguments = {"QSL"};
+    std::vector<double> ours, echoes;
+    for (int round = 0; round < 9; ++round) {
+        Clock::time_point start = Clock::now();
+        {
+            qsl::pty::PtyProgram run(echo);
+            if (run.WaitForOutput("QSL", 5s))
+                echoes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            run.WaitExit(5s);
+        }
+        start = Clock::now();
+        qsl::pty::PtyProgram run(options);
+        if (titleBytes > 0 && run.WaitUntil([&] { return run.output().size() >= titleBytes; }, 5s))
+            ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    if (ours.empty() || echoes.empty()) return kTable.Row("exec to the title drawn", "not measured");
+    kTable.Row(Format("exec to the title drawn, %zu bytes (median of 9)", titleBytes),
+               Format("%.2f ms, %s /bin/echo", Median(ours), Times(Median(ours), Median(echoes)).c_str()),
+               Format("/bin/echo through the same pty %.2f ms", Median(echoes)), "1.2 times");
+}
 
 struct Comparison {
     std::string what;
@@ -263,21 +343,16 @@ struct Comparison {
 };
 
 void PrintComparison(const std::vector<Comparison>& rows) {
-    std::printf("\nbytes against ncursesw (%s, 80 x 25 pty; ncurses after its own clear)\n", kPeerTerm);
-    std::printf("%-34s %9s %9s %7s %6s\n", "what", "qslprint", "ncurses", "ratio", "aim");
     for (const Comparison& row : rows) {
         const double ratio = row.peers == 0 ? 0.0 : row.ours / row.peers;
-        std::printf("%-34s %9.0f %9.0f %7.2f %6.2f%s\n", row.what.c_str(), row.ours, row.peers, ratio, row.aim,
-                    ratio > row.aim ? "  OVER" : "");
+        kTable.Row("bytes: " + row.what, Format("%.0f, %.2f times ncurses", row.ours, ratio),
+                   Format("ncurses %.0f", row.peers), Format("at most %.1f times", row.aim));
     }
 }
 
 void ReportAgainstNcurses(const std::vector<std::pair<std::string, qsl::Screen>>& pictures) {
-    NcursesPeer peer;
-    if (!peer.running()) {
-        std::printf("ncurses_peer did not start: no comparison\n");
-        return;
-    }
+    NcursesPeer peer(NCURSES_PEER_BINARY, kPeerTerm, OnAPty());
+    if (!peer.running()) return kTable.Row("bytes against ncurses", "ncurses_peer did not start");
     std::vector<Comparison> rows;
     auto drawnNew = [&](const std::string& name, const qsl::Screen& screen, double aim) {
         qsl::TerminalFrame shown = FreshFrame();
@@ -351,18 +426,19 @@ int main(int argc, char** argv) {
         try {
             qsl::LoadScreenImageFile(picture, std::string(QSL_SCREENS_DIR) + "/" + name);
         } catch (const std::exception& error) {
-            std::printf("%-28s not read: %s\n", name, error.what());
+            std::printf("%s not read: %s\n", name, error.what());
             continue;
         }
-        ReportPicture(name, picture);
         pictures.emplace_back(name, picture);
     }
-    ReportPicture("busy picture, whole", BusyPicture());
-    ReportPicture("random cells, whole", RandomCells());
-    ReportPicture("blank screen, whole", qsl::Screen());
+    std::printf("ncurses: ncursesw in an 80 x 25 pty, TERM=%s, counted after its own clear\n\n", kPeerTerm);
+    kTable.Head();
+    ReportPictures(pictures);
     ReportTyping();
     if (!pictures.empty()) ReportRenderTime(pictures.front().second);
     if (!pictures.empty()) ReportAgainstNcurses(pictures);
+    ReportEchoes();
+    ReportStart();
     ReportIdle(seconds);
     return 0;
 }

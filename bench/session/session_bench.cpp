@@ -39,7 +39,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using qsl::Cell;
 using qsl::Key;
+using qsl::bench::CpuNanoseconds;
 using qsl::bench::SmallFileSyncMicros;
+using qsl::bench::VoluntarySwitches;
 using qsl::pty::PtyProgram;
 
 // The operator's keys for the whole session, as the terminal sends them.
@@ -285,24 +287,6 @@ SessionFigures RunSessionInProcess(const std::string& keys) {
 // ---------------------------------------------------------------------------
 // The real binary in a pseudo-terminal
 // ---------------------------------------------------------------------------
-
-// CPU time the process has had so far, in nanoseconds: its CPU-time clock,
-// far finer than the clock ticks of /proc/<pid>/stat. -1 if unreadable.
-long long CpuNanoseconds(pid_t pid) {
-    clockid_t clock{};
-    timespec used{};
-    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) return -1;
-    return static_cast<long long>(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
-}
-
-long VoluntarySwitches(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::strtol(line.c_str() + 24, nullptr, 10);
-    }
-    return -1;
-}
 
 struct BinaryFigures {
     std::optional<double> firstOutputMs;

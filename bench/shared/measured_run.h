@@ -7,11 +7,17 @@
 // QSLPRINT_BINARY (the program) and QSL_SCREENS_DIR (its pictures) defined.
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/profile_line.h"
 #include "support/program_station.h"
@@ -49,6 +55,31 @@ inline double SmallFileSyncMicros() {
     ::unlink("sync-probe");
     if (!written || !synced) return -1;
     return std::chrono::duration<double, std::micro>(end - start).count();
+}
+
+// CPU time the process `pid` has had so far, in nanoseconds: its CPU-time
+// clock, far finer than the clock ticks of /proc/<pid>/stat. -1 if unreadable.
+inline long long CpuNanoseconds(pid_t pid) {
+    clockid_t clock{};
+    timespec used{};
+    if (::clock_getcpuclockid(pid, &clock) != 0 || ::clock_gettime(clock, &used) != 0) return -1;
+    return static_cast<long long>(used.tv_sec) * 1'000'000'000 + used.tv_nsec;
+}
+
+// How often the process `pid` has gone to sleep of its own so far: its
+// wake-ups. -1 if unreadable.
+inline long VoluntarySwitches(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::strtol(line.c_str() + 24, nullptr, 10);
+    }
+    return -1;
+}
+
+inline double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 }  // namespace qsl::bench

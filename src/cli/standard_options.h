@@ -4,9 +4,12 @@
 // knows, --help (usage on standard output) and --version (name, version and
 // licence); how it makes sure that what it wrote on standard output went
 // out; and how a failure becomes one line on standard error and an exit
-// status.
+// status. The tools speak through C++ streams; qslprint, which keeps the
+// streams' locale machinery out of its memory, through C's stdio, with the
+// same words.
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -47,6 +50,14 @@ inline std::string VersionText(std::string_view tool) {
     return std::string(tool) + " " + build::kVersion + "\n" + build::kLicenceNote + "\n";
 }
 
+// The line on standard error of a failure: "qsladif: MESSAGE".
+inline std::string FailureLine(std::string_view tool, std::string_view message) {
+    return std::string(tool) + ": " + std::string(message) + "\n";
+}
+
+// The reason of a failed flush, from the errno it left (0: none known).
+inline std::string FlushFault(int error) { return error != 0 ? std::strerror(error) : "write error"; }
+
 // Flushes `out` and says what went wrong with it: empty when everything
 // written went out, else the reason ("No space left on device" for
 // /dev/full, "Bad file descriptor" for a closed one; "write error" when an
@@ -55,8 +66,13 @@ inline std::string StandardOutputFault(std::ostream& out) {
     if (!out.good()) return "write error";
     errno = 0;
     if (out.flush()) return {};
-    const int error = errno;
-    return error != 0 ? std::strerror(error) : "write error";
+    return FlushFault(errno);
+}
+inline std::string StandardOutputFault(std::FILE* out) {
+    if (std::ferror(out)) return "write error";
+    errno = 0;
+    if (std::fflush(out) == 0) return {};
+    return FlushFault(errno);
 }
 
 // Writes `bytes` on standard output, all of them, or throws Failure
@@ -72,7 +88,13 @@ inline void WriteStandardOutput(std::ostream& out, std::string_view bytes) {
 inline int EndStandardOutput(std::ostream& out, std::ostream& err, std::string_view tool) {
     const std::string fault = StandardOutputFault(out);
     if (fault.empty()) return kExitDone;
-    err << tool << ": standard output: " << fault << "\n";
+    err << FailureLine(tool, "standard output: " + fault);
+    return kExitFailed;
+}
+inline int EndStandardOutput(std::FILE* out, std::FILE* err, std::string_view tool) {
+    const std::string fault = StandardOutputFault(out);
+    if (fault.empty()) return kExitDone;
+    std::fputs(FailureLine(tool, "standard output: " + fault).c_str(), err);
     return kExitFailed;
 }
 
@@ -95,6 +117,12 @@ inline int AnswerStandardOption(StandardOption option, std::string_view help, st
     else out << VersionText(tool);
     return EndStandardOutput(out, err, tool);
 }
+inline int AnswerStandardOption(StandardOption option, std::string_view help, std::string_view tool, std::FILE* out,
+                                std::FILE* err) {
+    const std::string text = option == StandardOption::Help ? std::string(help) : VersionText(tool);
+    std::fwrite(text.data(), 1, text.size(), out);
+    return EndStandardOutput(out, err, tool);
+}
 
 // The front door of a tool: runs `body`, which returns the exit status. A
 // Failure it throws is one line on `err`, "TOOL: MESSAGE", and exit status
@@ -104,10 +132,10 @@ int RunAtFrontDoor(std::string_view tool, std::ostream& err, Body&& body) {
     try {
         return body();
     } catch (const UsageError& wrong) {
-        err << tool << ": " << wrong.what() << "\n";
+        err << FailureLine(tool, wrong.what());
         return kExitUsage;
     } catch (const Failure& failure) {
-        err << tool << ": " << failure.what() << "\n";
+        err << FailureLine(tool, failure.what());
         return kExitFailed;
     }
 }

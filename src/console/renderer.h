@@ -15,6 +15,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "console/screen.h"
 
@@ -29,6 +30,10 @@ struct TerminalTraits {
 // The traits of the terminal type `term` (TERM), read from its terminfo
 // entry; none for an unknown or missing type.
 TerminalTraits TraitsOfTerminal(const char* term);
+
+// The traits a compiled terminfo entry (the bytes of its file) gives; none
+// for bytes that are no such entry.
+TerminalTraits TraitsOfEntry(std::string_view entry);
 
 // What the terminal shows, as far as the bytes sent to it tell. Everything
 // left unknown (a fresh frame, or one forgotten after a resize or a stop) is

@@ -66,6 +66,11 @@ std::size_t ReadSome(int fd, char* buffer, std::size_t size) {
     }
 }
 
+void WidenPipe(int fd) {
+    constexpr int kWidePipe = 1 << 20;
+    if (::fcntl(fd, F_GETPIPE_SZ) < kWidePipe) (void)::fcntl(fd, F_SETPIPE_SZ, kWidePipe);
+}
+
 std::size_t ReadFull(int fd, char* buffer, std::size_t size) {
     std::size_t filled = 0;
     while (filled < size) {

@@ -42,6 +42,12 @@ ReadFile OpenPlainFile(const std::string& path);
 // disk. Throws FileFailure.
 std::size_t ReadSome(int fd, char* buffer, std::size_t size);
 
+// Asks for a buffer of 1 MiB on the pipe `fd` that is read piece by piece:
+// with the default 64 KiB the reader takes a quarter of a piece at a time
+// and waits on the writer for each. A pipe whose buffer the system keeps
+// as it is (over /proc/sys/fs/pipe-max-size) is read all the same.
+void WidenPipe(int fd);
+
 // Reads `size` bytes into `buffer`, fewer only where the file ends.
 std::size_t ReadFull(int fd, char* buffer, std::size_t size);
 

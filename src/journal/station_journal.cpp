@@ -474,6 +474,18 @@ adif::File Journal::ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t 
     return read;
 }
 
+int Journal::RemoveStaleTemporaries() {
+    temporariesLookedFor_ = true;
+    std::string pending = PathOf(kPendingFile);
+    struct stat entry {};
+    if (::lstat(pending.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::canonical(pending, error);
+        if (!error) pending = target.string();
+    }
+    return qsl::RemoveStaleTemporaries(pending);
+}
+
 // ---- Session ----
 
 Journal::Session::Session(Journal& journal, FileHandle lock)
@@ -530,14 +542,7 @@ void Journal::Session::Recover() {
         state_->intent.reset();
         WriteState(false);
     }
-    std::string pending = journal_->PathOf(kPendingFile);
-    struct stat entry {};
-    if (::lstat(pending.c_str(), &entry) == 0 && S_ISLNK(entry.st_mode)) {
-        std::error_code error;
-        const std::filesystem::path target = std::filesystem::canonical(pending, error);
-        if (!error) pending = target.string();
-    }
-    mended_.temporariesRemoved += RemoveStaleTemporaries(pending);
+    if (!journal_->temporariesLookedFor_) mended_.temporariesRemoved += journal_->RemoveStaleTemporaries();
 }
 
 void Journal::Session::FinishSettle(const Intent& intent) {

@@ -162,9 +162,20 @@ public:
 
     class Session;
     // Takes the lock (waiting up to the options' lockWait) and mends what a
-    // killed program left. Throws JournalFailure: "Contact files in use",
-    // "JOURNAL.LCK: not a plain file", the disk's message.
+    // killed program left; the first session of this journal also removes
+    // the temporary files of PENDING.ADI that killed saves left, unless
+    // RemoveStaleTemporaries did so already. Throws JournalFailure:
+    // "Contact files in use", "JOURNAL.LCK: not a plain file", the disk's
+    // message.
     Session Lock();
+
+    // Removes the temporary files of PENDING.ADI that saves of programs no
+    // longer running left behind; returns how many went. It lists the
+    // station directory, so it runs once for this journal: a program calls
+    // it where it starts (it needs no lock: a running program's file is
+    // kept), else the first session does, and no later session or confirm
+    // lists the directory, however many files it holds.
+    int RemoveStaleTemporaries();
 
     // Reads PRINTED.ADI as it stands, without the lock, piece by piece.
     PrintedIndex IndexPrinted();
@@ -182,7 +193,8 @@ private:
 
     JournalOptions options_;
     FileOutput disk_;
-    bool toldWaiting_ = false;  // options_.waiting was called
+    bool toldWaiting_ = false;           // options_.waiting was called
+    bool temporariesLookedFor_ = false;  // RemoveStaleTemporaries ran
 };
 
 // The journal while this program holds the lock. Unlocked when it ends.

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -68,17 +67,16 @@ std::chrono::microseconds PauseStep() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string_view(argv[1]) == "--next-label") return qsl::SetNextLabel(argv[2], std::cerr);
+    // Through stdio, not std::cout: the streams would set up their locale
+    // at every start, a third of the program's resident memory.
+    if (argc == 3 && std::string_view(argv[1]) == "--next-label") return qsl::SetNextLabel(argv[2], stderr);
     if (argc > 1) {
-        switch (qsl::FindStandardOption(argc, argv)) {
-            case qsl::StandardOption::Help:
-                std::cout << Help();
-                return qsl::EndStandardOutput(std::cout, std::cerr, "qslprint");
-            case qsl::StandardOption::Version:
-                std::cout << qsl::VersionText("qslprint");
-                return qsl::EndStandardOutput(std::cout, std::cerr, "qslprint");
-            case qsl::StandardOption::None: std::fputs(kUsage, stderr); return 2;
+        const qsl::StandardOption option = qsl::FindStandardOption(argc, argv);
+        if (option == qsl::StandardOption::None) {
+            std::fputs(kUsage, stderr);
+            return qsl::kExitUsage;
         }
+        return qsl::AnswerStandardOption(option, Help(), "qslprint", stdout, stderr);
     }
     if (!qsl::Terminal::StandardStreamsAreTerminals()) {
         std::fputs("qslprint: needs a terminal of at least 80 x 25\n", stderr);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "cli/standard_options.h"
 #include "files/failure.h"
 #include "journal/station_journal.h"
 #include "sheets/next_label.h"
@@ -11,30 +12,31 @@
 
 namespace qsl {
 
-int SetNextLabel(std::string_view number, std::ostream& err, const char* directory) {
+int SetNextLabel(std::string_view number, std::FILE* err, const char* directory) {
+    const auto say = [err](const std::string& message) { std::fputs(FailureLine("qslprint", message).c_str(), err); };
     int position = 0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), position);
     if (number.empty() || error != std::errc() || end != number.data() + number.size() || position < 1) {
-        err << "qslprint: --next-label N: N is the number of a label on the sheet, 1 for its first\n";
-        return 2;
+        say("--next-label N: N is the number of a label on the sheet, 1 for its first");
+        return kExitUsage;
     }
     try {
         sheets::StationPages pages(directory);
         const sheets::StationSetup setup = pages.Prepare();
         if (setup.strip) {
-            err << "qslprint: --next-label: the station prints on the strip (qslprint.conf names no sheet)\n";
-            return 1;
+            say("--next-label: the station prints on the strip (qslprint.conf names no sheet)");
+            return kExitFailed;
         }
         if (setup.stock.kind == sheets::StockKind::Roll) {
-            err << "qslprint: --next-label: " << sheets::StockName(setup.stock)
-                << " is a roll, where each label is a page of its own: there is no next label to set\n";
-            return 1;
+            say("--next-label: " + sheets::StockName(setup.stock) +
+                " is a roll, where each label is a page of its own: there is no next label to set");
+            return kExitFailed;
         }
         const int labels = sheets::LabelsPerPage(setup.stock);
         if (position > labels) {
-            err << "qslprint: --next-label " << position << ": a sheet of " << sheets::StockName(setup.stock) << " has "
-                << labels << (labels == 1 ? " label\n" : " labels\n");
-            return 1;
+            say("--next-label " + std::to_string(position) + ": a sheet of " + sheets::StockName(setup.stock) +
+                " has " + std::to_string(labels) + (labels == 1 ? " label" : " labels"));
+            return kExitFailed;
         }
         JournalOptions options;
         options.directory = directory;
@@ -42,13 +44,13 @@ int SetNextLabel(std::string_view number, std::ostream& err, const char* directo
         const Journal::Session locked = journal.Lock();
         sheets::SaveNextLabel(directory, setup.stock, position);
     } catch (const JournalFailure& failure) {
-        err << "qslprint: " << (failure.path().empty() ? "" : failure.path() + ": ") << failure.what() << "\n";
-        return 1;
+        say((failure.path().empty() ? "" : failure.path() + ": ") + failure.what());
+        return kExitFailed;
     } catch (const Failure& failure) {
-        err << "qslprint: " << failure.what() << "\n";
-        return 1;
+        say(failure.what());
+        return kExitFailed;
     }
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace qsl

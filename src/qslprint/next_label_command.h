@@ -4,7 +4,7 @@
 // station's printer is N from now on (a new sheet, or one turned over). It
 // sets that and ends; it starts no screen.
 
-#include <ostream>
+#include <cstdio>
 #include <string_view>
 
 namespace qsl {
@@ -13,6 +13,6 @@ namespace qsl {
 // typed), under the journal's lock. Returns the exit status: 0 done, 1 the
 // settings, the stock or the file failed, 2 `number` is no label's number;
 // the reason is one line on `err`.
-int SetNextLabel(std::string_view number, std::ostream& err, const char* directory = ".");
+int SetNextLabel(std::string_view number, std::FILE* err, const char* directory = ".");
 
 }  // namespace qsl

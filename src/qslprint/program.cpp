@@ -44,6 +44,9 @@ void Program::StartUp() {
     console_.ClearScreen();
     LoadPictureOrStop(pictures::kTitle, kTitleStep);
     console_.Pause(kTitlePauseSteps);
+    // Once, at the start: what killed saves of PENDING.ADI left behind, so
+    // that no confirm has to list the station directory for it.
+    stationLog_.journal().RemoveStaleTemporaries();
 
     try {
         LoadProfile(profile_);

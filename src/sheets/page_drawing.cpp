@@ -12,6 +12,7 @@
 
 #include "build_info.h"
 #include "files/failure.h"
+#include "text/decimal.h"
 #include "text/utf8.h"
 
 namespace qsl::sheets {
@@ -27,6 +28,10 @@ constexpr double kColumnGap = 0.8;    // between the columns of a table, in ems
 // A hair under the computed size, so that a line scaled to fit exactly is not
 // cut by the rounding of pango's units.
 constexpr double kFitSlack = 0.998;
+// What a table's column has to spare beyond its widest cell, in points: the
+// sum of a cell's rounded glyph advances may pass its scaled width by a few
+// of pango's units.
+constexpr double kCellSlack = 0.05;
 
 // The part of a line or cell that is laid out (kLongestLabelLine); `cut` is
 // set when that leaves something out.
@@ -153,6 +158,7 @@ struct LabelSetting {
     bool titles = true;                           // the column titles have room
     int rowsPerLabel = 0;
     bool cut = false;
+    bool tableTooWide = false;  // the table does not go across even at the smallest size
 };
 
 bool IsHeading(const LabelLine& line) { return line.style == LineStyle::Heading; }
@@ -172,36 +178,46 @@ double LinesHeight(const Typesetter& type, const LabelSetting& setting, bool tab
     return height;
 }
 
+// What decides a label's sizes, measured once at the reference size: the
+// widest body line, the widest heading, and each column of its table as wide
+// as its widest cell or title.
+struct LabelMeasure {
+    double widestBody = 0, widestHeading = 0;
+    std::vector<double> columns;
+};
+
 class LabelSetter {
 public:
     LabelSetter(Typesetter& type, double width, double height) : type_(type), width_(width), height_(height) {}
 
-    LabelSetting Fit(const PageLabel& label) {
+    LabelMeasure Measure(const PageLabel& label) {
+        LabelMeasure measure;
+        for (const LabelText* text : {&label.text, &label.closing})
+            for (const LabelLine& line : text->lines) {
+                double& widest = IsHeading(line) ? measure.widestHeading : measure.widestBody;
+                widest = std::max(widest, type_.Width(Bounded(line.text), IsHeading(line), kReferenceSize));
+            }
+        if (!label.table.rows.empty()) measure.columns = ColumnWidths(label.table);
+        return measure;
+    }
+
+    // The label set with its body at `largestBody` or less: the largest size
+    // at which its lines and its table fit.
+    LabelSetting Set(const PageLabel& label, const LabelMeasure& measure, double largestBody) const {
         LabelSetting setting;
         for (const LabelLine& line : label.text.lines) setting.text.push_back(&line);
         for (const LabelLine& line : label.closing.lines) setting.closing.push_back(&line);
         const bool table = !label.table.rows.empty();
 
         // The widths decide the sizes first: what would fit across.
-        double body = kLargestBody, heading = kLargestHeading;
         const auto fitting = [&](double widthAtReference) {
             return widthAtReference > 0 ? kReferenceSize * width_ / widthAtReference * kFitSlack : kLargestHeading;
         };
-        for (const std::vector<const LabelLine*>* lines : {&setting.text, &setting.closing})
-            for (const LabelLine* line : *lines)
-                if (!IsHeading(*line))
-                    body = std::min(body, fitting(type_.Width(Bounded(line->text), false, kReferenceSize)));
-        std::vector<double> columns;
-        if (table) {
-            columns = ColumnWidths(label.table);
-            double across = kColumnGap * kReferenceSize * Gaps(columns);
-            for (double column : columns) across += column;
-            body = std::min(body, fitting(across));
-        }
-        heading = std::min(heading, kHeadingToBody * body);
-        for (const LabelLine* line : setting.text)
-            if (IsHeading(*line))
-                heading = std::min(heading, fitting(type_.Width(Bounded(line->text), true, kReferenceSize)));
+        double body = std::min(largestBody, fitting(measure.widestBody));
+        if (table) body = std::min(body, LargestAcross(measure.columns));
+        // A body line cut at the smallest size does not make the heading smaller.
+        const double heading =
+            std::min({kLargestHeading, kHeadingToBody * std::max(body, kSmallestType), fitting(measure.widestHeading)});
 
         // Then the height: all shrink together when the lines are too many.
         setting.headingSize = heading;
@@ -228,17 +244,16 @@ public:
         }
 
         if (table) {
-            const double scale = setting.bodySize / kReferenceSize;
-            double across = 0;
-            for (double& column : columns) across += column *= scale;
+            // Each column with a hair to spare, so that the rounding of
+            // pango's units never cuts the widest cell: the contacts' data
+            // is never cut. A table that does not go across even at the
+            // smallest size is not set at all.
+            setting.columns = measure.columns;
+            for (double& column : setting.columns) column = column * setting.bodySize / kReferenceSize + kCellSlack;
             setting.gap = kColumnGap * setting.bodySize;
-            const double room = width_ - setting.gap * Gaps(columns);
-            // Too wide even at the smallest size: every column gives up its share.
-            if (across > room) {
-                for (double& column : columns) column *= room / across;
-                setting.cut = true;
-            }
-            setting.columns = std::move(columns);
+            double across = setting.gap * Gaps(setting.columns);
+            for (const double column : setting.columns) across += column;
+            setting.tableTooWide = across > width_;
             const double rows =
                 (height_ - LinesHeight(type_, setting, true)) / type_.LineHeight(false, setting.bodySize);
             setting.rowsPerLabel = std::max(1, static_cast<int>(std::floor(rows + 1e-9)));
@@ -247,6 +262,15 @@ public:
     }
 
 private:
+    // The largest body size at which columns of these widths (at the
+    // reference size), their gaps and their spare go across.
+    double LargestAcross(const std::vector<double>& columns) const {
+        double perPoint = kColumnGap * Gaps(columns);
+        for (const double column : columns) perPoint += column / kReferenceSize;
+        const double room = width_ - kCellSlack * double(columns.size());
+        return perPoint > 0 ? room / perPoint * kFitSlack : kLargestBody;
+    }
+
     // The height with one row of the table, the least a label of it holds.
     double Height(const LabelSetting& setting, bool table) const {
         return LinesHeight(type_, setting, table) + (table ? type_.LineHeight(false, setting.bodySize) : 0);
@@ -268,6 +292,54 @@ private:
     Typesetter& type_;
     double width_, height_;
 };
+
+// Every label of a run set with one body size, the largest that fits every
+// one of them, as a printed sheet of cards has it.
+std::vector<LabelSetting> SetRun(LabelSetter& setter, const std::vector<PageLabel>& labels) {
+    std::vector<LabelMeasure> measures;
+    measures.reserve(labels.size());
+    for (const PageLabel& label : labels) measures.push_back(setter.Measure(label));
+    std::vector<LabelSetting> settings(labels.size());
+    double body = kLargestBody;
+    // A label whose lines are too many for its height shrinks below the size
+    // its widths allow: the size is settled again until every label takes it.
+    for (bool settled = false; !settled;) {
+        double smallest = body;
+        for (std::size_t at = 0; at < labels.size(); ++at) {
+            settings[at] = setter.Set(labels[at], measures[at], body);
+            smallest = std::min(smallest, settings[at].bodySize);
+        }
+        settled = smallest >= body - 1e-9 || body <= kSmallestType;
+        body = smallest;
+    }
+    return settings;
+}
+
+// Throws Failure naming a contact of a table that does not go across its
+// label even at the smallest size (the row with the most text): nothing of
+// the run is drawn.
+void RequireTablesAcross(const Stock& stock, const std::vector<PageLabel>& labels,
+                         const std::vector<LabelSetting>& settings) {
+    for (std::size_t at = 0; at < labels.size(); ++at) {
+        if (!settings[at].tableTooWide) continue;
+        const auto length = [](const std::vector<std::string>& cells) {
+            std::size_t total = 0;
+            for (const std::string& cell : cells) total += cell.size();
+            return total;
+        };
+        const std::vector<std::vector<std::string>>& rows = labels[at].table.rows;
+        const std::vector<std::string>& widest = *std::max_element(
+            rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return length(a) < length(b); });
+        // The date and the time name the contact; a cell of any length is
+        // named by its start.
+        std::string when;
+        for (std::size_t cell = 0; cell < std::min<std::size_t>(2, widest.size()); ++cell)
+            when += (when.empty() ? "" : " ") + std::string(utf8::Prefix(widest[cell], 20));
+        throw Failure("the contact of " + when + " on label " + std::to_string(at + 1) +
+                      " of the run does not go across a label of " + StockName(stock) + " even at " +
+                      ShortDecimal(kSmallestType, 1) + " pt; nothing is printed");
+    }
+}
 
 void RoundedRectangle(cairo_t* cr, Box box, double radius) {
     radius = std::min(radius, std::min(box.width, box.height) / 2);
@@ -416,13 +488,15 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
     if (textWidth < 3 * kSmallestType || textHeight < type.LineHeight(true, kSmallestType))
         throw Failure("the labels of " + StockName(stock) + " are too small to print on");
     LabelSetter setter(type, textWidth, textHeight);
+    const std::vector<LabelSetting> settings = SetRun(setter, run.labels);
+    RequireTablesAcross(stock, run.labels, settings);
 
     PdfDocument pdf(stock);
     int position = run.startPosition;
     bool pageOpen = false;
     for (std::size_t index = 0; index < run.labels.size(); ++index) {
         const PageLabel& label = run.labels[index];
-        const LabelSetting setting = setter.Fit(label);
+        const LabelSetting& setting = settings[index];
         bool cut = setting.cut;
         const std::size_t rows = label.table.rows.size();
         const std::size_t perLabel = static_cast<std::size_t>(std::max(1, setting.rowsPerLabel));

@@ -3,15 +3,17 @@
 // Page labels drawn as PDF with cairo, their text laid out with pango and
 // fontconfig; the fonts are embedded (as subsets) in the file.
 //
-// A label's lines keep inside the label less its margin. The body lines share
-// one size: the largest, up to 10 pt, at which the longest of them (and a
-// table, if there is one) fits the width. The heading is bold, twice that
-// size up to 16 pt, as far as it fits. When the lines are too many for the
-// height, all shrink together. Nothing is set smaller than 5.5 pt: a line too
+// A label's lines keep inside the label less its margin. The body lines of a
+// run share one size: the largest, up to 10 pt, at which the longest of them
+// (and a table, if there is one) fits the width and the lines fit the height
+// of every label of the run. The heading is bold, twice that size up to
+// 16 pt, as far as it fits. Nothing is set smaller than 5.5 pt: a line too
 // long at that size is cut with an ellipsis, and lines that find no room at
 // that size are left out, from the bottom up; the label is then reported as
-// cut. The lines stand in the middle of the label's height; the heading is
-// centred, the other lines start at the left margin. Of a line or a cell,
+// cut. A table's cells (the contacts' dates, times, frequencies, modes and
+// reports) are never cut: a table that does not go across at 5.5 pt refuses
+// the run. The lines stand in the middle of the label's height; the heading
+// is centred, the other lines start at the left margin. Of a line or a cell,
 // only its first kLongestLabelLine characters are laid out.
 
 #include <string>
@@ -37,7 +39,8 @@ void RequireInstalledFont(const std::string& family);
 // a roll has a page per label. No labels give no bytes and no page. Throws
 // Failure for the strip, a start position off the sheet, labels off the page
 // or on one place, offsets that move a label's text off the page, a font
-// that is not installed, or labels too small to hold a line.
+// that is not installed, labels too small to hold a line, or a table that
+// does not go across its label (naming its contact).
 std::string DrawLabelPages(const PageRun& run, PageReport& report);
 
 // The one page of `run`: every label's outline and its number, at the offsets.

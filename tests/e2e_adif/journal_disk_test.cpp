@@ -107,7 +107,10 @@ TEST_F(SmallDiskStation, AFullDiskAtTheRunCostsNoLabelAndPrintsNothingTwice) {
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
     run.Send(ContactKeys("Q4DDD", "1600", "59"));
-    ASSERT_TRUE(run.WaitUntil([&] { return SmallCalls("PRINTED.ADI").size() == 3; })) << Dump(run);
+    // PRINTED.ADI takes them first, then they leave PENDING.ADI.
+    ASSERT_TRUE(run.WaitUntil([&] {
+        return SmallCalls("PRINTED.ADI").size() == 3 && SmallCalls("PENDING.ADI").size() == 1;
+    })) << Dump(run);
     EXPECT_EQ(SmallCalls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
     EXPECT_EQ(SmallCalls("PENDING.ADI"), std::vector<std::string>{"Q4DDD"});
     const CommandResult after = Qsladif("--station small small/PENDING.ADI");

@@ -5,7 +5,10 @@
 // for what a stock cannot take.
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -220,9 +223,12 @@ TEST_F(QsladifPages, ARunOnABuiltInStockOpensNoGlabelsTemplateFile) {
     if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
     if (!std::filesystem::exists(test::kGlabelsTemplates)) GTEST_SKIP() << "glabels-data is not installed";
     dir.Write("log.adi", Log({"Q1AAA"}));
+    // LeakSanitizer cannot work under ptrace: a sanitized build leaves leaks to the other tests here.
+    const std::string traced =
+        "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 /usr/bin/strace -f -qq -e trace=openat "
+        "-o trace.txt \"$QSLADIF\" ";
     const auto opened = [&](const std::string& arguments) {
-        const CommandResult result =
-            Shell("/usr/bin/strace -f -qq -e trace=openat -o trace.txt \"$QSLADIF\" " + arguments);
+        const CommandResult result = Shell(traced + arguments);
         EXPECT_EQ(result.status, 0) << result.err;
         return dir.Read("trace.txt");
     };
@@ -262,6 +268,55 @@ TEST_F(QsladifPages, TheUsersOwnTemplateOfABuiltInNameWinsOrIsRefused) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err,
               "qsladif: unknown stock \"Mine M1\" (your own templates were not looked at: HOME is not set)\n");
+}
+
+// A grouped run of a log of 10,000 contacts: no date, time, frequency, mode
+// or report is cut on any label, and every label's body has one size.
+TEST_F(QsladifPages, AGroupedRunOfALargeLogCutsNoContactsDataAndKeepsOneBodySize) {
+    const std::vector<std::string> frequencies = {"1.840",  "3.573",  "7.074",   "14.074",  "21.074",
+                                                  "28.074", "50.313", "144.174", "432.200", "10368.100"};
+    const std::vector<std::string> modes = {"FT8", "CW", "SSB", "FT4", "RTTY", "PSK31", "JT65", "MFSK"};
+    const std::vector<std::string> reports = {"599", "59", "-10", "+05", "579", "44"};
+    std::uint32_t seed = 7;
+    const auto next = [&](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    constexpr int kContacts = 10000;
+    std::string log = "<adif_ver:5>3.1.0\n<eoh>\n";
+    const auto field = [&](const std::string& name, const std::string& value) {
+        log += "<" + name + ":" + std::to_string(value.size()) + ">" + value + " ";
+    };
+    for (int n = 0; n < kContacts; ++n) {
+        const std::uint32_t station = next(6000);
+        field("call", "Q" + std::to_string(1 + station % 9) + "A" + static_cast<char>('A' + station / 9 % 26) +
+                          static_cast<char>('A' + station / 234 % 26));
+        const std::uint32_t month = 1 + next(12), day = 1 + next(28);
+        field("qso_date", std::to_string(2010 + next(17)) + (month < 10 ? "0" : "") + std::to_string(month) +
+                              (day < 10 ? "0" : "") + std::to_string(day));
+        const std::uint32_t minute = next(24 * 60);
+        field("time_on", std::to_string(1000000 + minute / 60 * 10000 + minute % 60 * 100).substr(1));
+        field("freq", frequencies[next(frequencies.size())]);
+        field("mode", modes[next(modes.size())]);
+        field("rst_sent", reports[next(reports.size())]);
+        log += "<eor>\n";
+    }
+    dir.Write("log.adi", log);
+    const CommandResult result = Qsladif("log.adi --stock 'Avery L7160' --group -o labels.pdf");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find("cut short"), std::string::npos) << result.err.substr(0, 400);
+
+    const test::PdfText text = test::ReadPdfText(dir.Read("labels.pdf"));
+    int dates = 0;
+    std::set<long> bodySizes;
+    for (const test::PdfWord& word : text.words) {
+        ASSERT_EQ(word.text.find("\u2026"), std::string::npos) << word.text;  // no ellipsis anywhere
+        const std::string& w = word.text;
+        if (w.size() == 11 && w[2] == '-' && w[6] == '-') ++dates;  // 27-MAR-2010
+        if (w == "Confirming") bodySizes.insert(std::lround((word.yMax - word.yMin) * 100));
+    }
+    EXPECT_EQ(dates, kContacts);
+    EXPECT_EQ(bodySizes.size(), 1u);
 }
 
 TEST_F(QsladifPages, LongLinesAreCutAndTheContactNamed) {

@@ -2,7 +2,8 @@
 // Who owns the files the program writes, and what their permission bits
 // allow: a save keeps the profile's owner, a printer file without a write
 // bit is refused as the profile is, and the temporary files of a save that
-// was killed are cleared away by the next one.
+// was killed are cleared away by the next one (those of PENDING.ADI at the
+// start, never at a confirm).
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -88,6 +89,28 @@ TEST(KilledSaveLeftovers, OfEndedProcessesAreRemovedByTheNextSave) {
     EXPECT_FALSE(station.dir.Exists(stale));
     for (const std::string& name : others) EXPECT_EQ(station.dir.Read(name), "keep") << name;
     EXPECT_EQ(station.Profile(), kProfile);
+}
+
+// A confirm appends to PENDING.ADI and lists no directory: the leftovers of
+// killed saves of PENDING.ADI are looked for once, at the start. One left
+// after the start stays through a confirm (and goes at the next start).
+TEST(KilledSaveLeftovers, OfPendingGoAtTheStartAndAreNotLookedForAtAConfirm) {
+    ProgramStation station{kProfile};
+    const std::string beforeStart = "PENDING.ADI.tmp" + std::to_string(EndedProcess()) + "-0";
+    const std::string afterStart = "PENDING.ADI.tmp" + std::to_string(EndedProcess()) + "-1";
+    station.dir.Write(beforeStart, "<CALL:1>");
+    PtyProgram run(station.Options());
+    ASSERT_TRUE(WaitForMenuPrompt(run));
+    EXPECT_FALSE(station.dir.Exists(beforeStart));
+
+    station.dir.Write(afterStart, "<CALL:1>");
+    run.Send("1\r");
+    ASSERT_TRUE(run.WaitForTextAt(17, 11, "Please Enter The Date")) << pty::Dump(run);
+    run.Send("03-III-89\r14.205\rSSB\rDL2XYZ\r1200\r599\rPY");
+    ASSERT_TRUE(run.WaitUntil([&] {
+        return station.dir.Exists("PENDING.ADI") && station.dir.Read("PENDING.ADI").find("DL2XYZ") != std::string::npos;
+    })) << pty::Dump(run);
+    EXPECT_EQ(station.dir.Read(afterStart), "<CALL:1>");
 }
 
 }  // namespace

@@ -241,7 +241,10 @@ TEST(PageLabels, TheFontsAreEmbedded) {
 constexpr double kDejaVuLineHeight = (1901.0 + 483.0) / 2048;
 double HeightOf(const test::PdfWord& word) { return word.yMax - word.yMin; }
 
-TEST(PageLabels, ALongRigAndAntennaShrinkTheBodyLinesOrAreCutNeverPastTheEdge) {
+// The body lines of a run share one size, the largest that fits every label
+// of it, as a printed sheet of cards has them: a longer line sets the whole
+// run smaller, and one too long even at the smallest size is cut there.
+TEST(PageLabels, OneBodySizeForTheRunTheLargestThatFitsEveryLabel) {
     const Published l7163{"Avery L7163",
                           [] { return BuiltIn("Avery L7163"); },
                           Mm(210),
@@ -255,30 +258,41 @@ TEST(PageLabels, ALongRigAndAntennaShrinkTheBodyLinesOrAreCutNeverPastTheEdge) {
                           Mm(99.1),
                           Mm(38.1),
                           Mm(2)};
+    // The height of the first body word of each label, by its position.
+    const auto bodies = [&](const Drawn& drawn) {
+        std::map<int, double> body;
+        for (const test::PdfWord& word : drawn.text.Find("Confirming")) body[PositionOf(l7163, word)] = HeightOf(word);
+        return body;
+    };
     PageRun run = RunOf(*l7163.stock(), 0);
-    run.labels = {StripLabel(0),
-                  StripLabel(1, "FT-991A HF/VHF/UHF all-mode transceiver at 100 W", "and a 3-element beam"),
-                  StripLabel(2, std::string(60, 'R'), std::string(60, 'A'))};
-    const Drawn drawn = Draw(run);
-    for (const test::PdfWord& word : drawn.text.words) {
+    run.labels = {StripLabel(0), StripLabel(1)};
+    const double alone = bodies(Draw(run)).at(1);
+
+    run.labels.push_back(StripLabel(2, "FT-991A HF/VHF/UHF all-mode transceiver at 100 W", "and a 3-element beam"));
+    const Drawn longer = Draw(run);
+    std::map<int, double> body = bodies(longer);
+    ASSERT_EQ(body.size(), 3u);
+    EXPECT_LT(body[3], alone * 0.9);
+    for (const int position : {1, 2}) EXPECT_NEAR(body[position], body[3], 0.01) << position;
+    EXPECT_TRUE(longer.report.cut.empty());
+
+    run.labels.push_back(StripLabel(3, std::string(60, 'R'), std::string(60, 'A')));
+    const Drawn cut = Draw(run);
+    body = bodies(cut);
+    ASSERT_EQ(body.size(), 4u);
+    for (const auto& [position, height] : body)
+        EXPECT_NEAR(height, kSmallestType * kDejaVuLineHeight, 0.05) << position;
+    // The callsigns share their size too, twice the body's.
+    for (int n = 1; n < 4; ++n)
+        EXPECT_NEAR(HeightOf(cut.text.Find(Callsign(n)).at(0)), HeightOf(cut.text.Find(Callsign(0)).at(0)), 0.01);
+    for (const test::PdfWord& word : cut.text.words) {
         const int position = PositionOf(l7163, word);
         ASSERT_NE(position, 0) << Where(word);
         EXPECT_TRUE(Inside(word, l7163.Label(position), l7163.margin)) << Where(word);
     }
-    // The height of the first body word of each label, by its position.
-    std::map<int, double> body;
-    for (const test::PdfWord& word : drawn.text.Find("Confirming")) body[PositionOf(l7163, word)] = HeightOf(word);
-    ASSERT_EQ(body.size(), 3u);
-    // The longer line sets every body line of its label smaller, the
-    // callsign too; the others keep their size.
-    EXPECT_LT(body[2], body[1] * 0.9);
-    EXPECT_LT(HeightOf(drawn.text.Find(Callsign(1)).at(0)), HeightOf(drawn.text.Find(Callsign(0)).at(0)));
-    EXPECT_NE(drawn.text.Find("3-element").size(), 0u);
-    // At the smallest size the line still does not fit: it is cut (with an
-    // ellipsis, which the PDF's text maps back to what it stands for), and
-    // that label alone is reported.
-    EXPECT_NEAR(body[3], kSmallestType * kDejaVuLineHeight, 0.05);
-    EXPECT_EQ(drawn.report.cut, std::vector<std::size_t>{2});
+    // The line is cut with an ellipsis (which the PDF's text maps back to
+    // what it stands for), and that label alone is reported.
+    EXPECT_EQ(cut.report.cut, std::vector<std::size_t>{3});
 }
 
 // On a 63.5 mm label the strip's line 2 is the longest: with the default
@@ -377,6 +391,41 @@ TEST(PageLabels, AStationsContactsGoOnOneLabelAndThoseThatDoNotFitOnTheNext) {
         ASSERT_NE(position, 0) << Where(word);
         EXPECT_TRUE(Inside(word, l7160.Label(position), l7160.margin)) << Where(word);
     }
+}
+
+// A table's cells are the contacts' data: never cut, whatever their widths,
+// the widest of each column set whole in it. A table that does not go across
+// even at the smallest size is refused, naming the contact, before anything
+// is drawn.
+TEST(PageLabels, TheContactsDataIsNeverCutAndATableThatCannotGoAcrossIsRefused) {
+    const Published& l7160 = kStocks[0];
+    PageRun run = RunOf(*l7160.stock(), 0);
+    const std::vector<std::string> frequencies = {"1.840", "3.573", "14.074", "144.174", "432.200", "10368.100"};
+    const std::vector<std::string> modes = {"FT8", "CW", "SSB", "PSK31", "RTTY", "MFSK", "JT65"};
+    const std::vector<std::string> months = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                             "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    for (int n = 0; n < 200; ++n) {
+        PageLabel label = Grouped(0);
+        for (int row = 0; row <= n % 3; ++row)
+            label.table.rows.push_back({std::to_string(10 + (n + row) % 18) + "-" + months[(n * 7 + row) % 12] + "-20" +
+                                            std::to_string(10 + n % 17),
+                                        std::to_string(1000 + (n * 37 + row * 11) % 1400),
+                                        frequencies[(n + row) % frequencies.size()],
+                                        modes[(n * 3 + row) % modes.size()], n % 2 == 0 ? "599" : "-10"});
+        run.labels.push_back(std::move(label));
+    }
+    const Drawn drawn = Draw(run);
+    EXPECT_TRUE(drawn.report.cut.empty());
+    for (const PageLabel& label : run.labels)
+        for (const std::vector<std::string>& row : label.table.rows)
+            for (const std::string& cell : row) ASSERT_FALSE(drawn.text.Find(cell).empty()) << cell;
+
+    run.labels = {Grouped(2)};
+    run.labels[0].table.rows[1][3] = std::string(300, 'M');
+    PageReport report;
+    EXPECT_EQ(test::FailureOf([&] { DrawLabelPages(run, report); }),
+              "the contact of 2026-12-11 1401 on label 1 of the run does not go across a label of Avery L7160 even "
+              "at 5.5 pt; nothing is printed");
 }
 
 TEST(PageLabels, OnALabelTooLowForTheStationsLinesEveryContactStillHasARow) {

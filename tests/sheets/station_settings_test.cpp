@@ -86,7 +86,8 @@ TEST(StationSettings, OffsetsAreTwoNumbersInMillimetres) {
     for (const Case& c :
          {Case{"0,0", 0, 0}, Case{" 1.5 , -2 ", 1.5, -2}, Case{"+3,.5", 3, 0.5}, Case{"-50,50", -50, 50}})
         EXPECT_EQ(ParseOffsets(c.text), (std::pair{c.x, c.y})) << c.text;
-    for (const char* text : {"", ",", "1,", ",1", "1;2", "1 2", "1,2,", "0x1,0", "50.01,0", "inf,0", "1mm,2"})
+    for (const char* text : {"", ",", "1,", ",1", "1;2", "1 2", "1,2,", "0x1,0", "50.01,0", "inf,0", "1mm,2", ".,0",
+                             "-,0", "1.2.3,0", "1,--2", "1, 2 .5"})
         EXPECT_EQ(ParseOffsets(text), std::nullopt) << text;
 }
 
