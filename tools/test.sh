@@ -14,10 +14,11 @@ jobs=${QSL_JOBS:-$(( $(nproc) < 8 ? $(nproc) : 8 ))}
 # reads the screen back, libpng for the preview's pictures, CUPS for a cupsd
 # of the tests' own (with its client tools and the drivers of a queue that
 # has one), man for the manual pages, poppler's tools that read a PDF back,
-# gLabels' templates, the country files of Debian's hamradio-files, and
-# strace that shows which files a run opens.
+# gLabels' templates, the country files of Debian's hamradio-files, strace
+# that shows which files a run opens, and a MariaDB server of the tests' own
+# for CQRLOG's log.
 packages=(libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev libpng-dev cups man-db poppler-utils glabels-data
-          hamradio-files strace)
+          hamradio-files strace mariadb-server)
 tools/need-packages.sh "${packages[@]}"
 
 # CTest's report without a line for each test that passed, and without the

@@ -47,6 +47,12 @@ const char* const kUsage =
     "                      Y, N, R, Q, I, and none for a record without it\n"
     "                      (default none,R,Q). N is \"do not send\", but many\n"
     "                      logs write it for \"not sent yet\": --sent N takes those\n"
+    "  --route LIST        contacts whose QSL_SENT_VIA is one of LIST, by commas:\n"
+    "                      B (bureau), D (direct), E (electronic), M (manager),\n"
+    "                      and none for a record without it (default: all but E)\n"
+    "  --route-sent X      the route the run sends by, written as QSL_SENT_VIA\n"
+    "                      into PRINTED.ADI: B, D or M (default: the route of\n"
+    "                      the station's qslprint.conf, else B)\n"
     "  --all               every contact, whatever its QSL_SENT, and those\n"
     "                      printed already too (as --reprint)\n"
     "  --reprint           also contacts that stand in PRINTED.ADI already;\n"
@@ -107,15 +113,22 @@ std::vector<std::pair<std::string, std::string>> StationFiles(const std::string&
     return files;
 }
 
-// The values of --sent: "N" or "none,R,Q", in any case.
-std::vector<std::string> ParseSent(const std::string& list) {
+// The values of a list of letters by commas, in any case: --sent "N" or
+// "none,R,Q" of the QSL_SENT letters `letters`, --route "B,none".
+std::vector<std::string> ParseLetters(const std::string& list, std::string_view letters, const std::string& option,
+                                      const std::string& field) {
     std::vector<std::string> values;
     for (std::size_t start = 0;;) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
         const std::string item = Upper(list.substr(start, comma - start));
         if (item == "NONE") values.emplace_back();
-        else if (item == "Y" || item == "N" || item == "R" || item == "Q" || item == "I") values.push_back(item);
-        else throw UsageError("--sent: not a QSL_SENT value: \"" + item + "\" (Y, N, R, Q, I or none)");
+        else if (item.size() == 1 && letters.find(item[0]) != std::string_view::npos) values.push_back(item);
+        else {
+            std::string shown;
+            for (const char letter : letters) shown += std::string(1, letter) + ", ";
+            throw UsageError(option + ": not a " + field + " value: \"" + item + "\" (" +
+                             shown.substr(0, shown.size() - 2) + " or none)");
+        }
         if (comma == list.size()) return values;
         start = comma + 1;
     }
@@ -203,8 +216,14 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--call") options.calls.push_back(Upper(value()));
         else if (arg == "--band") options.band = Lower(value());
         else if (arg == "--mode") options.mode = Upper(value());
-        else if (arg == "--sent") options.sent = ParseSent(value());
-        else if (arg == "--date-format") {
+        else if (arg == "--sent") options.sent = ParseLetters(value(), "YNRQI", arg, "QSL_SENT");
+        else if (arg == "--route") options.routes = ParseLetters(value(), "BDEM", arg, "QSL_SENT_VIA");
+        else if (arg == "--route-sent") {
+            const std::string route = Upper(value());
+            if (route != "B" && route != "D" && route != "M")
+                throw UsageError("--route-sent: B (bureau), D (direct) or M (manager), not " + route);
+            options.routeSent = route;
+        } else if (arg == "--date-format") {
             options.label.dateFormat = ParseDateFormat(value());
             options.label.reformatDate = true;
         } else {

@@ -25,6 +25,10 @@ struct Options {
     // --sent: the QSL_SENT values taken, upper case, "" for a record without
     // one; unset, kDefaultSent (qsladif/selection.h).
     std::optional<std::vector<std::string>> sent;
+    // --route: the QSL_SENT_VIA values taken (B, D, E, M; "" for a record
+    // without one); unset, every one but E (electronic).
+    std::optional<std::vector<std::string>> routes;
+    std::optional<std::string> routeSent;  // --route-sent: B, D or M, in place of the settings' route
     bool list = false;
     bool mark = false;     // --mark: record a run written with -o as printed
     bool reprint = false;  // --reprint: print contacts that stand in PRINTED.ADI already

@@ -24,6 +24,7 @@
 #include "qsladif/page_labels.h"
 #include "qsladif/selection.h"
 #include "sheets/next_label.h"
+#include "sheets/station_settings.h"
 #include "station/profile_file.h"
 
 namespace qsl::qsladif {
@@ -188,8 +189,13 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     JournalRun::Rules rules;
     rules.checkPrinted = true;
     rules.reprint = options.reprint || options.all;
+    // Each record says in PRINTED.ADI which way its card went.
+    const std::string route = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
     std::vector<JournalRun::Contact> contacts;
-    for (const adif::Record& record : selected) contacts.push_back({record, JournalRun::From::Log});
+    for (adif::Record record : selected) {
+        record.Set("QSL_SENT_VIA", route);
+        contacts.push_back({std::move(record), JournalRun::From::Log});
+    }
     std::optional<JournalRun> claimed;
     // The sheet's next free label is read under the lock that claims the run.
     int start = 0;

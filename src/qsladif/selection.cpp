@@ -20,9 +20,9 @@ namespace qsl::qsladif {
 
 namespace {
 
-constexpr std::array<std::string_view, kPicks> kPickedNames = {"CALL",     "QSO_DATE", "TIME_ON", "BAND",
-                                                               "FREQ",     "MODE",     "SUBMODE", "RST_SENT",
-                                                               "QSL_SENT", "QSL_VIA",  "DXCC",    kTypedCall};
+constexpr std::array<std::string_view, kPicks> kPickedNames = {
+    "CALL",     "QSO_DATE", "TIME_ON",      "BAND",    "FREQ", "MODE",    "SUBMODE",
+    "RST_SENT", "QSL_SENT", "QSL_SENT_VIA", "QSL_VIA", "DXCC", kTypedCall};
 constexpr adif::FieldPicker kPicker{kPickedNames};
 
 }  // namespace
@@ -54,6 +54,7 @@ enum class Choice {
     Taken,
     LeftOut,
     LeftOutForN,         // left out by the default selection for its QSL_SENT N alone
+    LeftOutForE,         // left out by the default selection for its QSL_SENT_VIA E alone
     LeftOutWithoutCall,  // taken but for the callsign it lacks, which its label could not show
 };
 
@@ -90,11 +91,20 @@ bool LacksCall(const PickedFields& record) {
     return std::ranges::all_of(call, [](char c) { return c == ' ' || c == '\t'; }) && !record.Has(kTyped);
 }
 
+bool RouteTaken(std::string_view route, const Options& options) {
+    const auto same = [route](std::string_view value) { return adif::SameName(route, value); };
+    if (options.routes) return std::ranges::any_of(*options.routes, same);
+    return std::ranges::any_of(kDefaultRoutes, same);
+}
+
 Choice ChoosePicked(const PickedFields& record, const Options& options) {
     if (!MatchesFilters(record, options)) return Choice::LeftOut;
     const std::string_view sent = record.Value(kQslSent);
     if (!SentTaken(sent, options))
         return adif::SameName(sent, "N") && !options.sent ? Choice::LeftOutForN : Choice::LeftOut;
+    const std::string_view route = record.Value(kQslSentVia);
+    if (!RouteTaken(route, options))
+        return adif::SameName(route, "E") && !options.routes ? Choice::LeftOutForE : Choice::LeftOut;
     return LacksCall(record) ? Choice::LeftOutWithoutCall : Choice::Taken;
 }
 
@@ -162,6 +172,7 @@ void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTake
                 switch (ChoosePicked(picked, options)) {
                     case Choice::Taken: onTaken(record, picked); break;
                     case Choice::LeftOutForN: ++leftOut.forN; break;
+                    case Choice::LeftOutForE: ++leftOut.electronic; break;
                     case Choice::LeftOutWithoutCall: ++leftOut.withoutCall; break;
                     case Choice::LeftOut: break;
                 }
@@ -179,6 +190,9 @@ void TellLeftOutOfLogs(const LeftOutOfLogs& leftOut, std::ostream& err) {
     if (leftOut.forN > 0)
         err << "qsladif: " << Counted(leftOut.forN, "contact", "contacts")
             << " with QSL_SENT N left out (--sent N takes them)\n";
+    if (leftOut.electronic > 0)
+        err << "qsladif: " << Counted(leftOut.electronic, "contact", "contacts")
+            << " with QSL_SENT_VIA E (electronic) left out (--route E takes them)\n";
 }
 
 std::vector<adif::Record> SelectContacts(const Options& options, std::ostream& err) {

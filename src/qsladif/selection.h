@@ -21,6 +21,9 @@ namespace qsl::qsladif {
 // (requested) and Q (queued). N (not to be sent, or in many logs not sent
 // yet), I (ignore) and Y (sent) are left out.
 inline constexpr std::array<std::string_view, 3> kDefaultSent = {"", "R", "Q"};
+// The QSL_SENT_VIA values a run takes without --route: every one but E,
+// the card that goes electronically (LoTW, eQSL) and wants no paper.
+inline constexpr std::array<std::string_view, 4> kDefaultRoutes = {"", "B", "D", "M"};
 
 // The fields of a record that the selection and a row of --list read.
 enum Picked : std::size_t {
@@ -33,6 +36,7 @@ enum Picked : std::size_t {
     kSubmode,
     kRstSent,
     kQslSent,
+    kQslSentVia,
     kQslVia,
     kDxcc,
     kTyped,
@@ -58,6 +62,7 @@ std::string BandOfFrequency(const PickedFields& record);
 // What the selection left out of the logs, and why.
 struct LeftOutOfLogs {
     std::size_t forN = 0;         // by the default selection, for their QSL_SENT N alone
+    std::size_t electronic = 0;   // by the default selection, for their QSL_SENT_VIA E alone
     std::size_t withoutCall = 0;  // no callsign to print
 };
 

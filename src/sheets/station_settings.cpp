@@ -75,7 +75,7 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
     settings.file = file;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark some editors write
 
-    constexpr std::array<std::string_view, 4> kKeys = {"stock", "offset", "font", "roll"};
+    constexpr std::array<std::string_view, 5> kKeys = {"stock", "offset", "font", "roll", "route"};
     std::array<int, kKeys.size()> setOn{};
     int lineNumber = 0;
     while (!text.empty()) {
@@ -123,6 +123,11 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
         } else if (key == "font") {
             settings.font = value;
             settings.fontLine = lineNumber;
+        } else if (key == "route") {
+            const char given = value.size() == 1 ? value[0] : '\0';
+            const char route = given >= 'a' && given <= 'z' ? static_cast<char>(given - 'a' + 'A') : given;
+            if (route != 'B' && route != 'D' && route != 'M') fail("bad route " + Quoted(value) + " (B, D or M)");
+            settings.route = std::string(1, route);
         } else if (value == "landscape" || value == "portrait") {
             settings.roll = value == "portrait" ? RollPage::Portrait : RollPage::Landscape;
         } else {

@@ -39,6 +39,9 @@ struct StationSettings {
     double offsetXMm = 0, offsetYMm = 0;
     std::string font = kDefaultFont;
     RollPage roll = RollPage::Landscape;
+    // The route the cards of a run go by, as QSL_SENT_VIA writes it: B
+    // (bureau), D (direct) or M (manager).
+    std::string route = "B";
     // The lines that set the stock, the offset and the font; 0 when none does.
     int stockLine = 0, offsetLine = 0, fontLine = 0;
 };
