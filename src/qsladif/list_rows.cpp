@@ -216,13 +216,13 @@ int ListLogs(const Options& options, const PrintedIndex& printed, const countrie
     };
     LeftOutOfLogs leftOut;
     std::size_t listed = 0;
-    if (options.sort != SortOrder::Log) {
+    if (options.sort != SortOrder::Log || options.callList) {
         // Sorted: every record kept, and its row made once all are in.
         std::vector<adif::Record> records;
         ReadLogs(
             options, err,
             [&records](const adif::RecordView& record, const PickedFields&) { records.emplace_back(record); }, leftOut);
-        SortRecords(records, options.sort, countries);
+        PutInRunOrder(records, options, countries, err);
         adif::FieldPicker::Memo memo;
         adif::RecordFields fields;
         for (const adif::Record& record : records) {

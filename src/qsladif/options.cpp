@@ -41,6 +41,9 @@ const char* const kUsage =
     "  --since DATE        contacts on or after DATE (2026-12-01, 01-XII-26, ...)\n"
     "  --until DATE        contacts on or before DATE\n"
     "  --call CALL         contacts with CALL; given again, with any of them\n"
+    "  --calls FILE        contacts with the calls of FILE (one a line, # for\n"
+    "                      comments, or the first column of a CSV), in the\n"
+    "                      order of the file; its calls without a contact named\n"
     "  --band BAND         contacts on BAND (20m, 70cm, ...)\n"
     "  --mode MODE         contacts in MODE or SUBMODE (SSB, FT8, FT4, ...)\n"
     "  --sent LIST         contacts whose QSL_SENT is one of LIST, by commas:\n"
@@ -214,7 +217,10 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--since") options.since = date();
         else if (arg == "--until") options.until = date();
         else if (arg == "--call") options.calls.push_back(Upper(value()));
-        else if (arg == "--band") options.band = Lower(value());
+        else if (arg == "--calls") {
+            options.callsFile = value();
+            if (options.callsFile->empty()) throw UsageError("--calls needs a file");
+        } else if (arg == "--band") options.band = Lower(value());
         else if (arg == "--mode") options.mode = Upper(value());
         else if (arg == "--sent") options.sent = ParseLetters(value(), "YNRQI", arg, "QSL_SENT");
         else if (arg == "--route") options.routes = ParseLetters(value(), "BDEM", arg, "QSL_SENT_VIA");
@@ -237,6 +243,9 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
     if (options.since && options.until && *options.until < *options.since)
         throw UsageError("--until is before --since");
     if (options.all && options.sent) throw UsageError("--all and --sent: give one of them");
+    if (options.callsFile && options.sort != SortOrder::Log)
+        throw UsageError("--calls keeps the order of its file: give no --sort with it");
+    if (options.callsFile && !options.calls.empty()) throw UsageError("--call and --calls: give one of them");
     return options;
 }
 
@@ -253,6 +262,11 @@ void RefuseOverwrite(const Options& options) {
         if (IdentityOfPath(path) == output)
             throw UsageError(refused + "is the station's " + name + ", not overwritten");
     }
+}
+
+void ReadCallList(Options& options, std::ostream& err) {
+    if (options.callsFile && !options.help && !options.version)
+        options.callList = CallList::Read(*options.callsFile, err);
 }
 
 }  // namespace qsl::qsladif

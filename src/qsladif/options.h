@@ -10,6 +10,7 @@
 
 #include "adif/qso_fields.h"
 #include "journal/contact_adif.h"
+#include "qsladif/call_list.h"
 #include "qsladif/page_labels.h"
 
 namespace qsl::qsladif {
@@ -20,6 +21,10 @@ struct Options {
     std::optional<std::string> output;  // -o: a file, or "-" for standard output
     std::optional<adif::Date> since, until;
     std::vector<std::string> calls;  // --call, as often as given: contacts with any of them
+    // --calls FILE: contacts with the calls of the file, in its order (read
+    // by ReadCallList).
+    std::optional<std::string> callsFile;
+    std::optional<CallList> callList;
     std::string band, mode;
     bool all = false;
     // --sent: the QSL_SENT values taken, upper case, "" for a record without
@@ -58,5 +63,9 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear);
 // throws UsageError with the message. An output that is not
 // there yet is fine.
 void RefuseOverwrite(const Options& options);
+
+// Reads the file of --calls, if one is named, into `options.callList`;
+// what it skipped is told on `err`. Throws Failure.
+void ReadCallList(Options& options, std::ostream& err);
 
 }  // namespace qsl::qsladif

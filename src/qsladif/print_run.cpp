@@ -327,6 +327,7 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     std::optional<countries::StationCountries> countries;
     if (options.sort == SortOrder::Bureau) countries = NeedStationCountries(options, "--sort bureau");
     std::vector<adif::Record> selected = SelectContacts(options, err);
+    PutInRunOrder(selected, options, countries ? &countries->countries : nullptr, err);
     if (selected.empty()) {
         err << "qsladif: no contact selected, nothing printed\n";
         return kExitDone;
@@ -334,7 +335,6 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     const StationProfile profile = LoadStationProfile(options);
     RunStock stock = PrepareStock(options, pages);
     if (countries) stock.bureau = &countries->countries;
-    SortRecords(selected, options.sort, stock.bureau);
     if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, out, err);
     return PrintAndRecord(options, selected, profile, stock, out, err);
 }

@@ -88,8 +88,7 @@ TEST_F(RouteRun, RecordsAreTakenByTheirRouteAndElectronicOnesLeftOutByDefault) {
     ASSERT_EQ(Run({"-o", "labels.prn", "log.adi"}), 0) << err_.str();
     EXPECT_EQ(err_.str(), electronic + "qsladif: 5 labels written\n");
 
-    for (const auto& [option, said] :
-         std::vector<std::pair<std::string, std::string>>{
+    for (const auto& [option, said] : std::vector<std::pair<std::string, std::string>>{
              {"--route=X", "--route: not a QSL_SENT_VIA value: \"X\" (B, D, E, M or none)"},
              {"--route-sent=E", "--route-sent: B (bureau), D (direct) or M (manager), not E"},
              {"--route-sent=", "--route-sent: B (bureau), D (direct) or M (manager), not "}}) {
@@ -107,8 +106,7 @@ TEST_F(RouteRun, EveryRecordARunAddsToPrintedSaysTheRouteItWentBy) {
     ASSERT_EQ(Run({"--route", "D", "-o", "labels.prn", "--mark", "log.adi"}), 0) << err_.str();
     EXPECT_EQ(PrintedRoutes(), (std::vector<std::string>{"QV1B=B", "QV2D=D", "QV6D=D"}));
     // The command line's, over the settings'.
-    ASSERT_EQ(Run({"--route", "none", "--route-sent", "m", "-o", "labels.prn", "--mark", "log.adi"}), 0)
-        << err_.str();
+    ASSERT_EQ(Run({"--route", "none", "--route-sent", "m", "-o", "labels.prn", "--mark", "log.adi"}), 0) << err_.str();
     EXPECT_EQ(PrintedRoutes(), (std::vector<std::string>{"QV1B=B", "QV2D=D", "QV6D=D", "QV0X=M"}));
 
     // A route the settings cannot take stops the run, naming its line.
