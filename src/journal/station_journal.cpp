@@ -243,41 +243,52 @@ std::int32_t DateNumber(std::string_view value) {
 
 template <typename AnyRecord>
 void PrintedIndex::AddAny(const AnyRecord& record) {
-    keys_.push_back({KeyOf(record), DateNumber(record.Value("QSLSDATE"))});
-    if (const std::optional<std::string_view> id = record.Find(kContactIdField); id && !id->empty())
-        ids_.emplace_back(Fnv(*id), keys_.back().printedOn);
+    const ContactKey key = KeyOf(record);
+    const std::int32_t printedOn = DateNumber(record.Value("QSLSDATE"));
+    if (key.timed) {
+        timed_.push_back({key.what, key.when, key.station, key.submode, printedOn, 0});
+    } else {
+        untimed_.push_back({key.fields, printedOn, key.id != 0});
+    }
+    if (key.id != 0) ids_.push_back({key.id, printedOn, 0});
 }
 
 void PrintedIndex::Add(const adif::Record& record) { AddAny(record); }
 void PrintedIndex::Add(const adif::RecordView& record) { AddAny(record); }
 
 void PrintedIndex::Finish() {
-    std::sort(keys_.begin(), keys_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(timed_.begin(), timed_.end());
+    std::sort(untimed_.begin(), untimed_.end());
     std::sort(ids_.begin(), ids_.end());
 }
 
 std::optional<adif::Date> PrintedIndex::Printed(const adif::Record& record) const { return PrintedAny(record); }
 std::optional<adif::Date> PrintedIndex::Printed(const adif::RecordView& record) const { return PrintedAny(record); }
 
+// The printed contact that SameContact finds for `record`: by its id, then
+// by its date and time, or, without them, by all its fields.
 template <typename AnyRecord>
 std::optional<adif::Date> PrintedIndex::PrintedAny(const AnyRecord& record) const {
-    if (keys_.empty()) return std::nullopt;
+    if (size() == 0) return std::nullopt;
     const auto dateOf = [](std::int32_t number) {
         return adif::Date{number / 10000, number / 100 % 100, number % 100};
     };
-    if (const std::optional<std::string_view> id = record.Find(kContactIdField); id && !id->empty()) {
-        const std::uint64_t hash = Fnv(*id);
-        const auto at = std::lower_bound(ids_.begin(), ids_.end(), std::pair{hash, std::int32_t{0}});
-        if (at != ids_.end() && at->first == hash) return dateOf(at->second);
-    }
     const ContactKey key = KeyOf(record);
-    ContactKey from = key;
-    from.when -= key.timed ? 60 : 0;
-    auto at = std::lower_bound(keys_.begin(), keys_.end(), from,
-                               [](const Entry& a, const ContactKey& b) { return a.key < b; });
-    for (; at != keys_.end() && at->key.what == key.what && at->key.timed == key.timed; ++at) {
-        if (SameContact(at->key, key)) return dateOf(at->printedOn);
-        if (at->key.when > key.when + 60) break;
+    if (key.id != 0) {
+        const auto at = std::lower_bound(ids_.begin(), ids_.end(), Id{key.id, 0, 0});
+        if (at != ids_.end() && at->id == key.id) return dateOf(at->printedOn);
+    }
+    if (key.timed) {
+        for (auto at = std::lower_bound(timed_.begin(), timed_.end(), Timed{key.what, key.when - 60, 0, 0, 0, 0});
+             at != timed_.end() && at->what == key.what && at->when <= key.when + 60; ++at) {
+            if (PartsAgree(at->station, key.station) && PartsAgree(at->submode, key.submode))
+                return dateOf(at->printedOn);
+        }
+        return std::nullopt;
+    }
+    for (auto at = std::lower_bound(untimed_.begin(), untimed_.end(), Untimed{key.fields, 0, 0});
+         at != untimed_.end() && at->fields == key.fields; ++at) {
+        if (key.id == 0 || at->hasId == 0) return dateOf(at->printedOn);
     }
     return std::nullopt;
 }
