@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -11,6 +10,7 @@
 
 #include "adif/text.h"
 #include "journal/contact_adif.h"
+#include "text/ascii.h"
 #include "text/cp437.h"
 #include "text/typed_bytes.h"
 #include "text/utf8.h"
@@ -58,11 +58,6 @@ StationProfile InUtf8(StationProfile profile) {
                               &profile.contactOnPhrase, &profile.mhzOfPhrase, &profile.atPhrase, &profile.reportPhrase})
         *text = adif::Cp437ToUtf8(*text);
     return profile;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // A frequency as a label shows it: in MHz to the kHz, "14.075123" as
@@ -171,7 +166,8 @@ void LabelEachStation(const std::vector<adif::Record>& records, const StationPro
     // The groups in the order each station first comes.
     std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
     for (std::size_t at = 0; at < records.size(); ++at) {
-        const std::string key = Upper(records[at].Get("CALL")) + "\n" + Upper(records[at].Get("STATION_CALLSIGN"));
+        const std::string key =
+            AsciiUpper(records[at].Get("CALL")) + "\n" + AsciiUpper(records[at].Get("STATION_CALLSIGN"));
         const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
         if (group == groups.end()) groups.push_back({key, {at}});
         else group->second.push_back(at);

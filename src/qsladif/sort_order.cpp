@@ -2,7 +2,6 @@
 #include "qsladif/sort_order.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -10,15 +9,11 @@
 
 #include "adif/qso_fields.h"
 #include "qsladif/card_routes.h"
+#include "text/ascii.h"
 
 namespace qsl::qsladif {
 
 namespace {
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // When the contact was: its date and time as ADIF writes them, sortable.
 std::string When(const adif::Record& record) {
@@ -48,7 +43,7 @@ void SortRecords(std::vector<adif::Record>& records, SortOrder order, const coun
         const adif::Record& record = records[at];
         Keyed key{0, {}, {}, false, When(record), at};
         key.dated = !key.when.empty();
-        if (order != SortOrder::Date) key.call = Upper(record.Get("CALL"));
+        if (order != SortOrder::Date) key.call = AsciiUpper(record.Get("CALL"));
         if (order == SortOrder::Bureau) {
             countries::CardRoute route = RouteOfRecord(record, countries);
             key.bundle = countries->BundleOrder(route.country);
