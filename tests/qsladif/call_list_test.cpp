@@ -79,9 +79,11 @@ TEST_F(CallsRun, AFileThatGivesNoCallsOrClashesIsRefused) {
     for (const Case& c : {
              Case{{"--calls", empty}, 1, "qsladif: --calls " + empty + ": no call in it\n"},
              Case{{"--calls", missing}, 1, "qsladif: --calls " + missing + ": File not found\n"},
-             Case{{"--calls", dir_.path().string()}, 1,
+             Case{{"--calls", dir_.path().string()},
+                  1,
                   "qsladif: --calls " + dir_.path().string() + ": Path/File access error\n"},
-             Case{{"--calls", empty, "--sort", "call"}, 2,
+             Case{{"--calls", empty, "--sort", "call"},
+                  2,
                   "qsladif: --calls keeps the order of its file: give no --sort with it\n"},
              Case{{"--calls", empty, "--call", "Q1AAA"}, 2, "qsladif: --call and --calls: give one of them\n"},
          }) {
