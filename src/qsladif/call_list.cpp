@@ -52,7 +52,8 @@ CallList CallList::Read(const std::string& path, std::ostream& err) {
         if (column.empty()) continue;
         const std::string call = countries::NormalCall(column);
         if (!countries::IsCallsign(call)) {
-            err << "qsladif: " << path << ":" << lineNumber << ": not a callsign, skipped: " << QuotedValue(column) << "\n";
+            err << "qsladif: " << path << ":" << lineNumber << ": not a callsign, skipped: " << QuotedValue(column)
+                << "\n";
             continue;
         }
         if (list.places_.emplace(call, list.calls_.size()).second) {
@@ -76,7 +77,8 @@ void CallList::Arrange(std::vector<adif::Record>& records) const {
         places[at] = PlaceOf(records[at].Value("CALL")).value_or(calls_.size());
     std::vector<std::size_t> order(records.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&places](std::size_t a, std::size_t b) { return places[a] < places[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&places](std::size_t a, std::size_t b) { return places[a] < places[b]; });
     std::vector<adif::Record> arranged;
     arranged.reserve(records.size());
     for (const std::size_t at : order) arranged.push_back(std::move(records[at]));
