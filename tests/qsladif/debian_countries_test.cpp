@@ -82,8 +82,7 @@ TEST_F(DebianCountries, TheStationsOfTheDokDatabaseAreGermanys) {
     ASSERT_EQ(Run({"--list", "--all", "log.adi"}), 0) << err_.str();
     const std::vector<std::string> rows = ListedFromCall(20);
     ASSERT_EQ(rows.size(), calls.size());
-    for (std::size_t at = 0; at < rows.size(); ++at)
-        EXPECT_EQ(rows[at], RowOf(calls[at], "DL")) << calls[at];
+    for (std::size_t at = 0; at < rows.size(); ++at) EXPECT_EQ(rows[at], RowOf(calls[at], "DL")) << calls[at];
 }
 
 TEST_F(DebianCountries, ContestCallsOfEveryCountryTakeTheFilesEntities) {
@@ -121,17 +120,16 @@ TEST_F(DebianCountries, ContestCallsOfEveryCountryTakeTheFilesEntities) {
             file.entities(), [&](const countries::Entity& one) { return one.prefix == prefix && !one.waeOnly; });
         ASSERT_NE(entity, file.entities().end()) << prefix;
         const std::string n = std::to_string(count);
-        expected += "qsladif: bundle " + prefix + " " + entity->name + ": " + n + (count == 1 ? " card, " : " cards, ") +
-                    n + (count == 1 ? " label\n" : " labels\n");
+        expected += "qsladif: bundle " + prefix + " " + entity->name + ": " + n +
+                    (count == 1 ? " card, " : " cards, ") + n + (count == 1 ? " label\n" : " labels\n");
     }
     const std::string said = err_.str();
     EXPECT_EQ(said.substr(0, expected.size()), expected);
     if (withoutCountry > 0)
-        EXPECT_TRUE(said.substr(expected.size()).starts_with("qsladif: bundle of no country: " +
-                                                             std::to_string(withoutCountry)))
+        EXPECT_TRUE(said.substr(expected.size())
+                        .starts_with("qsladif: bundle of no country: " + std::to_string(withoutCountry)))
             << said;
-    else
-        EXPECT_EQ(said.size(), expected.size()) << said;
+    else EXPECT_EQ(said.size(), expected.size()) << said;
 }
 
 }  // namespace
