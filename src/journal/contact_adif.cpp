@@ -198,6 +198,15 @@ std::optional<int> SecondOfDay(std::string_view value) {
     return hour * 3600 + minute * 60 + second;
 }
 
+// The fields the journal itself sets or changes in a record: no part of
+// the contact.
+bool JournalsOwn(std::string_view name) {
+    return name == kContactIdField || name == kJobField || name == kJobOnlyField || name == "QSL_SENT" ||
+           name == "QSLSDATE";
+}
+
+constexpr std::uint64_t kFnvStart = 14695981039346656037ull;
+
 // The key of a record that keeps its fields, or of one that views them.
 template <typename AnyRecord>
 ContactKey KeyOfAny(const AnyRecord& record) {
@@ -206,21 +215,35 @@ ContactKey KeyOfAny(const AnyRecord& record) {
         if (const auto frequency = adif::ParseFrequency(record.Value("FREQ")))
             band = adif::BandOf(std::strtod(frequency->c_str(), nullptr));
     }
+    // MODE as ADIF has it now, and the submode it implies (FT4 is MFSK with
+    // the submode FT4), else SUBMODE.
     const std::string_view modeValue = record.Value("MODE");
     const auto mode = adif::ParseMode(modeValue);
+    const std::string submode = mode && !mode->submode.empty() ? mode->submode : Folded(record.Value("SUBMODE"), true);
     const std::optional<adif::Date> date = adif::ParseAdifDate(record.Value("QSO_DATE"));
     const std::optional<int> second = SecondOfDay(record.Value("TIME_ON"));
 
     ContactKey key;
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = kFnvStart;
     hash = Mix(hash, Folded(record.Value("CALL"), true));
     hash = Mix(hash, band);
     hash = Mix(hash, mode ? mode->mode : Folded(modeValue, true));
-    hash = Mix(hash, date ? "D" : "-");
-    hash = Mix(hash, second ? "T" : "-");
     key.what = hash;
-    key.when = (date ? DayNumber(*date) * 86400 : 0) + (second ? *second : 0);
-    key.timed = second.has_value();
+    // A part's hash: 0 for none.
+    const auto part = [](const std::string& text) {
+        return text.empty() ? 0u : static_cast<std::uint32_t>(Mix(kFnvStart, text) >> 32) | 1u;
+    };
+    key.station = part(Folded(record.Value("STATION_CALLSIGN"), true));
+    key.submode = part(submode);
+    key.timed = date && second;
+    key.when = key.timed ? DayNumber(*date) * 86400 + *second : 0;
+    if (const std::optional<std::string_view> id = record.Find(kContactIdField); id && !id->empty())
+        key.id = Mix(kFnvStart, *id) | 1;
+    // The fields in any order: the sum of a hash of each.
+    for (const adif::FieldView field : record.fields()) {
+        if (field.value.empty() || JournalsOwn(field.name)) continue;
+        key.fields += Mix(Mix(kFnvStart, field.name), field.value);
+    }
     return key;
 }
 
@@ -229,18 +252,35 @@ ContactKey KeyOfAny(const AnyRecord& record) {
 ContactKey KeyOf(const adif::Record& record) { return KeyOfAny(record); }
 ContactKey KeyOf(const adif::RecordView& record) { return KeyOfAny(record); }
 
+bool PartsAgree(std::uint32_t a, std::uint32_t b) { return a == 0 || b == 0 || a == b; }
+
 bool SameContact(const ContactKey& a, const ContactKey& b) {
-    if (a.what != b.what || a.timed != b.timed) return false;
-    const std::int64_t apart = a.when > b.when ? a.when - b.when : b.when - a.when;
-    return a.timed ? apart <= 60 : apart == 0;
+    if (a.id != 0 && a.id == b.id) return true;
+    if (a.timed && b.timed) {
+        const std::int64_t apart = a.when > b.when ? a.when - b.when : b.when - a.when;
+        return a.what == b.what && apart <= 60 && PartsAgree(a.station, b.station) && PartsAgree(a.submode, b.submode);
+    }
+    if (a.timed || b.timed || (a.id != 0 && b.id != 0)) return false;
+    return a.fields == b.fields;
 }
 
-void ContactKeys::Add(const ContactKey& key, std::size_t index) { byWhat_[key.what].emplace_back(key, index); }
+void ContactKeys::Add(const ContactKey& key, std::size_t index) {
+    if (key.id != 0) byId_.emplace(key.id, index);
+    if (key.timed) {
+        timed_[key.what].emplace_back(key, index);
+    } else {
+        untimed_[key.fields].emplace_back(key, index);
+    }
+}
 
 std::optional<std::size_t> ContactKeys::Find(const ContactKey& key) const {
-    const auto same = byWhat_.find(key.what);
-    if (same == byWhat_.end()) return std::nullopt;
-    for (const auto& [other, index] : same->second) {
+    if (key.id != 0) {
+        if (const auto same = byId_.find(key.id); same != byId_.end()) return same->second;
+    }
+    const auto& keys = key.timed ? timed_ : untimed_;
+    const auto alike = keys.find(key.timed ? key.what : key.fields);
+    if (alike == keys.end()) return std::nullopt;
+    for (const auto& [other, index] : alike->second) {
         if (SameContact(other, key)) return index;
     }
     return std::nullopt;

@@ -20,6 +20,7 @@
 #include "sheets/next_label.h"
 #include "sheets/station_settings.h"
 #include "station/profile_file.h"
+#include "text/ascii.h"
 
 namespace qsl::qsladif {
 
@@ -30,8 +31,9 @@ const char* const kUsage =
     "the station's INFO.DTA, to the printer qslprint uses there (LPT1 in the\n"
     "station directory or the CUPS queue it links to, /dev/lp0, /dev/usb/lp0).\n"
     "The printed contacts are added to the station's PRINTED.ADI and leave its\n"
-    "PENDING.ADI. A contact that stands in PRINTED.ADI already (the same call,\n"
-    "date, band and mode, the time within a minute) is not printed again.\n"
+    "PENDING.ADI. A contact that stands in PRINTED.ADI already (the same\n"
+    "qslprint contact, or the same call, own call, date, band, mode and submode,\n"
+    "the time within a minute) is not printed again.\n"
     "\n"
     "  --station DIR       the station directory (default: the current one)\n"
     "  -o FILE             write the printer bytes to FILE instead (- standard\n"
@@ -94,11 +96,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The files that the station in `station` reads, which no -o may overwrite:
 // its profile, its journal, its settings and next free label, its printer,
 // and the screen pictures, its own and the installed ones.
@@ -122,7 +119,7 @@ std::vector<std::string> ParseLetters(const std::string& list, std::string_view 
     std::vector<std::string> values;
     for (std::size_t start = 0;;) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string item = Upper(list.substr(start, comma - start));
+        const std::string item = AsciiUpper(list.substr(start, comma - start));
         if (item == "NONE") values.emplace_back();
         else if (item.size() == 1 && letters.find(item[0]) != std::string_view::npos) values.push_back(item);
         else {
@@ -215,16 +212,16 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "-o" || arg == "--output") options.output = value();
         else if (arg == "--since") options.since = date();
         else if (arg == "--until") options.until = date();
-        else if (arg == "--call") options.calls.push_back(Upper(value()));
+        else if (arg == "--call") options.calls.push_back(AsciiUpper(value()));
         else if (arg == "--calls") {
             options.callsFile = value();
             if (options.callsFile->empty()) throw UsageError("--calls needs a file");
         } else if (arg == "--band") options.band = Lower(value());
-        else if (arg == "--mode") options.mode = Upper(value());
+        else if (arg == "--mode") options.mode = AsciiUpper(value());
         else if (arg == "--sent") options.sent = ParseLetters(value(), "YNRQI", arg, "QSL_SENT");
         else if (arg == "--route") options.routes = ParseLetters(value(), "BDEM", arg, "QSL_SENT_VIA");
         else if (arg == "--route-sent") {
-            const std::string route = Upper(value());
+            const std::string route = AsciiUpper(value());
             if (route != "B" && route != "D" && route != "M")
                 throw UsageError("--route-sent: B (bureau), D (direct) or M (manager), not " + route);
             options.routeSent = route;

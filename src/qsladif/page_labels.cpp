@@ -11,15 +11,11 @@
 #include "adif/text.h"
 #include "label_run/label_text.h"
 #include "qsladif/card_routes.h"
+#include "text/ascii.h"
 
 namespace qsl::qsladif {
 
 namespace {
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // When the contact was: its date and time as ADIF writes them, sortable.
 std::string When(const adif::Record& record) {
@@ -64,7 +60,7 @@ void SortRecords(std::vector<adif::Record>& records, SortOrder order, const coun
         const adif::Record& record = records[at];
         Keyed key{0, {}, {}, false, When(record), at};
         key.dated = !key.when.empty();
-        if (order != SortOrder::Date) key.call = Upper(record.Get("CALL"));
+        if (order != SortOrder::Date) key.call = AsciiUpper(record.Get("CALL"));
         if (order == SortOrder::Bureau) {
             countries::CardRoute route = RouteOfRecord(record, countries);
             key.bundle = countries->BundleOrder(route.country);
@@ -102,7 +98,8 @@ PageLabels LabelEachStation(const std::vector<adif::Record>& records, const Stat
     // The groups in the order each station first comes.
     std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
     for (std::size_t at = 0; at < records.size(); ++at) {
-        const std::string key = Upper(records[at].Get("CALL")) + "\n" + Upper(records[at].Get("STATION_CALLSIGN"));
+        const std::string key =
+            AsciiUpper(records[at].Get("CALL")) + "\n" + AsciiUpper(records[at].Get("STATION_CALLSIGN"));
         const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
         if (group == groups.end()) groups.push_back({key, {at}});
         else group->second.push_back(at);

@@ -176,6 +176,29 @@ TEST(StationJournal, AConfirmLooksAtTheTailOnly) {
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), (std::vector<std::string>{"Q0OLD", "Q0NEW", "Q1AAA"}));
 }
 
+// A PENDING.ADI of records alone, one of which holds "<EOH>" in a value,
+// is saved with a header of its own: the value is no header's end.
+TEST(StationJournal, AValueThatHoldsEohEndsNoHeader) {
+    test::StationDir dir;
+    adif::Record first, second;
+    first.Set("CALL", "Q0ONE");
+    first.Set("COMMENT", "see <EOH> here");
+    second.Set("CALL", "Q0TWO");
+    dir.Write("PENDING.ADI", adif::FormatRecord(first) + adif::FormatRecord(second));
+    Journal journal(Options());
+    {
+        Journal::Session session = journal.Lock();
+        std::vector<adif::Record>& pending = session.pending();
+        ASSERT_EQ(pending.size(), 2u);
+        pending.erase(pending.begin());
+        session.SavePending();
+    }
+    const adif::File saved = adif::Read(dir.Read("PENDING.ADI"));
+    EXPECT_TRUE(saved.hasHeader);
+    EXPECT_TRUE(saved.problems.empty());
+    EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{"Q0TWO"});
+}
+
 // The tail of another program's PRINTED.ADI stays as it is, and the new
 // records follow it as records of their own.
 TEST(StationJournal, TheTailOfAnotherProgramIsKept) {
