@@ -533,6 +533,40 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
     return pdf.Finish();
 }
 
+// A millimetre ruler along the page's top and left edges, moved by the
+// offsets as everything else is: a tick each millimetre, longer each 5 mm,
+// and each 10 mm numbered. Held against the paper's edges, it shows where the
+// printer puts the page.
+void DrawRulers(cairo_t* cr, Typesetter& type, const Stock& stock, double offsetX, double offsetY) {
+    constexpr double kNumberSize = 5;
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 0.3);
+    const auto ruler = [&](double length, bool across) {
+        for (int mm = 1; Mm(mm) < length; ++mm) {
+            const double at = Mm(mm), tick = Mm(mm % 10 == 0 ? 4 : mm % 5 == 0 ? 2.5 : 1.5);
+            if (across) {
+                cairo_move_to(cr, offsetX + at, offsetY);
+                cairo_line_to(cr, offsetX + at, offsetY + tick);
+            } else {
+                cairo_move_to(cr, offsetX, offsetY + at);
+                cairo_line_to(cr, offsetX + tick, offsetY + at);
+            }
+            cairo_stroke(cr);
+            if (mm % 10 != 0) continue;
+            const std::string number = std::to_string(mm);
+            const double width = type.Width(number, false, kNumberSize);
+            if (across)
+                type.Draw(cr, number, false, kNumberSize, offsetX + at - width / 2, offsetY + tick, width + 1,
+                          PANGO_ALIGN_LEFT);
+            else
+                type.Draw(cr, number, false, kNumberSize, offsetX + tick + Mm(0.5),
+                          offsetY + at - type.LineHeight(false, kNumberSize) / 2, width + 1, PANGO_ALIGN_LEFT);
+        }
+    };
+    ruler(stock.pageWidth, true);
+    ruler(stock.pageHeight, false);
+}
+
 std::string DrawOutlinePage(const OutlineRun& run) {
     const Stock& stock = run.stock;
     RequirePages(stock, run.offsetXMm, run.offsetYMm);
@@ -561,6 +595,12 @@ std::string DrawOutlinePage(const OutlineRun& run) {
                   box.y + (box.height - type.LineHeight(true, size)) / 2, box.width - 2 * stock.margin,
                   PANGO_ALIGN_CENTER);
     }
+    const double offsetX = Mm(run.offsetXMm), offsetY = Mm(run.offsetYMm);
+    DrawRulers(cr, type, stock, offsetX, offsetY);
+    // What the page is for: the stock and the offset in force, under the top ruler.
+    const std::string caption =
+        StockName(stock) + ", offset " + ShortDecimal(run.offsetXMm, 2) + ", " + ShortDecimal(run.offsetYMm, 2) + " mm";
+    type.Draw(cr, caption, false, 7, offsetX, offsetY + Mm(7), stock.pageWidth, PANGO_ALIGN_CENTER);
     pdf.EndPage();
     return pdf.Finish();
 }

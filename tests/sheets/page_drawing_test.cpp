@@ -468,6 +468,14 @@ TEST(PageLabels, ARunItCannotDrawIsAFailureAndNoLabelsAreNoPages) {
     EXPECT_EQ(report.nextPosition, 9);
 }
 
+// The words of `text` inside the stock's labels, moved by the offsets.
+std::vector<test::PdfWord> InLabels(const test::PdfText& text, const Published& stock, double x, double y) {
+    std::vector<test::PdfWord> inside;
+    for (const test::PdfWord& word : text.words)
+        if (PositionOf(stock, word, x, y) != 0) inside.push_back(word);
+    return inside;
+}
+
 TEST(OutlinePage, EveryLabelsNumberInItsOutlineAtTheOffsets) {
     for (const Published& expected : {kStocks[0], kStocks[2]}) {
         OutlineRun run;
@@ -476,17 +484,57 @@ TEST(OutlinePage, EveryLabelsNumberInItsOutlineAtTheOffsets) {
         run.offsetYMm = -1.5;
         const test::PdfText text = test::ReadPdfText(DrawOutlinePage(run));
         ASSERT_EQ(text.pages.size(), 1u);
-        ASSERT_EQ(text.words.size(), static_cast<std::size_t>(expected.perPage()));
+        const std::vector<test::PdfWord> numbers = InLabels(text, expected, Mm(1), Mm(-1.5));
         for (int position = 1; position <= expected.perPage(); ++position) {
-            const std::vector<test::PdfWord> number = text.Find(std::to_string(position));
+            std::vector<test::PdfWord> number;
+            for (const test::PdfWord& word : numbers)
+                if (word.text == std::to_string(position) && PositionOf(expected, word, Mm(1), Mm(-1.5)) == position)
+                    number.push_back(word);
             ASSERT_EQ(number.size(), 1u) << position;
-            EXPECT_EQ(PositionOf(expected, number[0], Mm(1), Mm(-1.5)), position) << expected.name;
             Box box = expected.Label(position);
             box.x += Mm(1);
             box.y += Mm(-1.5);
             EXPECT_TRUE(Inside(number[0], box, expected.margin)) << Where(number[0]);
         }
     }
+}
+
+// A millimetre ruler along the top and left edges, moved by the offsets as
+// everything is, numbered each centimetre; and under it the stock and the
+// offset in force.
+TEST(OutlinePage, RulersAlongTwoEdgesAndTheStockAndOffsetInForce) {
+    const Published& l7160 = kStocks[0];
+    OutlineRun run;
+    run.stock = *l7160.stock();
+    run.offsetXMm = 1;
+    run.offsetYMm = -1.5;
+    const test::PdfText text = test::ReadPdfText(DrawOutlinePage(run));
+    const auto centre = [](const test::PdfWord& word) {
+        return std::pair{(word.xMin + word.xMax) / 2, (word.yMin + word.yMax) / 2};
+    };
+    constexpr double kHalfMm = Mm(0.5);
+    // Along the top: 10 to 200 mm, each number centred on its tick.
+    for (int mm = 10; mm <= 200; mm += 10) {
+        std::vector<test::PdfWord> top;
+        for (const test::PdfWord& word : text.Find(std::to_string(mm)))
+            if (word.yMax < Mm(6)) top.push_back(word);
+        ASSERT_EQ(top.size(), 1u) << mm;
+        EXPECT_NEAR(centre(top[0]).first, Mm(mm + 1), kHalfMm) << mm;
+    }
+    // Down the left: 10 to 290 mm, each number beside its tick.
+    for (int mm = 10; mm <= 290; mm += 10) {
+        std::vector<test::PdfWord> left;
+        for (const test::PdfWord& word : text.Find(std::to_string(mm)))
+            if (word.xMin < Mm(6) && word.yMin > Mm(5)) left.push_back(word);
+        ASSERT_EQ(left.size(), 1u) << mm;
+        EXPECT_NEAR(centre(left[0]).second, Mm(mm - 1.5), kHalfMm) << mm;
+    }
+    for (const test::PdfWord& word : text.Find("210")) EXPECT_GT(word.yMax, Mm(6));  // the page ends at 210 mm
+    std::string caption;
+    for (const test::PdfWord& word : text.words)
+        if (word.yMin > Mm(4) && word.yMax < Mm(10) && word.xMin > Mm(40))
+            caption += (caption.empty() ? "" : " ") + word.text;
+    EXPECT_EQ(caption, "Avery L7160, offset 1, -1.5 mm");
 }
 
 }  // namespace

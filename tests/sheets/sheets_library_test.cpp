@@ -48,7 +48,7 @@ TEST(SheetsLibrary, IsLoadedThroughTheRunPathAndSpeaksThroughItsTable) {
               "unknown stock \"Avery L9999\"");
     EXPECT_NE(library.ListStocks(kNoTemplates).find("\nAvery L7160 "), std::string::npos);
     const std::string outline = library.DrawOutline({*FindBuiltInStock("Avery 5160"), 0, 0, kDefaultFont});
-    EXPECT_EQ(test::ReadPdfText(outline).words.size(), 30u);
+    EXPECT_EQ(test::ReadPdfText(outline).Find("29").size(), 1u);  // a label's number (the rulers number centimetres)
 }
 
 // The signals blocked in a thread of this process, from /proc; nothing
