@@ -11,6 +11,7 @@
 #include "countries/callsign.h"
 #include "files/failure.h"
 #include "text/decimal_number.h"
+#include "text/quoted_value.h"
 
 namespace qsl::countries {
 
@@ -28,17 +29,6 @@ std::string_view NextLine(std::string_view& text) {
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
-}
-
-// A value as a message quotes it: printable, and short.
-std::string Quoted(std::string_view value) {
-    constexpr std::size_t kLongest = 24;
-    std::string shown;
-    for (const char c : value.substr(0, kLongest)) {
-        const auto code = static_cast<unsigned char>(c);
-        shown += code >= 0x20 && code < 0x7F ? c : '?';
-    }
-    return "\"" + shown + (value.size() > kLongest ? "...\"" : "\"");
 }
 
 std::optional<int> WholeNumber(std::string_view text, int lowest, int highest) {
@@ -96,7 +86,7 @@ public:
             else ReadEntityLine(line), inEntity = true;
         }
         if (inEntity)
-            Fail("the file ends before the ';' that ends the prefixes of " + Quoted(out_.entities_.back().name));
+            Fail("the file ends before the ';' that ends the prefixes of " + QuotedValue(out_.entities_.back().name));
         if (out_.entities_.empty()) {
             line_ = std::max(line_, 1);
             Fail("no entity line: not a country file");
@@ -128,20 +118,21 @@ private:
         entity.name = fields[0];
         if (entity.name.empty()) Fail("an entity without a name");
         const std::optional<int> cq = WholeNumber(fields[1], 1, 40);
-        if (!cq) Fail("bad CQ zone " + Quoted(fields[1]) + " (1 to 40)");
+        if (!cq) Fail("bad CQ zone " + QuotedValue(fields[1]) + " (1 to 40)");
         const std::optional<int> itu = WholeNumber(fields[2], 1, 90);
-        if (!itu) Fail("bad ITU zone " + Quoted(fields[2]) + " (1 to 90)");
-        if (!IsContinent(fields[3])) Fail("bad continent " + Quoted(fields[3]) + " (AF, AN, AS, EU, NA, OC or SA)");
+        if (!itu) Fail("bad ITU zone " + QuotedValue(fields[2]) + " (1 to 90)");
+        if (!IsContinent(fields[3]))
+            Fail("bad continent " + QuotedValue(fields[3]) + " (AF, AN, AS, EU, NA, OC or SA)");
         const std::optional<double> latitude = DecimalNumber(fields[4], 90);
-        if (!latitude) Fail("bad latitude " + Quoted(fields[4]));
+        if (!latitude) Fail("bad latitude " + QuotedValue(fields[4]));
         const std::optional<double> longitude = DecimalNumber(fields[5], 180);
-        if (!longitude) Fail("bad longitude " + Quoted(fields[5]));
+        if (!longitude) Fail("bad longitude " + QuotedValue(fields[5]));
         const std::optional<double> offset = DecimalNumber(fields[6], 15);
-        if (!offset) Fail("bad UTC offset " + Quoted(fields[6]));
+        if (!offset) Fail("bad UTC offset " + QuotedValue(fields[6]));
         std::string_view prefix = fields[7];
         entity.waeOnly = !prefix.empty() && prefix.front() == '*';
         if (entity.waeOnly) prefix.remove_prefix(1);
-        if (!IsPrimaryPrefix(prefix)) Fail("bad primary prefix " + Quoted(fields[7]));
+        if (!IsPrimaryPrefix(prefix)) Fail("bad primary prefix " + QuotedValue(fields[7]));
         entity.prefix = prefix;
         entity.cqZone = *cq;
         entity.ituZone = *itu;
@@ -188,7 +179,7 @@ private:
 
     // One prefix or "=CALL", with its overrides.
     void AddKey(std::string_view item) {
-        const auto bad = [&](const char* what) { Fail(std::string(what) + " " + Quoted(item)); };
+        const auto bad = [&](const char* what) { Fail(std::string(what) + " " + QuotedValue(item)); };
         const bool exact = item.front() == '=';
         std::string_view rest = exact ? item.substr(1) : item;
         std::string key;
@@ -341,11 +332,11 @@ void CountryFile::TakeEntityNumbers(std::string_view text, const std::string& fi
                 "prefixes)");
         std::string_view prefix = WithoutBlanks(line.substr(0, first));
         if (!prefix.empty() && prefix.front() == '*') prefix.remove_prefix(1);
-        if (!IsPrimaryPrefix(prefix)) fail("bad primary prefix " + Quoted(line.substr(0, first)));
+        if (!IsPrimaryPrefix(prefix)) fail("bad primary prefix " + QuotedValue(line.substr(0, first)));
         const std::size_t numberEnd = line.find(',', last + 1);
         const std::string_view number = WithoutBlanks(line.substr(last + 1, numberEnd - last - 1));
         const std::optional<int> dxcc = WholeNumber(number, 1, kLargestNumber);
-        if (!dxcc) fail("bad entity number " + Quoted(number));
+        if (!dxcc) fail("bad entity number " + QuotedValue(number));
         numbers.emplace(prefix, *dxcc);
     }
     if (numbers.empty()) throw Failure(file + ":1: no entity numbers: not a file of them");

@@ -18,16 +18,6 @@ void SetIfAny(adif::Record& record, std::string_view name, const std::string& va
     if (!value.empty()) record.Set(name, value, std::move(type));
 }
 
-// A frequency as a label shows it: in MHz to the kHz, "14.075123" as
-// "14.075" and "7.1" as "7.100".
-std::string LabelFrequency(std::string_view value) {
-    const std::optional<std::string> number = adif::ParseFrequency(value);
-    if (!number) return std::string(value);
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3f", std::strtod(number->c_str(), nullptr));
-    return text;
-}
-
 }  // namespace
 
 adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile& profile, int currentYear) {
@@ -67,93 +57,6 @@ adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile&
         if (Cp437ToAscii(*value) != *value) record.Set(name, Cp437ToUtf8(*value));
     }
     return record;
-}
-
-std::string FormatDate(const adif::Date& date, std::string_view format) {
-    constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-    constexpr std::array<std::string_view, 12> kRoman = {"I",   "II",   "III", "IV", "V",  "VI",
-                                                         "VII", "VIII", "IX",  "X",  "XI", "XII"};
-    auto twoDigits = [](int value) {
-        return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
-    };
-    const std::size_t month = static_cast<std::size_t>(date.month - 1);
-    std::string out;
-    while (!format.empty()) {
-        if (format.starts_with("YYYY")) {
-            out += twoDigits(date.year / 100) + twoDigits(date.year % 100);
-            format.remove_prefix(4);
-        } else if (format.starts_with("ROMAN")) {
-            out += kRoman[month];
-            format.remove_prefix(5);
-        } else if (format.starts_with("MON")) {
-            out += kMonths[month];
-            format.remove_prefix(3);
-        } else if (format.starts_with("YY")) {
-            out += twoDigits(date.year % 100);
-            format.remove_prefix(2);
-        } else if (format.starts_with("MM")) {
-            out += twoDigits(date.month);
-            format.remove_prefix(2);
-        } else if (format.starts_with("DD")) {
-            out += twoDigits(date.day);
-            format.remove_prefix(2);
-        } else {
-            out += format.front();
-            format.remove_prefix(1);
-        }
-    }
-    return out;
-}
-
-ContactRecord RecordToContact(const adif::Record& record, const StationProfile& profile, const LabelOptions& options) {
-    using adif::ToCp437;
-    // The typed text where the record keeps it, else `fallback`.
-    auto typedOr = [&record](std::string_view typedName, const std::string& fallback) {
-        const std::optional<std::string_view> typed = record.Find(typedName);
-        return typed ? adif::TypedFromUtf8(*typed) : fallback;
-    };
-    ContactRecord contact;
-    contact.callsign = typedOr(kTypedCall, ToCp437(record.Get("CALL")));
-
-    std::string date;
-    if (const auto adifDate = adif::ParseAdifDate(record.Get("QSO_DATE")))
-        date = FormatDate(*adifDate, options.dateFormat);
-    contact.date = options.reformatDate && !date.empty() ? date : typedOr(kTypedDate, date);
-
-    std::string time = record.Get("TIME_ON");
-    if (const auto parsed = adif::ParseTime(time)) time = parsed->substr(0, 4);
-    contact.time = typedOr(kTypedTime, ToCp437(time));
-
-    const std::optional<std::string_view> frequency = record.Find("FREQ");
-    contact.frequency = typedOr(kTypedFrequency, frequency ? ToCp437(LabelFrequency(*frequency)) : std::string());
-
-    const std::string submode = record.Get("SUBMODE");
-    contact.mode = typedOr(kTypedMode, ToCp437(submode.empty() ? record.Get("MODE") : submode));
-    contact.report = typedOr(kTypedReport, ToCp437(record.Get("RST_SENT")));
-
-    const std::optional<std::string_view> card = record.Find(kTypedCard);
-    const bool thanks = card ? *card == "T" : record.Get("QSL_RCVD") == "Y" || record.Get("QSL_RCVD") == "y";
-    contact.card = thanks ? CardRequest::Thanks : CardRequest::Please;
-    contact.closingText = ClosingPhrase(profile, contact.card);
-    return contact;
-}
-
-StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile) {
-    StationProfile station = profile;
-    auto own = [&record](std::string_view name, std::string_view typedName, std::string& value) {
-        if (const std::optional<std::string_view> typed = record.Find(typedName); typed && !typed->empty()) {
-            value = adif::TypedFromUtf8(*typed);
-            return;
-        }
-        const std::optional<std::string_view> held = record.Find(name);
-        if (held && !held->empty()) value = adif::ToCp437(*held);
-    };
-    own("MY_NAME", kTypedMyName, station.firstName);
-    own("STATION_CALLSIGN", kTypedMyCall, station.ownCall);
-    own("MY_RIG", kTypedMyRig, station.rigInfo);
-    own("MY_ANTENNA", kTypedMyAntenna, station.antennaInfo);
-    return station;
 }
 
 namespace {
@@ -198,6 +101,15 @@ std::optional<int> SecondOfDay(std::string_view value) {
     return hour * 3600 + minute * 60 + second;
 }
 
+// The fields the journal itself sets or changes in a record: no part of
+// the contact.
+bool JournalsOwn(std::string_view name) {
+    return name == kContactIdField || name == kJobField || name == kJobOnlyField || name == "QSL_SENT" ||
+           name == "QSLSDATE";
+}
+
+constexpr std::uint64_t kFnvStart = 14695981039346656037ull;
+
 // The key of a record that keeps its fields, or of one that views them.
 template <typename AnyRecord>
 ContactKey KeyOfAny(const AnyRecord& record) {
@@ -206,21 +118,35 @@ ContactKey KeyOfAny(const AnyRecord& record) {
         if (const auto frequency = adif::ParseFrequency(record.Value("FREQ")))
             band = adif::BandOf(std::strtod(frequency->c_str(), nullptr));
     }
+    // MODE as ADIF has it now, and the submode it implies (FT4 is MFSK with
+    // the submode FT4), else SUBMODE.
     const std::string_view modeValue = record.Value("MODE");
     const auto mode = adif::ParseMode(modeValue);
+    const std::string submode = mode && !mode->submode.empty() ? mode->submode : Folded(record.Value("SUBMODE"), true);
     const std::optional<adif::Date> date = adif::ParseAdifDate(record.Value("QSO_DATE"));
     const std::optional<int> second = SecondOfDay(record.Value("TIME_ON"));
 
     ContactKey key;
-    std::uint64_t hash = 14695981039346656037ull;
+    std::uint64_t hash = kFnvStart;
     hash = Mix(hash, Folded(record.Value("CALL"), true));
     hash = Mix(hash, band);
     hash = Mix(hash, mode ? mode->mode : Folded(modeValue, true));
-    hash = Mix(hash, date ? "D" : "-");
-    hash = Mix(hash, second ? "T" : "-");
     key.what = hash;
-    key.when = (date ? DayNumber(*date) * 86400 : 0) + (second ? *second : 0);
-    key.timed = second.has_value();
+    // A part's hash: 0 for none.
+    const auto part = [](const std::string& text) {
+        return text.empty() ? 0u : static_cast<std::uint32_t>(Mix(kFnvStart, text) >> 32) | 1u;
+    };
+    key.station = part(Folded(record.Value("STATION_CALLSIGN"), true));
+    key.submode = part(submode);
+    key.timed = date && second;
+    key.when = key.timed ? DayNumber(*date) * 86400 + *second : 0;
+    if (const std::optional<std::string_view> id = record.Find(kContactIdField); id && !id->empty())
+        key.id = Mix(kFnvStart, *id) | 1;
+    // The fields in any order: the sum of a hash of each.
+    for (const adif::FieldView field : record.fields()) {
+        if (field.value.empty() || JournalsOwn(field.name)) continue;
+        key.fields += Mix(Mix(kFnvStart, field.name), field.value);
+    }
     return key;
 }
 
@@ -229,18 +155,35 @@ ContactKey KeyOfAny(const AnyRecord& record) {
 ContactKey KeyOf(const adif::Record& record) { return KeyOfAny(record); }
 ContactKey KeyOf(const adif::RecordView& record) { return KeyOfAny(record); }
 
+bool PartsAgree(std::uint32_t a, std::uint32_t b) { return a == 0 || b == 0 || a == b; }
+
 bool SameContact(const ContactKey& a, const ContactKey& b) {
-    if (a.what != b.what || a.timed != b.timed) return false;
-    const std::int64_t apart = a.when > b.when ? a.when - b.when : b.when - a.when;
-    return a.timed ? apart <= 60 : apart == 0;
+    if (a.id != 0 && a.id == b.id) return true;
+    if (a.timed && b.timed) {
+        const std::int64_t apart = a.when > b.when ? a.when - b.when : b.when - a.when;
+        return a.what == b.what && apart <= 60 && PartsAgree(a.station, b.station) && PartsAgree(a.submode, b.submode);
+    }
+    if (a.timed || b.timed || (a.id != 0 && b.id != 0)) return false;
+    return a.fields == b.fields;
 }
 
-void ContactKeys::Add(const ContactKey& key, std::size_t index) { byWhat_[key.what].emplace_back(key, index); }
+void ContactKeys::Add(const ContactKey& key, std::size_t index) {
+    if (key.id != 0) byId_.emplace(key.id, index);
+    if (key.timed) {
+        timed_[key.what].emplace_back(key, index);
+    } else {
+        untimed_[key.fields].emplace_back(key, index);
+    }
+}
 
 std::optional<std::size_t> ContactKeys::Find(const ContactKey& key) const {
-    const auto same = byWhat_.find(key.what);
-    if (same == byWhat_.end()) return std::nullopt;
-    for (const auto& [other, index] : same->second) {
+    if (key.id != 0) {
+        if (const auto same = byId_.find(key.id); same != byId_.end()) return same->second;
+    }
+    const auto& keys = key.timed ? timed_ : untimed_;
+    const auto alike = keys.find(key.timed ? key.what : key.fields);
+    if (alike == keys.end()) return std::nullopt;
+    for (const auto& [other, index] : alike->second) {
         if (SameContact(other, key)) return index;
     }
     return std::nullopt;

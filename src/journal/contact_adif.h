@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A keyed contact as an ADIF record, and an ADIF record as the contact a
-// label is printed from. The texts as typed travel in APP_QSLPRINT_ fields,
-// so that a label printed from the record is the label qslprint printed.
+// A keyed contact as an ADIF record, and what tells one contact from
+// another. The texts as typed travel in APP_QSLPRINT_ fields, so that a
+// label printed from the record is the label qslprint printed.
 
 #include <compare>
 #include <cstdint>
@@ -35,6 +35,17 @@ inline constexpr std::string_view kTypedMyCall = "APP_QSLPRINT_MY_CALL";
 inline constexpr std::string_view kTypedMyRig = "APP_QSLPRINT_MY_RIG";
 inline constexpr std::string_view kTypedMyAntenna = "APP_QSLPRINT_MY_ANTENNA";
 
+// Fields the journal keeps in the records of PENDING.ADI. Every contact
+// confirmed in qslprint gets an id of its own; a record in a print job that
+// is not over carries the job's tag, "run:..." for a label run of a live
+// program on a direct device, or the printer's tag ("cups:labels:17") for a
+// job the printer may still be printing. A record that stands in
+// PENDING.ADI only for its job (one from another log) carries JOB_ONLY and
+// leaves again when the job ends without printing.
+inline constexpr std::string_view kContactIdField = "APP_QSLPRINT_ID";
+inline constexpr std::string_view kJobField = "APP_QSLPRINT_JOB";
+inline constexpr std::string_view kJobOnlyField = "APP_QSLPRINT_JOB_ONLY";
+
 // The record of a confirmed contact. CALL, RST_SENT, STATION_CALLSIGN,
 // MY_NAME, MY_RIG and MY_ANTENNA always, in ASCII (see Cp437ToAscii), with
 // the profile's values as typed beside them where they are not; QSO_DATE,
@@ -43,46 +54,36 @@ inline constexpr std::string_view kTypedMyAntenna = "APP_QSLPRINT_MY_ANTENNA";
 // places a two-digit year.
 adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile& profile, int currentYear);
 
-// How the date of a record is written on a label: DD, MM, MON (DEC), ROMAN
-// (XII), YYYY and YY stand for the parts, anything else for itself.
-inline constexpr std::string_view kDefaultDateFormat = "DD-MON-YYYY";
-std::string FormatDate(const adif::Date& date, std::string_view format);
-
-struct LabelOptions {
-    std::string dateFormat{kDefaultDateFormat};
-    // The date from QSO_DATE in `dateFormat` even when the date as typed is
-    // in the record.
-    bool reformatDate = false;
-};
-
-// The contact that a label of `record` shows, with the closing phrase of
-// `profile`: the typed texts where the record holds them, else CALL, the
-// date in `options.dateFormat`, TIME_ON as HHMM, FREQ in MHz to the kHz
-// (three decimals), SUBMODE or MODE and RST_SENT; a missing field is empty.
-// A "thanks" label for QSL_RCVD Y, else a "please" one.
-ContactRecord RecordToContact(const adif::Record& record, const StationProfile& profile, const LabelOptions& options);
-
-// The station as it stood when the contact of `record` was made: the
-// record's own MY_NAME, STATION_CALLSIGN, MY_RIG and MY_ANTENNA (as typed,
-// where the record keeps that too), and `profile` for those it lacks or
-// holds empty and for the phrases. A label printed again is then the card
-// that was sent.
-StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile);
-
-// What tells one contact from another, whatever log its record comes from:
-// the call, the date, the band and the mode alike, and the times within a
-// minute of each other. A part a record lacks matches only its lack.
+// What tells one contact from another, whatever log its record comes from.
+// The contact's own id (APP_QSLPRINT_ID) decides first: two records of one
+// id are one contact. Else two records that both have a date and a time are
+// one contact when the call (in any case), the band and the mode are alike,
+// and the own call (STATION_CALLSIGN) and the submode where both have one,
+// and the times lie within a minute of each other, whatever their ids. A
+// record without a date or a time is one contact only with a record whose
+// fields are all alike (but for the journal's own), and only when not both
+// have ids of their own. Beyond the own call and the submode, a part that a
+// record lacks matches only its lack.
 struct ContactKey {
-    std::uint64_t what = 0;  // a hash of the call, band and mode, and of which of date and time there are
-    bool timed = false;      // the record has a time
-    std::int64_t when = 0;   // seconds: the day (if any) times 86400, plus the time of day (if any)
+    std::uint64_t what = 0;     // a hash of the call, band and mode
+    bool timed = false;         // the record has a date and a time
+    std::int64_t when = 0;      // seconds since 1970 of the date and time, when timed
+    std::uint32_t station = 0;  // a hash of the own call; 0: none
+    std::uint32_t submode = 0;  // a hash of the submode; 0: none
+    std::uint64_t id = 0;       // a hash of the contact id; 0: none
+    std::uint64_t fields = 0;   // a hash of every field but the journal's own
     friend auto operator<=>(const ContactKey&, const ContactKey&) = default;
 };
 ContactKey KeyOf(const adif::Record& record);
 ContactKey KeyOf(const adif::RecordView& record);
 bool SameContact(const ContactKey& a, const ContactKey& b);
+// The own calls and submodes of two keys allow one contact: alike, or one
+// of them lacking.
+bool PartsAgree(std::uint32_t a, std::uint32_t b);
 
-// Contacts found again by SameContact, each in about constant time.
+// Contacts found again by SameContact, each in about constant time; each
+// key is held against the keys added themselves, never through a chain of
+// them.
 class ContactKeys {
 public:
     void Add(const ContactKey& key, std::size_t index);
@@ -90,7 +91,9 @@ public:
     std::optional<std::size_t> Find(const ContactKey& key) const;
 
 private:
-    std::unordered_map<std::uint64_t, std::vector<std::pair<ContactKey, std::size_t>>> byWhat_;
+    std::unordered_map<std::uint64_t, std::size_t> byId_;
+    std::unordered_map<std::uint64_t, std::vector<std::pair<ContactKey, std::size_t>>> timed_;    // by `what`
+    std::unordered_map<std::uint64_t, std::vector<std::pair<ContactKey, std::size_t>>> untimed_;  // by `fields`
 };
 
 }  // namespace qsl

@@ -35,12 +35,14 @@ std::optional<std::string> IdOf(const adif::Record& record) {
 
 template <typename AnyRecord>
 LogChoice::Verdict LogChoice::LookAt(const AnyRecord& record) {
+    // Each record is held against the records taken and the printed ones
+    // themselves: one left out is no link to the next.
     const ContactKey key = KeyOf(record);
-    const bool again = seen_.Find(key).has_value();
+    if (seen_.Find(key)) return Verdict::Twice;
+    const bool printed = printed_ != nullptr && printed_->Printed(record).has_value();
+    if (printed && !reprint_) return Verdict::PrintedAlready;
     seen_.Add(key, 0);
-    if (again) return Verdict::Twice;
-    if (printed_ == nullptr || !printed_->Printed(record)) return Verdict::Take;
-    return reprint_ ? Verdict::Reprint : Verdict::PrintedAlready;
+    return printed ? Verdict::Reprint : Verdict::Take;
 }
 
 LogChoice::Verdict LogChoice::Look(const adif::Record& record) { return LookAt(record); }
@@ -190,6 +192,10 @@ void JournalRun::WithSession(Journal::Session* held, Operation&& operation) {
         Journal::Session session = journal_->Lock();
         operation(session);
     }
+}
+
+void JournalRun::UnderLock(const std::function<void()>& operation) {
+    WithSession(nullptr, [&](Journal::Session&) { operation(); });
 }
 
 void JournalRun::ClaimUnder(Journal::Session& session, const std::string& tag) {

@@ -20,6 +20,7 @@
 #include "files/file_error.h"
 #include "files/file_io.h"
 #include "files/station_path.h"
+#include "journal/fnv_hash.h"
 
 namespace qsl {
 
@@ -35,11 +36,6 @@ constexpr std::size_t kHeadBytes = 32;
 constexpr std::size_t kLongestFill = 1 << 20;
 // How often a confirm asks about print jobs that are still open.
 constexpr std::chrono::seconds kAskEvery{10};
-
-std::uint64_t Fnv(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
 
 std::string Hex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -94,20 +90,13 @@ std::uint64_t TailHash(int fd, off_t end) {
     return Fnv(ReadAt(fd, from, static_cast<std::size_t>(end - from)));
 }
 
-// Where the first <EOH> ends, with the line end after it: the header the
-// reader takes. 0 when there is none.
-std::size_t HeaderEnd(std::string_view bytes) {
-    for (std::size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
-        if (bytes.size() - at < 5) break;
-        std::string word(bytes.substr(at, 5));
-        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (word != "<EOH>") continue;
-        std::size_t end = at + 5;
-        if (end < bytes.size() && bytes[end] == '\r') ++end;
-        if (end < bytes.size() && bytes[end] == '\n') ++end;
-        return end;
-    }
-    return 0;
+// Where a header ends in `bytes`: past the line end after its <EOH>, which
+// the reader found ending at `afterEoh`; 0 (no header) stays 0.
+std::size_t HeaderEnd(std::string_view bytes, std::size_t afterEoh) {
+    if (afterEoh == 0) return 0;
+    if (afterEoh < bytes.size() && bytes[afterEoh] == '\r') ++afterEoh;
+    if (afterEoh < bytes.size() && bytes[afterEoh] == '\n') ++afterEoh;
+    return afterEoh;
 }
 
 // "YYYYMMDD HHMMSS" in UTC: ADIF's CREATED_TIMESTAMP.
@@ -254,41 +243,52 @@ std::int32_t DateNumber(std::string_view value) {
 
 template <typename AnyRecord>
 void PrintedIndex::AddAny(const AnyRecord& record) {
-    keys_.push_back({KeyOf(record), DateNumber(record.Value("QSLSDATE"))});
-    if (const std::optional<std::string_view> id = record.Find(kContactIdField); id && !id->empty())
-        ids_.emplace_back(Fnv(*id), keys_.back().printedOn);
+    const ContactKey key = KeyOf(record);
+    const std::int32_t printedOn = DateNumber(record.Value("QSLSDATE"));
+    if (key.timed) {
+        timed_.push_back({key.what, key.when, key.station, key.submode, printedOn, 0});
+    } else {
+        untimed_.push_back({key.fields, printedOn, key.id != 0});
+    }
+    if (key.id != 0) ids_.push_back({key.id, printedOn, 0});
 }
 
 void PrintedIndex::Add(const adif::Record& record) { AddAny(record); }
 void PrintedIndex::Add(const adif::RecordView& record) { AddAny(record); }
 
 void PrintedIndex::Finish() {
-    std::sort(keys_.begin(), keys_.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::sort(timed_.begin(), timed_.end());
+    std::sort(untimed_.begin(), untimed_.end());
     std::sort(ids_.begin(), ids_.end());
 }
 
 std::optional<adif::Date> PrintedIndex::Printed(const adif::Record& record) const { return PrintedAny(record); }
 std::optional<adif::Date> PrintedIndex::Printed(const adif::RecordView& record) const { return PrintedAny(record); }
 
+// The printed contact that SameContact finds for `record`: by its id, then
+// by its date and time, or, without them, by all its fields.
 template <typename AnyRecord>
 std::optional<adif::Date> PrintedIndex::PrintedAny(const AnyRecord& record) const {
-    if (keys_.empty()) return std::nullopt;
+    if (size() == 0) return std::nullopt;
     const auto dateOf = [](std::int32_t number) {
         return adif::Date{number / 10000, number / 100 % 100, number % 100};
     };
-    if (const std::optional<std::string_view> id = record.Find(kContactIdField); id && !id->empty()) {
-        const std::uint64_t hash = Fnv(*id);
-        const auto at = std::lower_bound(ids_.begin(), ids_.end(), std::pair{hash, std::int32_t{0}});
-        if (at != ids_.end() && at->first == hash) return dateOf(at->second);
-    }
     const ContactKey key = KeyOf(record);
-    ContactKey from = key;
-    from.when -= key.timed ? 60 : 0;
-    auto at = std::lower_bound(keys_.begin(), keys_.end(), from,
-                               [](const Entry& a, const ContactKey& b) { return a.key < b; });
-    for (; at != keys_.end() && at->key.what == key.what && at->key.timed == key.timed; ++at) {
-        if (SameContact(at->key, key)) return dateOf(at->printedOn);
-        if (at->key.when > key.when + 60) break;
+    if (key.id != 0) {
+        const auto at = std::lower_bound(ids_.begin(), ids_.end(), Id{key.id, 0, 0});
+        if (at != ids_.end() && at->id == key.id) return dateOf(at->printedOn);
+    }
+    if (key.timed) {
+        for (auto at = std::lower_bound(timed_.begin(), timed_.end(), Timed{key.what, key.when - 60, 0, 0, 0, 0});
+             at != timed_.end() && at->what == key.what && at->when <= key.when + 60; ++at) {
+            if (PartsAgree(at->station, key.station) && PartsAgree(at->submode, key.submode))
+                return dateOf(at->printedOn);
+        }
+        return std::nullopt;
+    }
+    for (auto at = std::lower_bound(untimed_.begin(), untimed_.end(), Untimed{key.fields, 0, 0});
+         at != untimed_.end() && at->fields == key.fields; ++at) {
+        if (key.id == 0 || at->hasId == 0) return dateOf(at->printedOn);
     }
     return std::nullopt;
 }
@@ -329,7 +329,8 @@ struct Journal::Session::State {
     bool pendingLoaded = false;
     std::vector<adif::Record> pending;
     std::string pendingBytes;
-    bool pendingIntact = true;  // the file is exactly its header and its records as this program writes them
+    std::size_t pendingHeaderEnd = 0;  // where the header of pendingBytes ends (HeaderEnd)
+    bool pendingIntact = true;         // the file is exactly its header and its records as this program writes them
     std::string firstProblem;
 
     std::optional<FileEnd>& EndOf(std::string_view name) { return name == kPendingFile ? pendingEnd : printedEnd; }
@@ -588,9 +589,9 @@ std::vector<adif::Record>& Journal::Session::pending() {
     adif::File file = adif::Read(state.pendingBytes);
     state.pending = std::move(file.records);
     state.firstProblem = file.problems.empty() ? "" : file.problems.front().Text();
-    const std::size_t headerEnd = file.hasHeader ? HeaderEnd(state.pendingBytes) : 0;
+    state.pendingHeaderEnd = HeaderEnd(state.pendingBytes, file.hasHeader ? file.headerEnd : 0);
     // Record by record, so that the check holds no second copy of the file.
-    std::string_view rest = std::string_view(state.pendingBytes).substr(headerEnd);
+    std::string_view rest = std::string_view(state.pendingBytes).substr(state.pendingHeaderEnd);
     state.pendingIntact = file.problems.empty();
     for (const adif::Record& record : state.pending) {
         if (!state.pendingIntact) break;
@@ -607,10 +608,10 @@ void Journal::Session::SavePending() {
     State& state = *state_;
     pending();
     const std::string path = journal_->PathOf(kPendingFile);
-    const std::size_t headerEnd = HeaderEnd(state.pendingBytes);
-    std::string text = headerEnd > 0 && state.pendingIntact ? state.pendingBytes.substr(0, headerEnd)
-                                                            : adif::FormatHeader(HeaderOf(kPendingFile));
-    text += FormatRecords(state.pending);
+    const std::string header = state.pendingHeaderEnd > 0 && state.pendingIntact
+                                   ? state.pendingBytes.substr(0, state.pendingHeaderEnd)
+                                   : adif::FormatHeader(HeaderOf(kPendingFile));
+    std::string text = header + FormatRecords(state.pending);
     OnFile(path, [&] {
         // The checks of a journal file, also for the file about to be
         // replaced.
@@ -625,6 +626,7 @@ void Journal::Session::SavePending() {
                                    status.st_ctim.tv_sec, status.st_ctim.tv_nsec, Fnv(tail)};
     });
     state.pendingBytes = std::move(text);
+    state.pendingHeaderEnd = header.size();
     state.pendingIntact = true;
     state.firstProblem.clear();
     WriteState(false);
@@ -662,8 +664,12 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
         const int fd = file.handle.get();
         const off_t size = file.status.st_size;
         std::string bytes;
+        // Where the file's header ends now, when the header is not the one
+        // known: a new file's, or that of a file another program wrote anew.
+        std::optional<std::size_t> newHeaderEnd;
         if (size == 0) {
             bytes = adif::FormatHeader(HeaderOf(name));
+            newHeaderEnd = bytes.size();
         } else {
             std::optional<FileEnd>& known = state.EndOf(name);
             if (!known || !known->Matches(file.status)) {
@@ -679,6 +685,7 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
                 const adif::File read = adif::ReadStream(
                     Reader(fd, from), [&whole](const adif::RecordView&) { ++whole; },
                     from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords, PieceFor(size - from));
+                if (from == 0) newHeaderEnd = read.hasHeader ? read.headerEnd : 0;
                 if (read.endsOpen) {
                     if (name == kPendingFile) {
                         // Another program's half record: the file is kept
@@ -737,6 +744,7 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
                                     status.st_ctim.tv_sec, status.st_ctim.tv_nsec, TailHash(fd, status.st_size)};
         if (name == kPendingFile && state.pendingLoaded) {
             state.pendingBytes = ReadAt(fd, 0, status.st_size);
+            if (newHeaderEnd) state.pendingHeaderEnd = HeaderEnd(state.pendingBytes, *newHeaderEnd);
             state.pending.insert(state.pending.end(), records.begin(), records.end());
         }
     });
@@ -847,20 +855,20 @@ bool Journal::Session::SettleJobs() {
     bool changed = false;
     const AskJob& ask = journal_->options().askJob;
     for (const std::string& tag : tags) {
-        JobState state = JobState::Open;
+        JobFate fate = JobFate::Undecided;
         if (IsRunTag(tag)) {
-            if (RunTagLapsed(tag)) state = JobState::Failed;
+            if (RunTagLapsed(tag)) fate = JobFate::NothingMore;
         } else if (ask) {
-            state = ask(tag);
+            fate = ask(tag);
         }
-        if (state == JobState::Completed) {
+        if (fate == JobFate::Printed) {
             std::vector<adif::Record> printed;
             for (const adif::Record& record : records) {
                 if (record.Get(kJobField) == tag) printed.push_back(record);
             }
             RecordPrinted(printed, tag);
             changed = true;
-        } else if (state == JobState::Failed || state == JobState::Gone) {
+        } else if (fate == JobFate::NothingMore) {
             // Nothing more of that job prints: its contacts are pending
             // again, and those that stood here only for it go.
             for (auto record = records.begin(); record != records.end();) {
@@ -907,8 +915,7 @@ void Journal::Session::AskOpenJobs() {
         state.askedAt = now;
         bool over = false;
         for (const std::string& job : state.openJobs) {
-            const JobState answer = ask(job);
-            over = over || (answer != JobState::Open && answer != JobState::Unreachable);
+            over = over || ask(job) != JobFate::Undecided;
         }
         if (over) {
             if (SettleJobs()) SavePending();

@@ -32,7 +32,6 @@
 #include "files/file_handle.h"
 #include "files/safe_file.h"
 #include "journal/contact_adif.h"
-#include "printer/print_job.h"
 
 namespace qsl {
 
@@ -41,19 +40,22 @@ inline constexpr std::string_view kPrintedFile = "PRINTED.ADI";
 // The file whose lock a program holds while it changes the two above.
 inline constexpr std::string_view kJournalLockFile = "JOURNAL.LCK";
 
-// Fields the journal keeps in the records of PENDING.ADI. Every contact
-// confirmed in qslprint gets an id of its own; a record in a print job that
-// is not over carries the job's tag, "run:..." for a label run of a live
-// program on a direct device, or the printer's tag ("cups:labels:17") for a
-// job the printer may still be printing. A record that stands in
-// PENDING.ADI only for its job (one from another log) carries JOB_ONLY and
-// leaves again when the job ends without printing.
-inline constexpr std::string_view kContactIdField = "APP_QSLPRINT_ID";
-inline constexpr std::string_view kJobField = "APP_QSLPRINT_JOB";
-inline constexpr std::string_view kJobOnlyField = "APP_QSLPRINT_JOB_ONLY";
+// The journal's own fields (kContactIdField, kJobField, kJobOnlyField) are
+// named in journal/contact_adif.h, where a contact's key leaves them out.
 
 // The message of a lock that another program holds past the wait.
 inline constexpr std::string_view kJournalBusy = "Contact files in use";
+
+// What the journal asks of a print job that holds contacts (by the tag the
+// printer gave it, "cups:labels:17"): whether its labels printed. Whoever
+// runs the journal answers from the printer's side.
+enum class JobFate {
+    Printed,      // every label of it printed: its contacts are recorded
+    NothingMore,  // it will print nothing (more): its contacts are pending again
+    Undecided,    // it may still print, or no one could say: ask again later
+};
+// Asks what became of the job with this tag. Never throws.
+using AskJob = std::function<JobFate(const std::string& tag)>;
 
 // Today's date in UTC.
 adif::Date TodayUtc();
@@ -108,7 +110,7 @@ struct Mended {
     int temporariesRemoved = 0;  // half-written copies of PENDING.ADI
 };
 
-// The contacts that stand in PRINTED.ADI, as compact keys.
+// The contacts that stand in PRINTED.ADI, as compact keys (see ContactKey).
 class PrintedIndex {
 public:
     void Add(const adif::Record& record);
@@ -118,7 +120,7 @@ public:
     // empty date), or nothing when it stands not in PRINTED.ADI.
     std::optional<adif::Date> Printed(const adif::Record& record) const;
     std::optional<adif::Date> Printed(const adif::RecordView& record) const;
-    std::size_t size() const { return keys_.size(); }
+    std::size_t size() const { return timed_.size() + untimed_.size(); }
 
 private:
     friend class Journal;
@@ -127,12 +129,36 @@ private:
     template <typename AnyRecord>
     std::optional<adif::Date> PrintedAny(const AnyRecord& record) const;
 
-    struct Entry {
-        ContactKey key;
-        std::int32_t printedOn;  // yyyymmdd, or 0
+    // The entries: a contact with a date and a time by what it is and when,
+    // one without by all its fields, and a contact id; each with the day it
+    // printed (yyyymmdd, or 0).
+    struct Timed {
+        std::uint64_t what;
+        std::int64_t when;
+        std::uint32_t station;
+        std::uint32_t submode;
+        std::int32_t printedOn;
+        std::int32_t unused;
+        friend bool operator<(const Timed& a, const Timed& b) {
+            return a.what != b.what ? a.what < b.what : a.when < b.when;
+        }
     };
-    std::vector<Entry> keys_;
-    std::vector<std::pair<std::uint64_t, std::int32_t>> ids_;  // hashes of the contact ids, and the dates
+    struct Untimed {
+        std::uint64_t fields;
+        std::int32_t printedOn;
+        std::int32_t hasId;
+        friend bool operator<(const Untimed& a, const Untimed& b) { return a.fields < b.fields; }
+    };
+    struct Id {
+        std::uint64_t id;
+        std::int32_t printedOn;
+        std::int32_t unused;
+        friend bool operator<(const Id& a, const Id& b) { return a.id < b.id; }
+    };
+    std::vector<Timed> timed_;  // sorted by Finish, as the others
+    std::vector<Untimed> untimed_;
+    std::vector<Id> ids_;
+
     // How far the index has read PRINTED.ADI, so that a later look at the
     // same file reads only what was appended since.
     struct ReadTo {

@@ -18,8 +18,8 @@
 #include "files/failure.h"
 #include "journal/contact_adif.h"
 #include "qsladif/log_marks.h"
-#include "qsladif/page_labels.h"
 #include "qsladif/selection.h"
+#include "qsladif/sort_order.h"
 #include "text/cp437.h"
 
 namespace qsl::qsladif {
@@ -246,13 +246,13 @@ int ListLogs(const Options& options, LoggerSources& logs, const PrintedIndex& pr
     std::size_t listed = 0;
     MarksListed marks;
     const bool reprint = options.reprint || options.all;
-    if (options.sort != SortOrder::Log) {
+    if (options.sort != SortOrder::Log || options.callList) {
         // Sorted: every record kept, and its row made once all are in.
         std::vector<adif::Record> records;
         ReadLogs(
             options, logs, err,
             [&records](const adif::RecordView& record, const PickedFields&) { records.emplace_back(record); }, leftOut);
-        SortRecords(records, options.sort, countries);
+        PutInRunOrder(records, options, countries, err);
         adif::FieldPicker::Memo memo;
         adif::RecordFields fields;
         for (const adif::Record& record : records) {

@@ -21,6 +21,7 @@
 #include "sheets/next_label.h"
 #include "sheets/station_settings.h"
 #include "station/profile_file.h"
+#include "text/ascii.h"
 
 namespace qsl::qsladif {
 
@@ -31,8 +32,9 @@ const char* const kUsage =
     "the station's INFO.DTA, to the printer qslprint uses there (LPT1 in the\n"
     "station directory or the CUPS queue it links to, /dev/lp0, /dev/usb/lp0).\n"
     "The printed contacts are added to the station's PRINTED.ADI and leave its\n"
-    "PENDING.ADI. A contact that stands in PRINTED.ADI already (the same call,\n"
-    "date, band and mode, the time within a minute) is not printed again.\n"
+    "PENDING.ADI. A contact that stands in PRINTED.ADI already (the same\n"
+    "qslprint contact, or the same call, own call, date, band, mode and submode,\n"
+    "the time within a minute) is not printed again.\n"
     "\n"
     "  --station DIR       the station directory (default: the current one)\n"
     "  -o FILE             write the printer bytes to FILE instead (- standard\n"
@@ -41,6 +43,9 @@ const char* const kUsage =
     "  --since DATE        contacts on or after DATE (2026-12-01, 01-XII-26, ...)\n"
     "  --until DATE        contacts on or before DATE\n"
     "  --call CALL         contacts with CALL; given again, with any of them\n"
+    "  --calls FILE        contacts with the calls of FILE (one a line, # for\n"
+    "                      comments, or the first column of a CSV), in the\n"
+    "                      order of the file; its calls without a contact named\n"
     "  --band BAND         contacts on BAND (20m, 70cm, ...)\n"
     "  --mode MODE         contacts in MODE or SUBMODE (SSB, FT8, FT4, ...)\n"
     "  --sent LIST         contacts whose QSL_SENT is one of LIST, by commas:\n"
@@ -103,7 +108,8 @@ const char* const kUsage =
     "                      import into a logger that takes ADIF\n"
     "  --cqrlog-socket S   CQRLOG's server by its socket (default: CQRLOG's own,\n"
     "                      ~/.config/cqrlog/database/sock)\n"
-    "  --cqrlog-host H     ... or by host, with --cqrlog-port N (default 3306)\n"
+    "  --cqrlog-host H     ... or by host\n"
+    "  --cqrlog-port N     and port (default 3306)\n"
     "  --cqrlog-user U     the user on the server (default: yours)\n"
     "  --cqrlog-password-file F  the password, the first line of F, a file that\n"
     "                      only you may read (never on the command line)\n"
@@ -114,11 +120,6 @@ namespace {
 
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -145,7 +146,7 @@ std::vector<std::string> ParseLetters(const std::string& list, std::string_view 
     std::vector<std::string> values;
     for (std::size_t start = 0;;) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string item = Upper(list.substr(start, comma - start));
+        const std::string item = AsciiUpper(list.substr(start, comma - start));
         if (item == "NONE") values.emplace_back();
         else if (item.size() == 1 && letters.find(item[0]) != std::string_view::npos) values.push_back(item);
         else {
@@ -159,15 +160,14 @@ std::vector<std::string> ParseLetters(const std::string& list, std::string_view 
     }
 }
 
-// The text of --date-format as the label takes it: in the printer's code
-// page, like the values of a log. A control character is refused rather
-// than made a blank: ESC or a form feed on a command line is a slip, and the
-// printer would obey it.
+// The text of --date-format as the label takes it: like the values of a
+// log. A control character is refused rather than made a blank: ESC or a
+// form feed on a command line is a slip, and the printer would obey it.
 std::string ParseDateFormat(const std::string& format) {
     if (format.empty()) throw UsageError("--date-format needs a value");
     if (std::ranges::any_of(format, [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
         throw UsageError("--date-format: holds a control character, which the printer would obey");
-    return adif::ToCp437(format);
+    return LogText(format);
 }
 
 }  // namespace
@@ -211,7 +211,7 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--list") flag(options.list);
         else if (arg == "--mark") flag(options.mark);
         else if (arg == "--reprint") flag(options.reprint);
-        else if (arg == "--group") flag(options.group);
+        else if (arg == "--group") flag(options.label.group);
         else if (arg == "--list-stocks") flag(options.listStocks);
         else if (arg == "--cty") flag(options.showCountryFile);
         else if (arg == "--mark-log") {
@@ -262,13 +262,16 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "-o" || arg == "--output") options.output = value();
         else if (arg == "--since") options.since = date();
         else if (arg == "--until") options.until = date();
-        else if (arg == "--call") options.calls.push_back(Upper(value()));
-        else if (arg == "--band") options.band = Lower(value());
-        else if (arg == "--mode") options.mode = Upper(value());
+        else if (arg == "--call") options.calls.push_back(AsciiUpper(value()));
+        else if (arg == "--calls") {
+            options.callsFile = value();
+            if (options.callsFile->empty()) throw UsageError("--calls needs a file");
+        } else if (arg == "--band") options.band = Lower(value());
+        else if (arg == "--mode") options.mode = AsciiUpper(value());
         else if (arg == "--sent") options.sent = ParseLetters(value(), "YNRQI", arg, "QSL_SENT");
         else if (arg == "--route") options.routes = ParseLetters(value(), "BDEM", arg, "QSL_SENT_VIA");
         else if (arg == "--route-sent") {
-            const std::string route = Upper(value());
+            const std::string route = AsciiUpper(value());
             if (route != "B" && route != "D" && route != "M")
                 throw UsageError("--route-sent: B (bureau), D (direct) or M (manager), not " + route);
             options.routeSent = route;
@@ -294,6 +297,9 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
     if (options.since && options.until && *options.until < *options.since)
         throw UsageError("--until is before --since");
     if (options.all && options.sent) throw UsageError("--all and --sent: give one of them");
+    if (options.callsFile && options.sort != SortOrder::Log)
+        throw UsageError("--calls keeps the order of its file: give no --sort with it");
+    if (options.callsFile && !options.calls.empty()) throw UsageError("--call and --calls: give one of them");
     return options;
 }
 
@@ -310,6 +316,11 @@ void RefuseOverwrite(const Options& options) {
         if (IdentityOfPath(path) == output)
             throw UsageError(refused + "is the station's " + name + ", not overwritten");
     }
+}
+
+void ReadCallList(Options& options, std::ostream& err) {
+    if (options.callsFile && !options.help && !options.version)
+        options.callList = CallList::Read(*options.callsFile, err);
 }
 
 }  // namespace qsl::qsladif

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "adif/qso_fields.h"
-#include "journal/contact_adif.h"
-#include "qsladif/page_labels.h"
+#include "label_run/compose.h"
+#include "qsladif/call_list.h"
+#include "qsladif/sort_order.h"
 
 namespace qsl::qsladif {
 
@@ -20,6 +21,10 @@ struct Options {
     std::optional<std::string> output;  // -o: a file, or "-" for standard output
     std::optional<adif::Date> since, until;
     std::vector<std::string> calls;  // --call, as often as given: contacts with any of them
+    // --calls FILE: contacts with the calls of the file, in its order (read
+    // by ReadCallList).
+    std::optional<std::string> callsFile;
+    std::optional<CallList> callList;
     std::string band, mode;
     bool all = false;
     // --sent: the QSL_SENT values taken, upper case, "" for a record without
@@ -32,12 +37,11 @@ struct Options {
     bool list = false;
     bool mark = false;     // --mark: record a run written with -o as printed
     bool reprint = false;  // --reprint: print contacts that stand in PRINTED.ADI already
-    LabelOptions label;
+    LabelOptions label;    // --date-format; --group: a station's contacts on one label
     // Labels on sheets and rolls.
     std::optional<std::string> stock;                 // --stock: in place of the station's
     std::optional<int> start;                         // --start: the first label used on the sheet
     std::optional<std::pair<double, double>> offset;  // --offset X,Y in mm: in place of the station's
-    bool group = false;                               // --group: a station's contacts on one label
     SortOrder sort = SortOrder::Log;                  // --sort call|date|bureau
     bool listStocks = false;                          // --list-stocks
     // The loggers' logs (qlog:, klog:, cqrlog: among the files).
@@ -65,5 +69,9 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear);
 // throws UsageError with the message. An output that is not
 // there yet is fine.
 void RefuseOverwrite(const Options& options);
+
+// Reads the file of --calls, if one is named, into `options.callList`;
+// what it skipped is told on `err`. Throws Failure.
+void ReadCallList(Options& options, std::ostream& err);
 
 }  // namespace qsl::qsladif

@@ -19,14 +19,15 @@ namespace {
 
 // The command line, read and checked: UsageError for a wrong one, or an
 // output that would overwrite an input.
-Options ReadCommandLine(const std::vector<std::string>& args) {
+Options ReadCommandLine(const std::vector<std::string>& args, std::ostream& err) {
     Options options = ParseOptions(args, TodayUtc().year);
     RefuseOverwrite(options);
+    ReadCallList(options, err);
     return options;
 }
 
 int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    const Options options = ReadCommandLine(args);
+    const Options options = ReadCommandLine(args, err);
     if (options.help || options.version)
         return AnswerStandardOption(options.help ? StandardOption::Help : StandardOption::Version, kUsage, "qsladif",
                                     out, err);

@@ -16,6 +16,7 @@
 #include "files/file_io.h"
 #include "journal/contact_adif.h"
 #include "journal/station_journal.h"
+#include "qsladif/sort_order.h"
 
 namespace qsl::qsladif {
 
@@ -71,6 +72,7 @@ bool MatchesFilters(const PickedFields& record, const Options& options) {
             return adif::SameName(record.Value(kCall), call);
         }))
         return false;
+    if (options.callList && !options.callList->PlaceOf(record.Value(kCall))) return false;
     if (!options.band.empty() && !adif::SameName(BandOfRecord(record), options.band)) return false;
     if (!options.mode.empty() && !adif::SameName(record.Value(kMode), options.mode) &&
         !adif::SameName(record.Value(kSubmode), options.mode))
@@ -214,6 +216,13 @@ void TellLeftOutOfLogs(const LeftOutOfLogs& leftOut, std::ostream& err) {
     if (leftOut.electronic > 0)
         err << "qsladif: " << Counted(leftOut.electronic, "contact", "contacts")
             << " with QSL_SENT_VIA E (electronic) left out (--route E takes them)\n";
+}
+
+void PutInRunOrder(std::vector<adif::Record>& records, const Options& options, const countries::CountryFile* countries,
+                   std::ostream& err) {
+    if (!options.callList) return SortRecords(records, options.sort, countries);
+    options.callList->TellCallsWithoutContact(records, err);
+    options.callList->Arrange(records);
 }
 
 std::vector<adif::Record> SelectContacts(const Options& options, LoggerSources& logs, std::ostream& err) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adif/adif.h"
+#include "countries/country_file.h"
 #include "qsladif/logger_sources.h"
 #include "qsladif/options.h"
 
@@ -85,6 +86,12 @@ void TellLeftOutOfLogs(const LeftOutOfLogs& leftOut, std::ostream& err);
 // The contacts that the selection takes, every log read whole first so
 // that a bad one stops the run before a byte; what it left out is told.
 std::vector<adif::Record> SelectContacts(const Options& options, LoggerSources& logs, std::ostream& err);
+
+// The records taken in the order of the run: the order of --calls' file,
+// else of --sort (the bureau's needs `countries`). The calls of --calls'
+// file that none of them holds are named on `err`.
+void PutInRunOrder(std::vector<adif::Record>& records, const Options& options, const countries::CountryFile* countries,
+                   std::ostream& err);
 
 // "1 contact", "2 contacts".
 std::string Counted(std::size_t count, const char* one, const char* many);

@@ -124,6 +124,22 @@ void ReportLeftOut(const PrintedPage& page, std::ostream& err) {
     if (!page.truncatedEscape.empty()) err << "qslpreview: the stream ends inside " << page.truncatedEscape << "\n";
 }
 
+// Says which label took more lines than a label has: a line of it that
+// passed 80 columns went on over the next, and every later label prints
+// that much lower on the strip. Labels are told by their headings.
+void ReportLongLabels(const PrintedPage& page, const StripLayout& layout, std::ostream& err) {
+    const int linesPerLabel = static_cast<int>(std::lround(layout.labelPitch * 6));
+    int lower = 0;
+    for (std::size_t at = 1; at < page.headingLines.size(); ++at) {
+        const int lines = page.headingLines[at] - page.headingLines[at - 1];
+        if (lines <= linesPerLabel) continue;
+        lower += lines - linesPerLabel;
+        err << "qslpreview: label " << at << " takes " << lines << " lines, not " << linesPerLabel
+            << " (a line past 80 columns): every label after it prints " << lower << (lower == 1 ? " line" : " lines")
+            << " lower\n";
+    }
+}
+
 }  // namespace
 
 PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args) {
@@ -186,6 +202,7 @@ int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& 
         RefuseOverwrite(options, inputFd);
         const PrintedPage page = ReadPrinterStream(ReadInput(options.inputPath, inputFd), kMaxLines);
         ReportLeftOut(page, err);
+        ReportLongLabels(page, options.layout, err);
         const std::string svg = RenderStripSvg(page, options.layout);
         if (!options.outputPath.empty()) {
             WriteOutput(options.outputPath, svg);

@@ -177,6 +177,13 @@ struct Head {
     }
 };
 
+// SO, by itself or after ESC: a line that starts so is a label's heading.
+void StartDoubleWidth(PrintedPage& page, Head& head) {
+    head.doubleWidth = true;
+    if (head.x == 0 && (page.headingLines.empty() || page.headingLines.back() != head.line))
+        page.headingLines.push_back(head.line);
+}
+
 }  // namespace
 
 PrintedPage ReadPrinterStream(std::string_view bytes, int maxLines) {
@@ -214,7 +221,7 @@ PrintedPage ReadPrinterStream(std::string_view bytes, int maxLines) {
                 head.doubleWidth = false;
                 break;
             case BS: head.x = head.x > head.Advance() ? head.x - head.Advance() : 0; break;
-            case SO: head.doubleWidth = true; break;
+            case SO: StartDoubleWidth(page, head); break;
             case DC4: head.doubleWidth = false; break;
             case SI: head.condensed = true; break;
             case DC2: head.condensed = false; break;
@@ -241,7 +248,7 @@ PrintedPage ReadPrinterStream(std::string_view bytes, int maxLines) {
                     if (argument == 0 || argument == '0') head.quality = PrintQuality::draft;
                     if (argument == 1 || argument == '1') head.quality = PrintQuality::letter;
                 } else if (code == SO) {
-                    head.doubleWidth = true;
+                    StartDoubleWidth(page, head);
                 } else if (code == SI) {
                     head.condensed = true;
                 } else if (code != '~') {

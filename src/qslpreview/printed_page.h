@@ -42,6 +42,9 @@ struct PrintedPage {
     std::size_t clippedChars = 0;  // past the paper's right edge
     std::size_t droppedChars = 0;  // below the last line drawn
     std::string truncatedEscape;   // the sequence the stream ended inside
+    // The lines that begin in double width (SO before the line's first
+    // character): the callsign line that begins each of qslprint's labels.
+    std::vector<int> headingLines;
 };
 
 // Interprets the stream as an ESC/P printer would, from power-on state

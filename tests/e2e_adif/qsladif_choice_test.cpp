@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Which labels qsladif prints, as the real binary in a station directory:
 // the records it takes by QSL_SENT and by one or more calls, a file named twice, the station of the
-// record's own day, and a date format that would command the printer.
+// record's own day, a date format that would command the printer, and which contacts are the
+// same as one printed already.
 
 #include <unistd.h>
 
@@ -137,6 +138,86 @@ TEST_F(QsladifChoiceTest, ADateFormatWithControlCharactersIsRefused) {
                               "DEC at "),
               std::string::npos)
         << dotted.out;
+}
+
+// An ADIF field.
+std::string Field(std::string_view name, std::string_view value) {
+    return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value) + " ";
+}
+
+// A contact of Q1XYZ on 20 December 2026 on 20 m, told apart by its report:
+// `fields` add to it or stand in for its mode.
+std::string Contact(std::string_view report, const std::string& fields, std::string_view mode = "SSB") {
+    return Field("CALL", "Q1XYZ") + Field("QSO_DATE", "20261220") + Field("FREQ", "14.205") +
+           (mode.empty() ? "" : Field("MODE", mode)) + Field("RST_SENT", report) + fields + "<EOR>\n";
+}
+
+std::string WithoutDate(std::string record) {
+    return record.erase(record.find(Field("QSO_DATE", "20261220")), Field("QSO_DATE", "20261220").size());
+}
+
+// The same contact as one printed: its id first; else the call, band and
+// mode, the own call and submode where both have one, and a time within a
+// minute of a printed or taken contact itself (never through one left out);
+// a contact without a time only by its id or by all its fields alike.
+TEST_F(QsladifChoiceTest, AContactIsTheSameAsAPrintedOneByItsIdOrItsMinute) {
+    dir.Write("INFO.DTA", kTomProfileLine);
+    const std::string printed = Field("QSL_SENT", "Y") + Field("QSLSDATE", "20261221");
+    const auto time = [](std::string_view hhmmss) { return Field("TIME_ON", hhmmss); };
+    const auto id = [](std::string_view contact) { return Field("APP_QSLPRINT_ID", contact); };
+    struct Case {
+        const char* what;
+        std::string printed;
+        std::string log;
+        std::vector<std::string> reports;  // of the labels written, in order
+    };
+    const std::vector<Case> cases = {
+        {"minutes in a row: each held against the printed and taken ones, never a chain",
+         Contact("50", time("1200") + id("A") + printed),
+         Contact("51", time("1201")) + Contact("52", time("1202")) + Contact("53", time("1203")) +
+             Contact("54", time("1204")),
+         {"52", "54"}},
+        {"keyed times that read as none: different ids, different contacts",
+         Contact("50", id("A") + Field("APP_QSLPRINT_TIME", "9h30") + printed),
+         Contact("51", id("B") + Field("APP_QSLPRINT_TIME", "18h45")) +
+             Contact("52", id("C") + Field("APP_QSLPRINT_TIME", "9:30 pm")) +
+             Contact("53", id("A") + Field("APP_QSLPRINT_TIME", "9h30")),
+         {"51", "52"}},
+        {"no time and no id: the same only with all fields alike",
+         Contact("50", id("A") + printed),
+         Contact("50", "") + Contact("51", "") + Contact("51", Field("QSL_SENT", "N")),
+         {"51"}},
+        {"no date: never a minute",
+         WithoutDate(Contact("50", time("1200") + id("A") + printed)),
+         WithoutDate(Contact("50", time("1200"))) + WithoutDate(Contact("51", time("1200"))),
+         {"51"}},
+        {"two own calls are two cards; a record without one is either",
+         Contact("50", time("1200") + Field("STATION_CALLSIGN", "Q9ABC") + id("A") + printed),
+         Contact("51", time("1200") + Field("STATION_CALLSIGN", "Q9XYZ")) + Contact("52", time("120030")) +
+             Contact("53", time("1200") + Field("STATION_CALLSIGN", "q9abc")),
+         {"51"}},
+        {"the submode decides between two MFSK modes",
+         Contact("50", time("1200") + Field("SUBMODE", "FT4") + id("A") + printed, "MFSK"),
+         Contact("51", time("1200") + Field("SUBMODE", "JS8"), "MFSK") + Contact("52", time("1200"), "FT4") +
+             Contact("53", time("1200") + Field("SUBMODE", "JS8"), "MFSK"),
+         {"51"}},
+        {"an id decides first, whatever the time; other ids by the minute",
+         Contact("50", time("1200") + id("A") + printed),
+         Contact("51", time("1500") + id("A")) + Contact("52", time("120030") + id("B")) +
+             Contact("53", time("1500") + id("C")),
+         {"53"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.Write("PRINTED.ADI", c.printed);
+        dir.Write("log.adi", c.log);
+        const CommandResult run = Qsladif("log.adi -o -");
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<std::string> reports;
+        for (std::size_t at = run.out.find("RST "); at != std::string::npos; at = run.out.find("RST ", at + 1))
+            reports.push_back(run.out.substr(at + 4, 2));
+        EXPECT_EQ(reports, c.reports) << run.err;
+    }
 }
 
 }  // namespace

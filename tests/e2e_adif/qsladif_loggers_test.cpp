@@ -186,7 +186,8 @@ TEST_P(QsladifSqliteLogs, AKilledRunLosesNoMarkAndNoneIsMadeTwice) {
 
 TEST_P(QsladifSqliteLogs, ALogOfTablesNotKnownOrNotADatabaseIsRefusedBeforeALabel) {
     Make(kFour);
-    test::SqliteQuery(log(), std::string("ALTER TABLE ") + (GetParam().prefix == std::string("qlog") ? "contacts" : "log") +
+    test::SqliteQuery(log(), std::string("ALTER TABLE ") +
+                                 (GetParam().prefix == std::string("qlog") ? "contacts" : "log") +
                                  " RENAME COLUMN qsl_sent_via TO via");
     const CommandResult unknown = Qsladif(source() + " -o labels.prn --mark");
     EXPECT_EQ(unknown.status, 1);

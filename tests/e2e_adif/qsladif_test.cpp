@@ -110,6 +110,32 @@ TEST_F(QsladifTest, ItsOutputPipesIntoThePreview) {
     for (const char* call : {"Q1XYZ", "Q2AB", "Q3CD"}) EXPECT_NE(svg.find(call), std::string::npos) << call;
 }
 
+// A label whose line passes 80 columns goes on over a seventh line, and
+// every label after it prints that much lower (the strip's rule, kept): the
+// preview says which label did so.
+TEST_F(QsladifTest, ThePreviewNamesTheLabelWhoseLinePassed80Columns) {
+    dir.Write("INFO.DTA", kTomProfileLine);
+    const auto log = [](const std::vector<std::string>& modes) {
+        std::string text;
+        for (std::size_t at = 0; at < modes.size(); ++at) {
+            const std::string minute = std::to_string(10 + at);
+            text += "<call:5>Q1X" + minute + " <mode:" + std::to_string(modes[at].size()) + ">" + modes[at] +
+                    " <rst_sent:3>-10 <qso_date:8>20261220 <time_on:4>18" + minute + " <freq:6>14.074 <eor>\n";
+        }
+        return text;
+    };
+    const std::string preview = "\"$QSLADIF\" log.adi -o - | \"$QSLPREVIEW\" - -o labels.svg";
+    dir.Write("log.adi", log({"FT8", "FT8", "A-MODE-NAME-LONG-ENOUGH-TO-RUN-PAST-EIGHTY-COLUMNS", "FT8"}));
+    const CommandResult run = Shell(preview);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err,
+              "qsladif: 4 labels written\n"
+              "qslpreview: label 3 takes 7 lines, not 6 (a line past 80 columns): every label after it prints 1 line "
+              "lower\n");
+    dir.Write("log.adi", log({"FT8", "FT8", "FT8"}));
+    EXPECT_EQ(Shell(preview).err, "qsladif: 3 labels written\n");
+}
+
 // qslprint's own fields hold the pictures of typed control bytes. A record
 // written to look like one must not send the printer an erase (ESC [ 2 J), a
 // reset (ESC @), double width (SO), a cancel (DC2), a form feed, a line feed
