@@ -166,8 +166,10 @@ TEST_P(QsladifSqliteLogs, AKilledRunLosesNoMarkAndNoneIsMadeTwice) {
     sqlite3* held = nullptr;
     ASSERT_EQ(sqlite3_open(log().c_str(), &held), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(held, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    const CommandResult killed =
-        Shell("\"$QSLADIF\" " + source() + " -o labels.prn --mark & pid=$!; sleep 2; kill -9 $pid; wait $pid");
+    const CommandResult killed = Shell(
+        "\"$QSLADIF\" " + source() +
+        " -o labels.prn --mark & pid=$!; "
+        "for i in $(seq 200); do [ -s PRINTED.ADI ] && break; sleep 0.05; done; sleep 0.5; kill -9 $pid; wait $pid");
     EXPECT_EQ(killed.status, 128 + 9) << killed.err;
     sqlite3_exec(held, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(held);
