@@ -35,8 +35,8 @@ std::string Log(const std::vector<std::string>& calls) {
     std::string log = "<EOH>\n";
     int minute = 10;
     for (const std::string& call : calls)
-        log += "<CALL:" + std::to_string(call.size()) + ">" + call +
-               " <QSO_DATE:8>20261220 <TIME_ON:4>18" + std::to_string(minute++) + " <MODE:3>FT8 <FREQ:6>14.074 <EOR>\n";
+        log += "<CALL:" + std::to_string(call.size()) + ">" + call + " <QSO_DATE:8>20261220 <TIME_ON:4>18" +
+               std::to_string(minute++) + " <MODE:3>FT8 <FREQ:6>14.074 <EOR>\n";
     return log;
 }
 
