@@ -82,4 +82,17 @@ Envelopes EnvelopesOf(const std::vector<adif::Record>& records, const countries:
     return out;
 }
 
+LabelSet AddressLabels(const std::vector<Envelope>& envelopes) {
+    LabelSet labels;
+    for (std::size_t at = 0; at < envelopes.size(); ++at) {
+        Label& label = labels.labels.emplace_back();
+        for (const std::string& text : envelopes[at].lines) {
+            LabelLine& line = label.text.lines.emplace_back();
+            line.Append(LogText(text));
+        }
+        labels.contacts.push_back({at});
+    }
+    return labels;
+}
+
 }  // namespace qsl::qsladif

@@ -9,6 +9,7 @@
 
 #include "adif/adif.h"
 #include "countries/country_file.h"
+#include "label_run/compose.h"
 
 namespace qsl::qsladif {
 
@@ -35,5 +36,9 @@ struct Envelopes {
     std::vector<std::string> withoutAddress;
 };
 Envelopes EnvelopesOf(const std::vector<adif::Record>& records, const countries::CountryFile* countries);
+
+// A label an envelope, its lines as label text (LogText); the contacts of
+// each label are the envelope it is.
+LabelSet AddressLabels(const std::vector<Envelope>& envelopes);
 
 }  // namespace qsl::qsladif
