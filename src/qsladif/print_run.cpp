@@ -74,7 +74,7 @@ void TellLeftOut(const JournalRun::LeftOut& leftOut, std::ostream& err) {
 class OutputFile : public PrinterDevice {
 public:
     OutputFile(std::string name, std::ostream& out) : name_(std::move(name)), out_(out) {}
-    JobEnd PrintDocument(std::string_view document, DocumentFormat) override {
+    JobEnd PrintDocument(std::string_view document, DocumentFormat, std::string_view = {}) override {
         if (name_ == "-") {
             WriteStandardOutput(out_, document);
             return JobEnd::Delivered;
@@ -122,11 +122,10 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
     return run;
 }
 
-// Where a run starts on the first sheet: at --start, else at the station's
-// next free label (read under the run's lock when it has one).
-int StartLabel(const Options& options, const LabelStock& stock, RunClaim* claim) {
-    if (options.start.value_or(0) > 0) return *options.start;
-    return claim != nullptr ? NextFreeLabel(*claim, stock) : NextFreeLabel(stock);
+// Where a run that takes no label off the station's sheet starts: at
+// --start, else at the sheet's next free label.
+int StartLabel(const Options& options, const LabelStock& stock) {
+    return options.start.value_or(0) > 0 ? *options.start : NextFreeLabel(stock);
 }
 
 std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
@@ -167,7 +166,7 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
         err << "qsladif: no contact left to print, nothing written\n";
         return 0;
     }
-    const RunDocument run = Encoded(records, profile, options, stock, StartLabel(options, stock, nullptr), bureau, err);
+    const RunDocument run = Encoded(records, profile, options, stock, StartLabel(options, stock), bureau, err);
     OutputFile output(*options.output, out);
     const Delivery delivery = Deliver(run.document, output);
     if (delivery.failure) throw *delivery.failure;
@@ -177,9 +176,9 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
 }
 
 // --address: a label an envelope for the cards that a run of QSL labels
-// with the same options would print, in their order. Nothing is claimed or
-// recorded; the sheet's next free label moves on past the labels that the
-// station's printer took.
+// with the same options would print, in their order. No contact is claimed
+// or recorded; a run for the station's printer takes its labels off the
+// sheet.
 int PrintAddresses(const Options& options, const std::vector<adif::Record>& selected, const LabelStock& stock,
                    const countries::CountryFile* countries, std::ostream& out, std::ostream& err) {
     const std::vector<adif::Record> records = NotPrintedYet(options, selected, err);
@@ -191,7 +190,18 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
         err << "qsladif: no address to print, nothing" << done << "\n";
         return 0;
     }
-    const Document document = stock.Encode(AddressLabels(envelopes.envelopes), StartLabel(options, stock, nullptr));
+    const LabelSet labels = AddressLabels(envelopes.envelopes);
+    const auto encode = [&](int start) { return stock.Encode(labels, start); };
+    Document document;
+    if (options.output) {
+        document = encode(StartLabel(options, stock));
+    } else {
+        // The labels are taken off the sheet before a byte is sent, under
+        // the journal's lock, as a run of QSL labels takes them.
+        Journal journal = StationJournal(options, err);
+        const Journal::Session locked = journal.Lock();
+        document = TakeLabels(stock, encode, options.start);
+    }
     for (const std::size_t cut : document.cut)
         err << "qsladif: " << ShownCall(envelopes.envelopes[cut].call) << ": a line of the address is cut short to fit "
             << sheets::StockName(stock.setup().stock) << "\n";
@@ -203,18 +213,8 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
     if (delivery.failure)
         throw Failure((options.output ? "" : "printer: ") +
                       PrinterFailureText(PrinterFailure(*delivery.failure, delivery.reason)));
-    const std::string labels = Counted(envelopes.envelopes.size(), "address label", "address labels");
-    if (!options.output && document.nextLabel > 0) {
-        try {
-            Journal journal = StationJournal(options, err);
-            SetNextFreeLabel(journal, stock, document.nextLabel);
-        } catch (const JournalFailure& failure) {
-            throw Failure(labels + done + ", the next free label not kept: " + JournalText(failure));
-        } catch (const Failure& failure) {
-            throw Failure(labels + done + ", the next free label not kept: " + failure.what());
-        }
-    }
-    err << "qsladif: " << labels << done << "\n";
+    const std::string printed = Counted(envelopes.envelopes.size(), "address label", "address labels");
+    err << "qsladif: " << printed << done << "\n";
     return 0;
 }
 
@@ -234,6 +234,17 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         record.Set("QSL_SENT_VIA", route);
         contacts.push_back({std::move(record), JournalRun::From::Log});
     }
+    // The run's labels are taken off the sheet with its contacts, in the
+    // same locked step; a run written to a file takes none.
+    RunDocument run;
+    rules.alsoTake = [&](const std::vector<adif::Record>& records) {
+        const auto encode = [&](int start) {
+            run = Encoded(records, profile, options, stock, start, bureau, err);
+            return run.document;
+        };
+        if (options.output) encode(StartLabel(options, stock));
+        else TakeLabels(stock, encode, options.start);
+    };
     std::optional<JournalRun> claimed;
     try {
         // PRINTED.ADI is read before the lock: under it, only what others
@@ -253,13 +264,6 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     const std::size_t count = claim.records().size();
     const char* const done = options.output ? " written" : " printed";
 
-    RunDocument run;
-    try {
-        run = Encoded(claim.records(), profile, options, stock, StartLabel(options, stock, &claim), bureau, err);
-    } catch (const Failure&) {
-        claim.NotPrinted({});
-        throw;
-    }
     std::optional<OutputFile> output;
     std::optional<StationPrinter> station;
     PrinterDevice& printer = options.output ? static_cast<PrinterDevice&>(output.emplace(*options.output, out))
@@ -270,8 +274,6 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         Record(claim, delivery, run.document, stock, options.output ? SheetUse::None : SheetUse::StationSheet);
     } catch (const PrinterFailure& failure) {
         throw Failure((options.output ? "" : "printer: ") + PrinterFailureText(failure));
-    } catch (const NextLabelNotKept& failure) {
-        throw Failure(Labels(count) + done + ", the next free label not kept: " + failure.what());
     } catch (const JournalFailure& failure) {
         throw Failure(Labels(count) + done + ", not yet recorded: " + JournalText(failure));
     }
