@@ -350,13 +350,13 @@ std::optional<adif::Date> PrintedIndex::PrintedAny(const AnyRecord& record) cons
     const auto any = [](const auto&) { return true; };
     const bool found =
         (key.id != 0 && look(ids_, Id{key.id, 0, 0}, Id{key.id, 0, 0}, any)) ||
-        (key.timed
-             ? look(timed_, Timed{key.what, key.when - 60, 0, 0, 0, 0}, Timed{key.what, key.when + 60, 0, 0, 0, 0},
-                    [&key](const Timed& entry) {
-                        return PartsAgree(entry.station, key.station) && PartsAgree(entry.submode, key.submode);
-                    })
-             : look(untimed_, Untimed{key.fields, 0, 0}, Untimed{key.fields, 0, 0},
-                    [&key](const Untimed& entry) { return key.id == 0 || entry.hasId == 0; }));
+        (key.timed ? look(timed_, Timed{key.what, key.when - kSameMinute, 0, 0, 0, 0},
+                          Timed{key.what, key.when + kSameMinute, 0, 0, 0, 0},
+                          [&key](const Timed& entry) {
+                              return PartsAgree(entry.station, key.station) && PartsAgree(entry.submode, key.submode);
+                          })
+                   : look(untimed_, Untimed{key.fields, 0, 0}, Untimed{key.fields, 0, 0},
+                          [&key](const Untimed& entry) { return key.id == 0 || entry.hasId == 0; }));
     if (!found) return std::nullopt;
     return adif::Date{printedOn / 10000, printedOn / 100 % 100, printedOn % 100};
 }
