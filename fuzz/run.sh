@@ -19,14 +19,14 @@ fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 build=${QSL_FUZZ_BUILD_DIR:-$here/../build-fuzz}
-targets=(screen_image profile_file answer_rules line_editor key_decoder adif_reader station_settings glabels_templates
-    country_file)
 
 generator=()
 if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 cmake -S "$here" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="${CXX_FUZZ:-clang++}" >/dev/null
 cmake --build "$build" --parallel >/dev/null
 build=$(cd "$build" && pwd)
+# The targets as the build lists them (every NAME_fuzz.cpp of fuzz/).
+mapfile -t targets < "$build/targets.txt"
 
 for target in "${targets[@]}"; do
     rm -rf "$build/crashes/$target"

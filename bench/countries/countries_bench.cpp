@@ -4,9 +4,10 @@
 //      median and worst of 21 reads;
 //   2. lookups of calls made from the file's own prefixes, in every form a
 //      log holds (plain, portable, with a manager);
-//   3. 1,000,000 contacts put in the bureau's order (the route of each,
-//      then country prefix, route call, call, date, time) beside the same
-//      contacts by call, date and time; median of 5 each.
+//   3. 1,000,000 records as a log gives them, put in the bureau's order by
+//      qsladif's own sort (the route of each, then country prefix, route
+//      call, call, date, time) beside the same records by call, date and
+//      time; median of 5 each.
 //
 //   build/bench/countries/bench_countries [DIRECTORY] [RECORDS]
 //     (default /usr/share/hamradio-files, 1000000)
@@ -16,21 +17,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <numeric>
 #include <random>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "countries/card_route.h"
 #include "countries/country_search.h"
 #include "files/failure.h"
+#include "qsladif/sort_order.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using qsl::countries::CardRoute;
 using qsl::countries::CountryFile;
+using qsl::qsladif::SortOrder;
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -103,38 +102,32 @@ int main(int argc, char** argv) {
         std::printf("  %zu lookups: %.1f ms, %.0f ns each, %zu with a country\n", contacts.size(), lookupMs,
                     lookupMs * 1e6 / static_cast<double>(contacts.size()), found);
 
+        // The records as a log gives them, each run sorting a copy of them.
+        std::vector<qsl::adif::Record> logged;
+        logged.reserve(contacts.size());
+        for (const Contact& contact : contacts) {
+            qsl::adif::Record& record = logged.emplace_back();
+            record.Set("CALL", contact.call);
+            record.Set("QSO_DATE", contact.date);
+            record.Set("TIME_ON", contact.time);
+            record.Set("BAND", "20m");
+            record.Set("MODE", "SSB");
+            if (!contact.qslVia.empty()) record.Set("QSL_VIA", contact.qslVia);
+        }
+        const auto timeSort = [&logged, &file](SortOrder order) {
+            std::vector<qsl::adif::Record> records = logged;
+            const Clock::time_point start = Clock::now();
+            qsl::qsladif::SortRecords(records, order, &file);
+            return MillisecondsSince(start);
+        };
         std::vector<double> byCall, byBureau;
         for (int run = 0; run < 5; ++run) {
-            std::vector<std::size_t> order(contacts.size());
-            std::iota(order.begin(), order.end(), 0);
-            Clock::time_point start = Clock::now();
-            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                const Contact &x = contacts[a], &y = contacts[b];
-                return std::tie(x.call, x.date, x.time) < std::tie(y.call, y.date, y.time);
-            });
-            byCall.push_back(MillisecondsSince(start));
-
-            std::iota(order.begin(), order.end(), 0);
-            start = Clock::now();
-            std::vector<CardRoute> routes;
-            routes.reserve(contacts.size());
-            for (const Contact& contact : contacts)
-                routes.push_back(RouteOf({contact.call, contact.qslVia, ""}, &file));
-            const double routeMs = MillisecondsSince(start);
-            if (run == 0) std::printf("  routes of %zu contacts: %.1f ms\n", contacts.size(), routeMs);
-            std::vector<std::uint32_t> bundle(contacts.size());
-            for (std::size_t i = 0; i < contacts.size(); ++i) bundle[i] = file.BundleOrder(routes[i].country);
-            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-                if (bundle[a] != bundle[b]) return bundle[a] < bundle[b];
-                const CardRoute &ra = routes[a], &rb = routes[b];
-                const Contact &x = contacts[a], &y = contacts[b];
-                return std::tie(ra.call, x.call, x.date, x.time) < std::tie(rb.call, y.call, y.date, y.time);
-            });
-            byBureau.push_back(MillisecondsSince(start));
+            byCall.push_back(timeSort(SortOrder::Call));
+            byBureau.push_back(timeSort(SortOrder::Bureau));
         }
         const double call = Median(byCall), bureau = Median(byBureau);
         std::printf(
-            "  %zu contacts by call: median %.1f ms; in the bureau's order (routes and sort): median %.1f ms, "
+            "  %zu records by --sort call: median %.1f ms; by --sort bureau (routes and sort): median %.1f ms, "
             "%.2f x (aim: at most 1.5 x)\n",
             contacts.size(), call, bureau, bureau / call);
     } catch (const qsl::Failure& failure) {

@@ -12,17 +12,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/ascii.h"
+
 namespace qsl::adif {
 
 namespace {
-
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string UpperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = Upper(c);
-    return out;
-}
 
 // The texts of the problems past the bounds, which they name as "16 MiB".
 std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
@@ -359,7 +353,7 @@ Record::Slot Record::Store(std::string_view name, std::string_view type, std::st
     const std::size_t upperTo = letters == Case::AsGiven     ? at
                                 : letters == Case::UpperName ? at + name.size()
                                                              : text_.size();
-    for (std::size_t i = at; i < upperTo; ++i) text_[i] = Upper(text_[i]);
+    for (std::size_t i = at; i < upperTo; ++i) text_[i] = AsciiUpper(text_[i]);
     text_.append(value);
     return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size()),
             static_cast<std::uint32_t>(type.size()), static_cast<std::uint32_t>(value.size())};
@@ -601,7 +595,7 @@ void PartReader::EndOfHeader(std::size_t after) {
     const std::size_t firstTag = std::min(bytes_.find('<'), bytes_.size());
     if (firstTag <= kMaxTextBytes) file.headerText = std::string(bytes_.substr(0, firstTag));
     for (const FieldView& field : fields_.fields())
-        file.headerFields.push_back({UpperCase(field.name), std::string(field.value), UpperCase(field.type)});
+        file.headerFields.push_back({AsciiUpper(field.name), std::string(field.value), AsciiUpper(field.type)});
     for (Held& held : held_) {
         if (held.toldInHeader) file.problems.push_back(std::move(held.problem));
     }

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "text/ascii.h"
+
 namespace qsl::adif {
 
 namespace {
@@ -16,12 +18,6 @@ std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     return text;
-}
-
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return out;
 }
 
 bool AllDigits(std::string_view text) {
@@ -52,7 +48,7 @@ std::optional<int> ReadMonth(std::string_view text) {
         if (text.size() > 2) return std::nullopt;
         return Number(text);
     }
-    const std::string upper = Upper(text);
+    const std::string upper = AsciiUpper(text);
     constexpr std::array<std::string_view, 12> kRoman = {"I",   "II",   "III", "IV", "V",  "VI",
                                                          "VII", "VIII", "IX",  "X",  "XI", "XII"};
     for (std::size_t i = 0; i < kRoman.size(); ++i) {
@@ -198,7 +194,7 @@ std::optional<Date> ParseAdifDate(std::string_view value) {
 
 std::optional<std::string> ParseTime(std::string_view text) {
     text = Trim(text);
-    const std::string upper = Upper(text);
+    const std::string upper = AsciiUpper(text);
     std::string_view rest = upper;
     if (rest.ends_with("UTC")) rest.remove_suffix(3);
     else if (rest.ends_with("Z")) rest.remove_suffix(1);
@@ -233,7 +229,7 @@ std::optional<std::string> ParseTime(std::string_view text) {
 
 std::optional<std::string> ParseFrequency(std::string_view text) {
     text = Trim(text);
-    const std::string upper = Upper(text);
+    const std::string upper = AsciiUpper(text);
     std::string_view number = upper;
     if (number.ends_with("MHZ")) number = Trim(number.substr(0, number.size() - 3));
     std::string out;
@@ -265,7 +261,7 @@ std::string BandOf(double megahertz) {
 }
 
 std::optional<Mode> ParseMode(std::string_view text) {
-    const std::string upper = Upper(Trim(text));
+    const std::string upper = AsciiUpper(Trim(text));
     for (const ModeName& name : kModes) {
         if (upper == name.typed) return Mode{std::string(name.mode), std::string(name.submode)};
     }

@@ -21,6 +21,7 @@
 #include "files/file_error.h"
 #include "files/file_io.h"
 #include "files/station_path.h"
+#include "journal/fnv_hash.h"
 
 namespace qsl {
 
@@ -36,11 +37,6 @@ constexpr std::size_t kHeadBytes = 32;
 constexpr std::size_t kLongestFill = 1 << 20;
 // How often a confirm asks about print jobs that are still open.
 constexpr std::chrono::seconds kAskEvery{10};
-
-std::uint64_t Fnv(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
-    for (unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
-    return hash;
-}
 
 std::string Hex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -108,20 +104,13 @@ std::uint64_t SpreadHash(int fd, off_t end) {
     return hash;
 }
 
-// Where the first <EOH> ends, with the line end after it: the header the
-// reader takes. 0 when there is none.
-std::size_t HeaderEnd(std::string_view bytes) {
-    for (std::size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
-        if (bytes.size() - at < 5) break;
-        std::string word(bytes.substr(at, 5));
-        for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (word != "<EOH>") continue;
-        std::size_t end = at + 5;
-        if (end < bytes.size() && bytes[end] == '\r') ++end;
-        if (end < bytes.size() && bytes[end] == '\n') ++end;
-        return end;
-    }
-    return 0;
+// Where a header ends in `bytes`: past the line end after its <EOH>, which
+// the reader found ending at `afterEoh`; 0 (no header) stays 0.
+std::size_t HeaderEnd(std::string_view bytes, std::size_t afterEoh) {
+    if (afterEoh == 0) return 0;
+    if (afterEoh < bytes.size() && bytes[afterEoh] == '\r') ++afterEoh;
+    if (afterEoh < bytes.size() && bytes[afterEoh] == '\n') ++afterEoh;
+    return afterEoh;
 }
 
 // "YYYYMMDD HHMMSS" in UTC: ADIF's CREATED_TIMESTAMP.
@@ -491,7 +480,8 @@ struct Journal::Session::State {
     bool pendingLoaded = false;
     std::vector<adif::Record> pending;
     std::string pendingBytes;
-    bool pendingIntact = true;  // the file is exactly its header and its records as this program writes them
+    std::size_t pendingHeaderEnd = 0;  // where the header of pendingBytes ends (HeaderEnd)
+    bool pendingIntact = true;         // the file is exactly its header and its records as this program writes them
     std::string firstProblem;
 
     std::optional<FileEnd>& EndOf(std::string_view name) { return name == kPendingFile ? pendingEnd : printedEnd; }
@@ -748,9 +738,9 @@ std::vector<adif::Record>& Journal::Session::pending() {
     adif::File file = adif::Read(state.pendingBytes);
     state.pending = std::move(file.records);
     state.firstProblem = file.problems.empty() ? "" : file.problems.front().Text();
-    const std::size_t headerEnd = file.hasHeader ? HeaderEnd(state.pendingBytes) : 0;
+    state.pendingHeaderEnd = HeaderEnd(state.pendingBytes, file.hasHeader ? file.headerEnd : 0);
     // Record by record, so that the check holds no second copy of the file.
-    std::string_view rest = std::string_view(state.pendingBytes).substr(headerEnd);
+    std::string_view rest = std::string_view(state.pendingBytes).substr(state.pendingHeaderEnd);
     state.pendingIntact = file.problems.empty();
     for (const adif::Record& record : state.pending) {
         if (!state.pendingIntact) break;
@@ -767,10 +757,10 @@ void Journal::Session::SavePending() {
     State& state = *state_;
     pending();
     const std::string path = journal_->PathOf(kPendingFile);
-    const std::size_t headerEnd = HeaderEnd(state.pendingBytes);
-    std::string text = headerEnd > 0 && state.pendingIntact ? state.pendingBytes.substr(0, headerEnd)
-                                                            : adif::FormatHeader(HeaderOf(kPendingFile));
-    text += FormatRecords(state.pending);
+    const std::string header = state.pendingHeaderEnd > 0 && state.pendingIntact
+                                   ? state.pendingBytes.substr(0, state.pendingHeaderEnd)
+                                   : adif::FormatHeader(HeaderOf(kPendingFile));
+    std::string text = header + FormatRecords(state.pending);
     OnFile(path, [&] {
         // The checks of a journal file, also for the file about to be
         // replaced.
@@ -785,6 +775,7 @@ void Journal::Session::SavePending() {
                                    status.st_ctim.tv_sec, status.st_ctim.tv_nsec, Fnv(tail)};
     });
     state.pendingBytes = std::move(text);
+    state.pendingHeaderEnd = header.size();
     state.pendingIntact = true;
     state.firstProblem.clear();
     WriteState(false);
@@ -822,8 +813,12 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
         const int fd = file.handle.get();
         const off_t size = file.status.st_size;
         std::string bytes;
+        // Where the file's header ends now, when the header is not the one
+        // known: a new file's, or that of a file another program wrote anew.
+        std::optional<std::size_t> newHeaderEnd;
         if (size == 0) {
             bytes = adif::FormatHeader(HeaderOf(name));
+            newHeaderEnd = bytes.size();
         } else {
             std::optional<FileEnd>& known = state.EndOf(name);
             if (!known || !known->Matches(file.status)) {
@@ -839,6 +834,7 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
                 const adif::File read = adif::ReadStream(
                     Reader(fd, from), [&whole](const adif::RecordView&) { ++whole; },
                     from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords, PieceFor(size - from));
+                if (from == 0) newHeaderEnd = read.hasHeader ? read.headerEnd : 0;
                 if (read.endsOpen) {
                     if (name == kPendingFile) {
                         // Another program's half record: the file is kept
@@ -897,6 +893,7 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
                                     status.st_ctim.tv_sec, status.st_ctim.tv_nsec, TailHash(fd, status.st_size)};
         if (name == kPendingFile && state.pendingLoaded) {
             state.pendingBytes = ReadAt(fd, 0, status.st_size);
+            if (newHeaderEnd) state.pendingHeaderEnd = HeaderEnd(state.pendingBytes, *newHeaderEnd);
             state.pending.insert(state.pending.end(), records.begin(), records.end());
         }
     });
@@ -1003,20 +1000,20 @@ bool Journal::Session::SettleJobs() {
     bool changed = false;
     const AskJob& ask = journal_->options().askJob;
     for (const std::string& tag : tags) {
-        JobState state = JobState::Open;
+        JobFate fate = JobFate::Undecided;
         if (IsRunTag(tag)) {
-            if (RunTagLapsed(tag)) state = JobState::Failed;
+            if (RunTagLapsed(tag)) fate = JobFate::NothingMore;
         } else if (ask) {
-            state = ask(tag);
+            fate = ask(tag);
         }
-        if (state == JobState::Completed) {
+        if (fate == JobFate::Printed) {
             std::vector<adif::Record> printed;
             for (const adif::Record& record : records) {
                 if (record.Get(kJobField) == tag) printed.push_back(record);
             }
             RecordPrinted(printed, tag);
             changed = true;
-        } else if (state == JobState::Failed || state == JobState::Gone) {
+        } else if (fate == JobFate::NothingMore) {
             // Nothing more of that job prints: its contacts are pending
             // again, and those that stood here only for it go.
             for (auto record = records.begin(); record != records.end();) {
@@ -1063,8 +1060,7 @@ void Journal::Session::AskOpenJobs() {
         state.askedAt = now;
         bool over = false;
         for (const std::string& job : state.openJobs) {
-            const JobState answer = ask(job);
-            over = over || (answer != JobState::Open && answer != JobState::Unreachable);
+            over = over || ask(job) != JobFate::Undecided;
         }
         if (over) {
             if (SettleJobs()) SavePending();

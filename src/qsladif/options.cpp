@@ -20,6 +20,7 @@
 #include "sheets/next_label.h"
 #include "sheets/station_settings.h"
 #include "station/profile_file.h"
+#include "text/ascii.h"
 
 namespace qsl::qsladif {
 
@@ -95,11 +96,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // The files that the station in `station` reads, which no -o may overwrite:
 // its profile, its journal, its settings and next free label, its printer,
 // and the screen pictures, its own and the installed ones.
@@ -123,7 +119,7 @@ std::vector<std::string> ParseLetters(const std::string& list, std::string_view 
     std::vector<std::string> values;
     for (std::size_t start = 0;;) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string item = Upper(list.substr(start, comma - start));
+        const std::string item = AsciiUpper(list.substr(start, comma - start));
         if (item == "NONE") values.emplace_back();
         else if (item.size() == 1 && letters.find(item[0]) != std::string_view::npos) values.push_back(item);
         else {
@@ -137,15 +133,14 @@ std::vector<std::string> ParseLetters(const std::string& list, std::string_view 
     }
 }
 
-// The text of --date-format as the label takes it: in the printer's code
-// page, like the values of a log. A control character is refused rather
-// than made a blank: ESC or a form feed on a command line is a slip, and the
-// printer would obey it.
+// The text of --date-format as the label takes it: like the values of a
+// log. A control character is refused rather than made a blank: ESC or a
+// form feed on a command line is a slip, and the printer would obey it.
 std::string ParseDateFormat(const std::string& format) {
     if (format.empty()) throw UsageError("--date-format needs a value");
     if (std::ranges::any_of(format, [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
         throw UsageError("--date-format: holds a control character, which the printer would obey");
-    return adif::ToCp437(format);
+    return LogText(format);
 }
 
 }  // namespace
@@ -189,7 +184,7 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--list") flag(options.list);
         else if (arg == "--mark") flag(options.mark);
         else if (arg == "--reprint") flag(options.reprint);
-        else if (arg == "--group") flag(options.group);
+        else if (arg == "--group") flag(options.label.group);
         else if (arg == "--list-stocks") flag(options.listStocks);
         else if (arg == "--cty") flag(options.showCountryFile);
         else if (arg == "--stock") {
@@ -216,16 +211,16 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "-o" || arg == "--output") options.output = value();
         else if (arg == "--since") options.since = date();
         else if (arg == "--until") options.until = date();
-        else if (arg == "--call") options.calls.push_back(Upper(value()));
+        else if (arg == "--call") options.calls.push_back(AsciiUpper(value()));
         else if (arg == "--calls") {
             options.callsFile = value();
             if (options.callsFile->empty()) throw UsageError("--calls needs a file");
         } else if (arg == "--band") options.band = Lower(value());
-        else if (arg == "--mode") options.mode = Upper(value());
+        else if (arg == "--mode") options.mode = AsciiUpper(value());
         else if (arg == "--sent") options.sent = ParseLetters(value(), "YNRQI", arg, "QSL_SENT");
         else if (arg == "--route") options.routes = ParseLetters(value(), "BDEM", arg, "QSL_SENT_VIA");
         else if (arg == "--route-sent") {
-            const std::string route = Upper(value());
+            const std::string route = AsciiUpper(value());
             if (route != "B" && route != "D" && route != "M")
                 throw UsageError("--route-sent: B (bureau), D (direct) or M (manager), not " + route);
             options.routeSent = route;

@@ -73,8 +73,8 @@ TEST_F(CupsPages, ALabelRunAndAnOutlinePageAreOnePdfJobEach) {
     ASSERT_TRUE(outline.starts_with("%PDF-"));
     const test::PdfText numbers = test::ReadPdfText(outline);
     EXPECT_EQ(test::PdfPages(outline), 1);
-    EXPECT_EQ(numbers.words.size(), 21u);
     EXPECT_EQ(numbers.Find("21").size(), 1u);
+    EXPECT_EQ(numbers.Find("L7160,").size(), 1u);  // "Avery L7160, offset 0, 0 mm"
     EXPECT_EQ(JobFormats("e2epages"), (std::vector<std::string>{"application/pdf", "application/pdf"}));
     run.Send("N\r");
     ASSERT_TRUE(WaitForMenu(run)) << Dump(run);

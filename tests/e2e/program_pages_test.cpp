@@ -117,7 +117,7 @@ TEST_F(PagesTest, TheAlignmentTestPrintsTheOutlinePageAtTheOffsets) {
     const std::string outline = Printed();
     EXPECT_EQ(test::PdfPages(outline), 1);
     const test::PdfText text = test::ReadPdfText(outline);
-    ASSERT_EQ(text.words.size(), 21u);
+    EXPECT_EQ(text.Find("21").size(), 1u);
     // Label 1's number stands in the middle of label 1, moved by the offsets.
     const test::PdfWord one = text.Find("1").at(0);
     const test::SheetGrid::Rect label = kAveryL7160.Label(1);

@@ -133,13 +133,13 @@ TEST(StationJournal, AKillAtAnyWriteIsMendedByTheNextProgram) {
                 kept.insert(call);
             }
             log.BeginRun(2);
-            log.RunPrinted();
+            log.Printed({});
             log.StartBatch();
             log.Confirmed(Keyed("Q4DDD", profile), profile);
             kept.insert("Q4DDD");
             Journal journal(Options(&disk));
             JournalRun run(journal, FromLog({LogRecord("Q5EEE", "1200"), LogRecord("Q6FFF", "1201")}), {});
-            run.Printed();
+            run.Printed({});
             kept.insert("Q5EEE");
             kept.insert("Q6FFF");
             finished = true;
@@ -177,6 +177,29 @@ TEST(StationJournal, AConfirmLooksAtTheTailOnly) {
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), (std::vector<std::string>{"Q0OLD", "Q0NEW", "Q1AAA"}));
 }
 
+// A PENDING.ADI of records alone, one of which holds "<EOH>" in a value,
+// is saved with a header of its own: the value is no header's end.
+TEST(StationJournal, AValueThatHoldsEohEndsNoHeader) {
+    test::StationDir dir;
+    adif::Record first, second;
+    first.Set("CALL", "Q0ONE");
+    first.Set("COMMENT", "see <EOH> here");
+    second.Set("CALL", "Q0TWO");
+    dir.Write("PENDING.ADI", adif::FormatRecord(first) + adif::FormatRecord(second));
+    Journal journal(Options());
+    {
+        Journal::Session session = journal.Lock();
+        std::vector<adif::Record>& pending = session.pending();
+        ASSERT_EQ(pending.size(), 2u);
+        pending.erase(pending.begin());
+        session.SavePending();
+    }
+    const adif::File saved = adif::Read(dir.Read("PENDING.ADI"));
+    EXPECT_TRUE(saved.hasHeader);
+    EXPECT_TRUE(saved.problems.empty());
+    EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{"Q0TWO"});
+}
+
 // The tail of another program's PRINTED.ADI stays as it is, and the new
 // records follow it as records of their own.
 TEST(StationJournal, TheTailOfAnotherProgramIsKept) {
@@ -201,7 +224,7 @@ TEST(StationJournal, TheTailOfAnotherProgramIsKept) {
         Journal journal(Options());
         JournalRun run(journal, FromLog({LogRecord("Q1XYZ", "1423")}), {});
         ASSERT_EQ(run.records().size(), 1u);
-        run.Printed();
+        run.Printed({});
         const std::string after = dir.Read("PRINTED.ADI");
         EXPECT_EQ(after.substr(0, before.size()), before);
         const adif::File file = adif::Read(after);
@@ -272,7 +295,7 @@ TEST(StationJournal, FilesThatAreNotTheJournalsAreRefused) {
         log.Confirmed(Keyed("Q1AAA", profile), profile);
         log.BeginRun(1);
         try {
-            log.RunPrinted();
+            log.Printed({});
             ADD_FAILURE() << "no failure";
         } catch (const Failure& failure) {
             EXPECT_STREQ(failure.what(), "Labels printed, not yet recorded: PRINTED.ADI: not a plain file");
@@ -295,7 +318,7 @@ TEST(StationJournal, FilesThatAreNotTheJournalsAreRefused) {
         StationLog log(".", nullptr, Today);
         log.Confirmed(Keyed("Q1AAA", profile), profile);
         log.BeginRun(1);  // a rewrite through the link
-        log.RunFailed();
+        log.NotPrinted({});
         EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "PENDING.ADI"));
         EXPECT_EQ(adif::Read(elsewhere.Read("pending.adi")).records.size(), 1u);
     }
@@ -336,7 +359,7 @@ TEST(StationJournal, TheSameContactIsNotPrintedAgain) {
     Journal journal(Options());
     {
         JournalRun run(journal, FromLog({LogRecord("Q1AAA", "120000")}), {});
-        run.Printed();
+        run.Printed({});
     }
     JournalRun::Rules rules;
     rules.checkPrinted = true;
@@ -347,11 +370,11 @@ TEST(StationJournal, TheSameContactIsNotPrintedAgain) {
     EXPECT_EQ(again.records().size(), 1u);
     EXPECT_EQ(again.leftOut().printedAlready, 1);
     EXPECT_EQ(again.leftOut().twice, 1);
-    again.Printed();
+    again.Printed({});
     rules.reprint = true;
     JournalRun reprint(journal, FromLog({LogRecord("Q1AAA", "1200")}), rules);
     EXPECT_EQ(reprint.records().size(), 1u);
-    reprint.Printed();
+    reprint.Printed({});
     EXPECT_EQ(Calls(dir, "PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{});
 }
@@ -493,10 +516,10 @@ TEST(StationJournal, ABrokenPrintedIndexFileIsReadPast) {
 // what the printer's side says of it.
 TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
     test::StationDir dir;
-    std::map<std::string, JobState> jobs = {{"cups:labels:1", JobState::Completed},
-                                            {"cups:labels:2", JobState::Failed},
-                                            {"cups:labels:3", JobState::Open},
-                                            {"cups:labels:4", JobState::Gone}};
+    std::map<std::string, JobFate> jobs = {{"cups:labels:1", JobFate::Printed},
+                                           {"cups:labels:2", JobFate::NothingMore},
+                                           {"cups:labels:3", JobFate::Undecided},
+                                           {"cups:labels:4", JobFate::NothingMore}};
     JournalOptions options = Options();
     options.askJob = [&jobs](const std::string& tag) { return jobs.at(tag); };
     const auto tagged = [](const std::string& call, const std::string& job, bool only) {
@@ -521,7 +544,7 @@ TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
         EXPECT_EQ(record.Get("APP_QSLPRINT_JOB"), record.Get("CALL") == "Q4DDD" ? "cups:labels:3" : "");
 
     // A confirm asks about the job still open, and settles it once done.
-    jobs["cups:labels:3"] = JobState::Completed;
+    jobs["cups:labels:3"] = JobFate::Printed;
     {
         Journal::Session session = journal.Lock();
         session.NoteOpenJobs();

@@ -13,11 +13,9 @@
 #include <vector>
 
 #include "countries/country_file.h"
-#include "qsladif/page_labels.h"
-#include "qsladif/qsladif_tool.h"
+#include "qsladif/sort_order.h"
 #include "support/country_files.h"
-#include "support/profile_line.h"
-#include "support/station_dir.h"
+#include "tool_station.h"
 
 namespace qsl::qsladif {
 namespace {
@@ -80,8 +78,8 @@ std::vector<std::string> Calls(const std::vector<adif::Record>& records) {
 }
 
 TEST(BureauOrder, BundlesByThePrimaryPrefixOfTheRoutesCountryEachByTheRoutesCall) {
-    countries::CountryFile file = countries::CountryFile::Parse(test::kTestCountryFile, "cty.dat");
-    file.TakeEntityNumbers(test::kTestEntityNumbers, "cty.csv");
+    countries::CountryFile file = countries::CountryFile::Parse(qsl::test::kTestCountryFile, "cty.dat");
+    file.TakeEntityNumbers(qsl::test::kTestEntityNumbers, "cty.csv");
     std::vector<adif::Record> records;
     for (const Logged& logged : kLog) records.push_back(Record(logged));
     SortRecords(records, SortOrder::Bureau, &file);
@@ -94,24 +92,14 @@ TEST(BureauOrder, BundlesByThePrimaryPrefixOfTheRoutesCountryEachByTheRoutesCall
                                         "VK2ABC@20261206", "VK9XA@20261202", "K1ABC/MM@20261201", "XX9XX@20261207"}));
 }
 
-// A station directory with Tom's profile, the tests' country file and the
-// log above.
-class BureauRun : public ::testing::Test {
+// A station directory with the tests' country file and the log above.
+class BureauRun : public test::ToolStation {
 protected:
     BureauRun() {
-        dir_.Write("INFO.DTA", test::ProfileLine("Tom", "Q9ABC", "100 W", "beam"));
-        dir_.Write("cty.dat", test::kTestCountryFile);
-        dir_.Write("cty.csv", test::kTestEntityNumbers);
+        dir_.Write("cty.dat", qsl::test::kTestCountryFile);
+        dir_.Write("cty.csv", qsl::test::kTestEntityNumbers);
         dir_.Write("log.adi", Adif(kLog));
     }
-    int Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--station", dir_.path().string()});
-        out_.str("");
-        err_.str("");
-        return qsladif::Run(args, out_, err_);
-    }
-    test::StationDir dir_;
-    std::ostringstream out_, err_;
 };
 
 TEST_F(BureauRun, ALineABundleSumsTheRunUp) {
@@ -146,7 +134,7 @@ TEST_F(BureauRun, ACountryFileThatCannotBeReadStopsABureauRunBeforeAByte) {
         std::string message;
     };
     const std::string file = dir_.File("cty.dat");
-    const std::string_view whole = test::kTestCountryFile;
+    const std::string_view whole = qsl::test::kTestCountryFile;
     const std::vector<Case> cases = {
         {std::string(whole.substr(0, whole.find("4X,4Z;") + 5)), file + ":4: the file ends before the ';'"},
         {"Germany: 14: 28: EU: 51.00: -10.00: -1.0: DL:\n    DL,D?;\n", file + ":2: a prefix with a character"},
@@ -164,24 +152,13 @@ TEST_F(BureauRun, ACountryFileThatCannotBeReadStopsABureauRunBeforeAByte) {
     }
 }
 
-// The CALL, COUNTRY and VIA columns of --list's rows, by blanks.
-std::vector<std::string> RouteColumns(const std::string& table) {
-    std::vector<std::string> rows;
-    std::istringstream lines(table);
-    std::string line;
-    std::getline(lines, line);
-    while (std::getline(lines, line)) {
-        std::string row = line.substr(18, 32);
-        while (row.ends_with(' ')) row.pop_back();
-        rows.push_back(row);
-    }
-    return rows;
-}
+// The CALL, COUNTRY and VIA columns of --list's rows.
+constexpr std::size_t kRouteColumns = 32;
 
 TEST_F(BureauRun, ListShowsTheCountryAndTheManagerInTheBureausOrderWhenAsked) {
     ASSERT_EQ(Run({"--list", "log.adi"}), 0) << err_.str();
     EXPECT_TRUE(out_.str().starts_with("DATE        TIME  CALL        COUNTRY VIA         BAND")) << out_.str();
-    const std::vector<std::string> logged = RouteColumns(out_.str());
+    const std::vector<std::string> logged = ListedFromCall(kRouteColumns);
     ASSERT_EQ(logged.size(), kLog.size());
     EXPECT_EQ(logged[0], "JA1XYZ      JA");
     EXPECT_EQ(logged[1], "K1ABC/MM");
@@ -192,7 +169,7 @@ TEST_F(BureauRun, ListShowsTheCountryAndTheManagerInTheBureausOrderWhenAsked) {
     EXPECT_EQ(logged[13], "N0CALL      JA");
 
     ASSERT_EQ(Run({"--list", "--sort", "bureau", "log.adi"}), 0) << err_.str();
-    const std::vector<std::string> sorted = RouteColumns(out_.str());
+    const std::vector<std::string> sorted = ListedFromCall(kRouteColumns);
     ASSERT_EQ(sorted.size(), kLog.size());
     EXPECT_EQ(sorted.front(), "DL/K1ABC    DL");
     EXPECT_EQ(sorted[3], "W1AW        DL      DL5XX");
@@ -204,7 +181,7 @@ TEST_F(BureauRun, ABadCountryFileLeavesTheListWithoutCountriesButStopsItsBureauO
     const std::string problem = dir_.File("cty.dat") + ":2: a prefix with a character it cannot hold: \"D?\"";
     ASSERT_EQ(Run({"--list", "log.adi"}), 0) << err_.str();
     EXPECT_EQ(err_.str(), "qsladif: warning: " + problem + " (the rows show no country)\n");
-    const std::vector<std::string> rows = RouteColumns(out_.str());
+    const std::vector<std::string> rows = ListedFromCall(kRouteColumns);
     ASSERT_EQ(rows.size(), kLog.size());
     EXPECT_EQ(rows[3], "W1AW                DL5XX");
 

@@ -8,17 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "qsladif/qsladif_tool.h"
-#include "support/profile_line.h"
-#include "support/station_dir.h"
+#include "tool_station.h"
 
 namespace qsl::qsladif {
 namespace {
 
-class CallsRun : public ::testing::Test {
+class CallsRun : public test::ToolStation {
 protected:
     CallsRun() {
-        dir_.Write("INFO.DTA", test::ProfileLine("Tom", "Q9ABC", "100 W", "beam"));
         std::string log;
         int minute = 10;
         for (const char* call : {"Q1AAA", "Q2BBB", "Q3CCC", "Q1AAA", "Q4DDD", "Q5EEE"})
@@ -26,22 +23,6 @@ protected:
                    " <BAND:3>20m <MODE:3>SSB <EOR>\n";
         dir_.Write("log.adi", log);
     }
-    int Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--station", dir_.path().string()});
-        out_.str("");
-        err_.str("");
-        return qsladif::Run(args, out_, err_);
-    }
-    std::vector<std::string> Listed() const {
-        std::vector<std::string> calls;
-        std::istringstream lines(out_.str());
-        std::string line;
-        std::getline(lines, line);
-        while (std::getline(lines, line)) calls.push_back(line.substr(18, 5));
-        return calls;
-    }
-    test::StationDir dir_;
-    std::ostringstream out_, err_;
 };
 
 TEST_F(CallsRun, TheFilesCallsInItsOrderFirstInFirstOut) {
@@ -55,7 +36,7 @@ TEST_F(CallsRun, TheFilesCallsInItsOrderFirstInFirstOut) {
                                          "  Q2BBB  \t2026-12-20\n"
                                          "Q4DDD,again\n");
     ASSERT_EQ(Run({"--calls", calls, "--list", "log.adi"}), 0) << err_.str();
-    EXPECT_EQ(Listed(), (std::vector<std::string>{"Q4DDD", "Q1AAA", "Q1AAA", "Q2BBB"}));
+    EXPECT_EQ(ListedFromCall(5), (std::vector<std::string>{"Q4DDD", "Q1AAA", "Q1AAA", "Q2BBB"}));
     EXPECT_EQ(err_.str(), "qsladif: " + calls + ":1: not a callsign, skipped: \"call\"\n" + "qsladif: " + calls +
                               ":6: Q7GGG: no contact in the logs\n");
 

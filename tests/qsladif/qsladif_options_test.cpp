@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -116,12 +120,12 @@ TEST(QsladifOptions, WrongValuesAreRefusedWithTheirReason) {
 // The date format reaches the label in the printer's code page, as a value
 // of a log would: UTF-8 and ISO 8859-1 letters become code page 437, and a
 // character that stands for a control byte there becomes '?'.
-TEST(QsladifOptions, TheDateFormatIsTakenInThePrintersCodePage) {
+TEST(QsladifOptions, TheDateFormatIsTakenAsALogsValue) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"DD-MON-YYYY", "DD-MON-YYYY"},
-        {"DD\xc2\xb7MON", "DD\xfaMON"},   // a middle dot in UTF-8
-        {"DD\xb7MON", "DD\xfaMON"},       // and in ISO 8859-1
-        {"DD\xe2\x86\x90MON", "DD?MON"},  // the arrow that stands for ESC
+        {"DD\xc2\xb7MON", "DD\xc2\xb7MON"},  // a middle dot in UTF-8
+        {"DD\xb7MON", "DD\xc2\xb7MON"},      // and in ISO 8859-1
+        {"DD\xe2\x86\x90MON", "DD?MON"},     // the arrow that stands for ESC
     };
     for (const auto& [given, taken] : cases) {
         const Options options = Parsed({"--date-format", given});
@@ -169,6 +173,58 @@ TEST(QsladifList, RowsStandInTheirColumns) {
         const Listed listed = List(log, {"--all"}, withPrinted ? printed : "");
         EXPECT_EQ(listed.status, 0) << listed.err;
         EXPECT_EQ(listed.rows, withPrinted ? printedRows : unprinted);
+    }
+}
+
+// The options named where a line of `text` starts with `start` (a line of
+// --help, a .TP item of the manual page, a row of the README's table).
+std::set<std::string> OptionsNamed(const std::string& text, const std::string& start) {
+    static const std::regex kOption("(^|[ `,])(--[a-z][a-z-]*|-o)\\b");
+    std::set<std::string> names;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(start)) continue;
+        // The option names of an item stand before its first word of prose.
+        const std::string item = line.substr(0, std::min(line.find(" | ", start.size()), line.find("   ")));
+        for (auto at = std::sregex_iterator(item.begin(), item.end(), kOption); at != std::sregex_iterator(); ++at)
+            names.insert((*at)[2]);
+    }
+    return names;
+}
+
+std::string ReadWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The section of `text` from the line `from` to the line `to`.
+std::string Section(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t start = text.find(from);
+    if (start == std::string::npos) return "";
+    return text.substr(start, text.find(to, start) - start);
+}
+
+// The options that --help, the manual page and the README's table name are
+// one set, and the command line takes each of them.
+TEST(QsladifOptions, HelpManualAndReadmeNameTheOptionsItTakes) {
+    const std::set<std::string> help = OptionsNamed(kUsage, "  -");
+    EXPECT_GT(help.size(), 20u);
+    // The manual page's items, each the line after a .TP, with roff's "\-" as "-".
+    std::string manual = Section(ReadWhole(QSL_SOURCE_DIR "/man/qsladif.1.in"), "\n.SH OPTIONS", "\n.SH FILES");
+    manual = std::regex_replace(manual, std::regex("\\\\-"), "-");
+    manual = std::regex_replace(manual, std::regex("\\.TP\n\\.[BIR]+ "), "ITEM ");
+    EXPECT_EQ(OptionsNamed(manual, "ITEM "), help) << "the manual page's OPTIONS";
+    const std::string readme =
+        Section(ReadWhole(QSL_SOURCE_DIR "/README.md"), "\n## Labels from any log: qsladif", "\nWhat the label shows");
+    std::set<std::string> inReadme = OptionsNamed(readme, "| `-");
+    EXPECT_EQ(inReadme, help) << "the README's table of qsladif's options";
+    for (const std::string& option : help) {
+        SCOPED_TRACE(option);
+        try {
+            Parsed({option, "x"});
+        } catch (const UsageError& error) {
+            EXPECT_FALSE(std::string(error.what()).starts_with("unknown option")) << error.what();
+        }
     }
 }
 

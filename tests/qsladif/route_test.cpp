@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "adif/adif.h"
-#include "qsladif/qsladif_tool.h"
-#include "support/profile_line.h"
-#include "support/station_dir.h"
+#include "tool_station.h"
 
 namespace qsl::qsladif {
 namespace {
@@ -31,27 +29,9 @@ std::string RouteLog() {
     return log;
 }
 
-class RouteRun : public ::testing::Test {
+class RouteRun : public test::ToolStation {
 protected:
-    RouteRun() {
-        dir_.Write("INFO.DTA", test::ProfileLine("Tom", "Q9ABC", "100 W", "beam"));
-        dir_.Write("log.adi", RouteLog());
-    }
-    int Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--station", dir_.path().string()});
-        out_.str("");
-        err_.str("");
-        return qsladif::Run(args, out_, err_);
-    }
-    // The calls of --list's rows.
-    std::vector<std::string> Listed() const {
-        std::vector<std::string> calls;
-        std::istringstream lines(out_.str());
-        std::string line;
-        std::getline(lines, line);
-        while (std::getline(lines, line)) calls.push_back(line.substr(18, 4));
-        return calls;
-    }
+    RouteRun() { dir_.Write("log.adi", RouteLog()); }
     // CALL and QSL_SENT_VIA of each record of PRINTED.ADI.
     std::vector<std::string> PrintedRoutes() const {
         std::vector<std::string> printed;
@@ -59,8 +39,6 @@ protected:
             printed.push_back(record.Get("CALL") + "=" + record.Get("QSL_SENT_VIA"));
         return printed;
     }
-    test::StationDir dir_;
-    std::ostringstream out_, err_;
 };
 
 TEST_F(RouteRun, RecordsAreTakenByTheirRouteAndElectronicOnesLeftOutByDefault) {
@@ -81,7 +59,7 @@ TEST_F(RouteRun, RecordsAreTakenByTheirRouteAndElectronicOnesLeftOutByDefault) {
         std::vector<std::string> args = c.options;
         args.insert(args.end(), {"--list", "log.adi"});
         ASSERT_EQ(Run(args), 0) << err_.str();
-        EXPECT_EQ(Listed(), c.calls) << args.front();
+        EXPECT_EQ(ListedFromCall(4), c.calls) << args.front();
         EXPECT_EQ(err_.str(), c.err) << args.front();
     }
     // A paper run leaves them out alike.

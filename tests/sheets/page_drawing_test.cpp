@@ -32,12 +32,12 @@ std::string Callsign(int n) {
 PageLabel StripLabel(int n, const std::string& rig = "100 W transceiver",
                      const std::string& antenna = "3-element beam") {
     PageLabel label;
-    label.text.lines = {{LineStyle::Heading, "* *  " + Callsign(n) + "  * *"},
-                        {LineStyle::Body, "Confirming our two way SSB contact on 14.205 MHz. of"},
-                        {LineStyle::Body, "03-III-89 at 1423 UTC.  Your signals were RST 59"},
-                        {LineStyle::Body, "Rig - " + rig + " " + antenna},
-                        {LineStyle::Body, "Please QSL - Thanks and 73! de Tom, Q9ABC"},
-                        {LineStyle::Body, ""}};
+    label.lines = {{true, "* *  " + Callsign(n) + "  * *"},
+                   {false, "Confirming our two way SSB contact on 14.205 MHz. of"},
+                   {false, "03-III-89 at 1423 UTC.  Your signals were RST 59"},
+                   {false, "Rig - " + rig + " " + antenna},
+                   {false, "Please QSL - Thanks and 73! de Tom, Q9ABC"},
+                   {false, ""}};
     return label;
 }
 
@@ -310,7 +310,7 @@ TEST(PageLabels, TheConfirmLineOnA63mmLabelTakesALongerModeAndFrequency) {
          {Case{"SSB", "14.205", false}, Case{"RTTY", "144.300", false}, Case{"PSK31", "3.580", false},
           Case{"FT8", "50.313", false}, Case{"OLIVIA", "1296.200", false}, Case{"DIGITALVOICE", "10368.100", true}}) {
         PageRun run = RunOf(*l7160.stock(), 1);
-        run.labels[0].text.lines[1].text =
+        run.labels[0].lines[1].text =
             std::string("Confirming our two way ") + c.mode + " contact on " + c.frequency + " MHz. of";
         const Drawn drawn = Draw(run);
         EXPECT_EQ(drawn.report.cut.size(), c.cut ? 1u : 0u) << c.mode << " " << c.frequency;
@@ -323,8 +323,7 @@ TEST(PageLabels, TheConfirmLineOnA63mmLabelTakesALongerModeAndFrequency) {
 TEST(PageLabels, LinesThatHaveNoRoomAreLeftOutFromTheBottomAndReported) {
     const Published& l7160 = kStocks[0];
     PageRun run = RunOf(*l7160.stock(), 2);
-    for (int line = 1; line <= 20; ++line)
-        run.labels[1].text.lines.push_back({LineStyle::Body, "extra" + std::to_string(line)});
+    for (int line = 1; line <= 20; ++line) run.labels[1].lines.push_back({false, "extra" + std::to_string(line)});
     const Drawn drawn = Draw(run);
     EXPECT_EQ(drawn.report.cut, std::vector<std::size_t>{1});
     for (const test::PdfWord& word : drawn.text.words) {
@@ -340,13 +339,13 @@ TEST(PageLabels, LinesThatHaveNoRoomAreLeftOutFromTheBottomAndReported) {
 // A station's contacts as one label: its callsign, a table, the closing lines.
 PageLabel Grouped(int contacts) {
     PageLabel label;
-    label.text.lines = {{LineStyle::Heading, "* *  Q1XYZ  * *"}, {LineStyle::Body, "Confirming our two way contacts:"}};
+    label.lines = {{true, "* *  Q1XYZ  * *"}, {false, "Confirming our two way contacts:"}};
     label.table.columns = {"Date", "UTC", "MHz", "Mode", "RST"};
     for (int n = 0; n < contacts; ++n)
         label.table.rows.push_back(
             {"2026-12-" + std::to_string(10 + n), std::to_string(1400 + n), "14.205", "SSB", "59"});
-    label.closing.lines = {{LineStyle::Body, "Rig - 100 W transceiver 3-element beam"},
-                           {LineStyle::Body, "Please QSL - Thanks and 73! de Tom, Q9ABC"}};
+    label.closing = {{false, "Rig - 100 W transceiver 3-element beam"},
+                     {false, "Please QSL - Thanks and 73! de Tom, Q9ABC"}};
     return label;
 }
 
@@ -469,6 +468,14 @@ TEST(PageLabels, ARunItCannotDrawIsAFailureAndNoLabelsAreNoPages) {
     EXPECT_EQ(report.nextPosition, 9);
 }
 
+// The words of `text` inside the stock's labels, moved by the offsets.
+std::vector<test::PdfWord> InLabels(const test::PdfText& text, const Published& stock, double x, double y) {
+    std::vector<test::PdfWord> inside;
+    for (const test::PdfWord& word : text.words)
+        if (PositionOf(stock, word, x, y) != 0) inside.push_back(word);
+    return inside;
+}
+
 TEST(OutlinePage, EveryLabelsNumberInItsOutlineAtTheOffsets) {
     for (const Published& expected : {kStocks[0], kStocks[2]}) {
         OutlineRun run;
@@ -477,17 +484,57 @@ TEST(OutlinePage, EveryLabelsNumberInItsOutlineAtTheOffsets) {
         run.offsetYMm = -1.5;
         const test::PdfText text = test::ReadPdfText(DrawOutlinePage(run));
         ASSERT_EQ(text.pages.size(), 1u);
-        ASSERT_EQ(text.words.size(), static_cast<std::size_t>(expected.perPage()));
+        const std::vector<test::PdfWord> numbers = InLabels(text, expected, Mm(1), Mm(-1.5));
         for (int position = 1; position <= expected.perPage(); ++position) {
-            const std::vector<test::PdfWord> number = text.Find(std::to_string(position));
+            std::vector<test::PdfWord> number;
+            for (const test::PdfWord& word : numbers)
+                if (word.text == std::to_string(position) && PositionOf(expected, word, Mm(1), Mm(-1.5)) == position)
+                    number.push_back(word);
             ASSERT_EQ(number.size(), 1u) << position;
-            EXPECT_EQ(PositionOf(expected, number[0], Mm(1), Mm(-1.5)), position) << expected.name;
             Box box = expected.Label(position);
             box.x += Mm(1);
             box.y += Mm(-1.5);
             EXPECT_TRUE(Inside(number[0], box, expected.margin)) << Where(number[0]);
         }
     }
+}
+
+// A millimetre ruler along the top and left edges, moved by the offsets as
+// everything is, numbered each centimetre; and under it the stock and the
+// offset in force.
+TEST(OutlinePage, RulersAlongTwoEdgesAndTheStockAndOffsetInForce) {
+    const Published& l7160 = kStocks[0];
+    OutlineRun run;
+    run.stock = *l7160.stock();
+    run.offsetXMm = 1;
+    run.offsetYMm = -1.5;
+    const test::PdfText text = test::ReadPdfText(DrawOutlinePage(run));
+    const auto centre = [](const test::PdfWord& word) {
+        return std::pair{(word.xMin + word.xMax) / 2, (word.yMin + word.yMax) / 2};
+    };
+    constexpr double kHalfMm = Mm(0.5);
+    // Along the top: 10 to 200 mm, each number centred on its tick.
+    for (int mm = 10; mm <= 200; mm += 10) {
+        std::vector<test::PdfWord> top;
+        for (const test::PdfWord& word : text.Find(std::to_string(mm)))
+            if (word.yMax < Mm(6)) top.push_back(word);
+        ASSERT_EQ(top.size(), 1u) << mm;
+        EXPECT_NEAR(centre(top[0]).first, Mm(mm + 1), kHalfMm) << mm;
+    }
+    // Down the left: 10 to 290 mm, each number beside its tick.
+    for (int mm = 10; mm <= 290; mm += 10) {
+        std::vector<test::PdfWord> left;
+        for (const test::PdfWord& word : text.Find(std::to_string(mm)))
+            if (word.xMin < Mm(6) && word.yMin > Mm(5)) left.push_back(word);
+        ASSERT_EQ(left.size(), 1u) << mm;
+        EXPECT_NEAR(centre(left[0]).second, Mm(mm - 1.5), kHalfMm) << mm;
+    }
+    for (const test::PdfWord& word : text.Find("210")) EXPECT_GT(word.yMax, Mm(6));  // the page ends at 210 mm
+    std::string caption;
+    for (const test::PdfWord& word : text.words)
+        if (word.yMin > Mm(4) && word.yMax < Mm(10) && word.xMin > Mm(40))
+            caption += (caption.empty() ? "" : " ") + word.text;
+    EXPECT_EQ(caption, "Avery L7160, offset 1, -1.5 mm");
 }
 
 }  // namespace
