@@ -67,7 +67,8 @@ std::string Get(const std::string& name) {
     std::string bytes;
     if (fd < 0) return bytes;
     char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(got));
     ::close(fd);
     return bytes;
 }

@@ -10,7 +10,7 @@
 // record over as a view into the bytes it reads, so that a large log is read
 // at the speed of the disk and without keeping it; a Record keeps one. The
 // writer writes what the reader reads back field for field. Values are kept
-// as the bytes of the file; see adif/text.h for turning them into the
+// as the bytes of the file; see adif/code_page.h for turning them into the
 // label's code page.
 
 #include <array>

@@ -7,8 +7,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "adif/code_page.h"
 #include "adif/qso_fields.h"
-#include "adif/text.h"
 #include "label_run/label_text.h"
 #include "qsladif/card_routes.h"
 #include "text/ascii.h"

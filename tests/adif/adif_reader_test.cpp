@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "adif/adif.h"
-#include "adif/text.h"
+#include "adif/code_page.h"
 
 namespace qsl::adif {
 namespace {
