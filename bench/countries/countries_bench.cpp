@@ -23,7 +23,7 @@
 
 #include "countries/country_search.h"
 #include "files/failure.h"
-#include "qsladif/page_labels.h"
+#include "qsladif/sort_order.h"
 
 namespace {
 

@@ -47,16 +47,12 @@ int main(int argc, char** argv) {
     server.AddRawQueue("bench");
     const std::string run = LabelRun();
 
-    std::vector<double> whole, end;
+    std::vector<double> whole;
     qsl::CupsPrinter printer("bench", std::chrono::seconds(20));
     for (int i = 0; i < runs; ++i) {
         const Clock::time_point start = Clock::now();
-        for (char byte : run) printer.Send(static_cast<std::uint8_t>(byte));
-        const Clock::time_point sent = Clock::now();
-        printer.EndJob();
-        const Clock::time_point done = Clock::now();
-        whole.push_back(Ms(done - start));
-        end.push_back(Ms(done - sent));
+        printer.PrintDocument(run, qsl::DocumentFormat::Raw);
+        whole.push_back(Ms(Clock::now() - start));
     }
     if (server.Printed("bench").size() != run.size() * static_cast<std::size_t>(runs)) {
         std::fputs("bench_cups: the queue did not print every byte\n", stderr);
@@ -68,9 +64,7 @@ int main(int argc, char** argv) {
         return sum / static_cast<double>(v.size());
     };
     std::printf("%d label runs of 50 labels (%zu bytes each) through a raw CUPS queue\n", runs, run.size());
-    std::printf("whole run, first byte to job taken: mean %.1f ms, worst %.1f ms\n", mean(whole),
+    std::printf("whole run, job made to job taken: mean %.1f ms, worst %.1f ms\n", mean(whole),
                 *std::max_element(whole.begin(), whole.end()));
-    std::printf("wait at the run's end (job closed and taken): mean %.1f ms, worst %.1f ms\n", mean(end),
-                *std::max_element(end.begin(), end.end()));
     return 0;
 }

@@ -239,7 +239,10 @@ private:
 
 class CountingPrinter : public qsl::PrinterDevice {
 public:
-    void Send(std::uint8_t) override { ++bytes; }
+    qsl::JobEnd PrintDocument(std::string_view document, qsl::DocumentFormat) override {
+        bytes += static_cast<long long>(document.size());
+        return qsl::JobEnd::Delivered;
+    }
     long long bytes = 0;
 };
 
@@ -260,8 +263,7 @@ SessionFigures RunSessionInProcess(const std::string& keys) {
     CountingTerminal terminal(keys);
     qsl::TextConsole console(terminal);
     CountingPrinter device;
-    qsl::PrinterPort printer(device);
-    qsl::Program program(console, printer);
+    qsl::Program program(console, device);
     try {
         program.Run();
     } catch (const ScriptEnded&) {

@@ -60,11 +60,12 @@ int DrawRun(int labels, const std::string& file) {
     for (int n = 0; n < labels; ++n) {
         qsl::sheets::PageLabel label;
         const std::vector<std::string> lines = LabelLines(n);
-        for (std::size_t at = 0; at < lines.size(); ++at)
-            label.text.lines.push_back({at == 0 ? qsl::LineStyle::Heading : qsl::LineStyle::Body, lines[at]});
+        for (std::size_t at = 0; at < lines.size(); ++at) label.lines.push_back({at == 0, lines[at]});
         run.labels.push_back(std::move(label));
     }
-    const qsl::sheets::PageReport report = qsl::sheets::SaveLabelsPdf(library, run, file);
+    std::string pdf;
+    const qsl::sheets::PageReport report = library.DrawLabels(run, pdf);
+    std::ofstream(file, std::ios::binary) << pdf;
     return report.labelsUsed == labels ? 0 : 1;
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A keyed contact as an ADIF record, and an ADIF record as the contact a
-// label is printed from. The texts as typed travel in APP_QSLPRINT_ fields,
-// so that a label printed from the record is the label qslprint printed.
+// A keyed contact as an ADIF record, and what tells one contact from
+// another. The texts as typed travel in APP_QSLPRINT_ fields, so that a
+// label printed from the record is the label qslprint printed.
 
 #include <compare>
 #include <cstdint>
@@ -53,32 +53,6 @@ inline constexpr std::string_view kJobOnlyField = "APP_QSLPRINT_JOB_ONLY";
 // one; QSL_RCVD Y for a "thanks" label; QSL_SENT Q (queued). `currentYear`
 // places a two-digit year.
 adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile& profile, int currentYear);
-
-// How the date of a record is written on a label: DD, MM, MON (DEC), ROMAN
-// (XII), YYYY and YY stand for the parts, anything else for itself.
-inline constexpr std::string_view kDefaultDateFormat = "DD-MON-YYYY";
-std::string FormatDate(const adif::Date& date, std::string_view format);
-
-struct LabelOptions {
-    std::string dateFormat{kDefaultDateFormat};
-    // The date from QSO_DATE in `dateFormat` even when the date as typed is
-    // in the record.
-    bool reformatDate = false;
-};
-
-// The contact that a label of `record` shows, with the closing phrase of
-// `profile`: the typed texts where the record holds them, else CALL, the
-// date in `options.dateFormat`, TIME_ON as HHMM, FREQ in MHz to the kHz
-// (three decimals), SUBMODE or MODE and RST_SENT; a missing field is empty.
-// A "thanks" label for QSL_RCVD Y, else a "please" one.
-ContactRecord RecordToContact(const adif::Record& record, const StationProfile& profile, const LabelOptions& options);
-
-// The station as it stood when the contact of `record` was made: the
-// record's own MY_NAME, STATION_CALLSIGN, MY_RIG and MY_ANTENNA (as typed,
-// where the record keeps that too), and `profile` for those it lacks or
-// holds empty and for the phrases. A label printed again is then the card
-// that was sent.
-StationProfile StationOfRecord(const adif::Record& record, const StationProfile& profile);
 
 // What tells one contact from another, whatever log its record comes from.
 // The contact's own id (APP_QSLPRINT_ID) decides first: two records of one

@@ -194,6 +194,10 @@ void JournalRun::WithSession(Journal::Session* held, Operation&& operation) {
     }
 }
 
+void JournalRun::UnderLock(const std::function<void()>& operation) {
+    WithSession(nullptr, [&](Journal::Session&) { operation(); });
+}
+
 void JournalRun::ClaimUnder(Journal::Session& session, const std::string& tag) {
     std::vector<adif::Record>& pending = session.pending();
     std::set<std::string> present;

@@ -44,7 +44,35 @@ private:
     ContactKeys seen_;
 };
 
-class JournalRun {
+// A label run's claim on its contacts, as the label run settles it once the
+// printer has had its say: qsladif's JournalRun, and qslprint's run through
+// its StationLog.
+class RunClaim {
+public:
+    virtual ~RunClaim() = default;
+    // The records to print, in order.
+    virtual const std::vector<adif::Record>& records() const = 0;
+    // The printer started a print job for the run (`tag` as the printer
+    // names it): the claim is the job's from now on, so that the job is
+    // asked about if this program ends before it does.
+    virtual void JobStarted(const std::string& tag) = 0;
+    // The labels printed: recorded in PRINTED.ADI and out of PENDING.ADI.
+    // With `openJob`, the printer has the whole job but has not said that
+    // it printed: the contacts stay pending under the job's tag, and are
+    // recorded once the printer says so. Throws Failure when the record
+    // cannot be written yet.
+    virtual void Printed(const std::string& openJob) = 0;
+    // The labels did not print: the claims go. With `mayStillPrint`, a job
+    // the printer may yet print keeps them under its tag.
+    virtual void NotPrinted(const std::string& mayStillPrint) = 0;
+    // Runs `operation` with the journal's lock held, for another file that
+    // the programs change under it (the next free label of the sheet): the
+    // lock that the run holds already, or a new one. Throws as
+    // Journal::Lock, and what `operation` throws.
+    virtual void UnderLock(const std::function<void()>& operation) = 0;
+};
+
+class JournalRun : public RunClaim {
 public:
     // Where a contact of the run comes from.
     enum class From {
@@ -89,7 +117,7 @@ public:
 
     // What to print, in the order given: the records, and for each the
     // index of its contact among those given.
-    const std::vector<adif::Record>& records() const { return records_; }
+    const std::vector<adif::Record>& records() const override { return records_; }
     const std::vector<std::size_t>& chosen() const { return chosen_; }
     const LeftOut& leftOut() const { return leftOut_; }
     // Why the claim is not on disk, when it could not be written: the run
@@ -99,20 +127,18 @@ public:
     // but the check of PRINTED.ADI failed.
     const std::optional<std::string>& unrecordable() const { return unrecordable_; }
 
-    // The printer started a print job for the run (`tag` as the printer
-    // names it): the claim is the job's from now on, so that the job is
-    // asked about if this program ends before it does.
-    void JobStarted(const std::string& tag, Journal::Session* held = nullptr);
-    // The labels printed: recorded in PRINTED.ADI and out of PENDING.ADI.
-    // With `openJob`, the printer has the whole job but has not said that
-    // it printed: the contacts stay pending under the job's tag, and are
-    // recorded once the printer says so. Throws Failure when the record
-    // cannot be written; the run keeps its claim and can try again.
-    void Printed(const std::string& openJob = {}, Journal::Session* held = nullptr);
-    // The labels did not print: the claims go. With `mayStillPrint`, a job
-    // the printer may yet print keeps them under its tag. False when the
-    // journal could not be written; the run can try again.
-    bool NotPrinted(const std::string& mayStillPrint = {}, Journal::Session* held = nullptr);
+    // RunClaim's steps, each under the lock `held` when the program holds
+    // it already, else under the run's own or a new one. Printed throws
+    // Failure when the record cannot be written, NotPrinted gives false
+    // when the journal could not be written: the run keeps its claim and
+    // can try again.
+    void JobStarted(const std::string& tag, Journal::Session* held);
+    void Printed(const std::string& openJob, Journal::Session* held);
+    bool NotPrinted(const std::string& mayStillPrint, Journal::Session* held);
+    void JobStarted(const std::string& tag) override { JobStarted(tag, nullptr); }
+    void Printed(const std::string& openJob) override { Printed(openJob, nullptr); }
+    void NotPrinted(const std::string& mayStillPrint) override { NotPrinted(mayStillPrint, nullptr); }
+    void UnderLock(const std::function<void()>& operation) override;
 
     // The run is over: recorded, left to its job, or let go.
     bool done() const { return done_; }

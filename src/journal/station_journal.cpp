@@ -855,20 +855,20 @@ bool Journal::Session::SettleJobs() {
     bool changed = false;
     const AskJob& ask = journal_->options().askJob;
     for (const std::string& tag : tags) {
-        JobState state = JobState::Open;
+        JobFate fate = JobFate::Undecided;
         if (IsRunTag(tag)) {
-            if (RunTagLapsed(tag)) state = JobState::Failed;
+            if (RunTagLapsed(tag)) fate = JobFate::NothingMore;
         } else if (ask) {
-            state = ask(tag);
+            fate = ask(tag);
         }
-        if (state == JobState::Completed) {
+        if (fate == JobFate::Printed) {
             std::vector<adif::Record> printed;
             for (const adif::Record& record : records) {
                 if (record.Get(kJobField) == tag) printed.push_back(record);
             }
             RecordPrinted(printed, tag);
             changed = true;
-        } else if (state == JobState::Failed || state == JobState::Gone) {
+        } else if (fate == JobFate::NothingMore) {
             // Nothing more of that job prints: its contacts are pending
             // again, and those that stood here only for it go.
             for (auto record = records.begin(); record != records.end();) {
@@ -915,8 +915,7 @@ void Journal::Session::AskOpenJobs() {
         state.askedAt = now;
         bool over = false;
         for (const std::string& job : state.openJobs) {
-            const JobState answer = ask(job);
-            over = over || (answer != JobState::Open && answer != JobState::Unreachable);
+            over = over || ask(job) != JobFate::Undecided;
         }
         if (over) {
             if (SettleJobs()) SavePending();

@@ -32,7 +32,6 @@
 #include "files/file_handle.h"
 #include "files/safe_file.h"
 #include "journal/contact_adif.h"
-#include "printer/print_job.h"
 
 namespace qsl {
 
@@ -46,6 +45,17 @@ inline constexpr std::string_view kJournalLockFile = "JOURNAL.LCK";
 
 // The message of a lock that another program holds past the wait.
 inline constexpr std::string_view kJournalBusy = "Contact files in use";
+
+// What the journal asks of a print job that holds contacts (by the tag the
+// printer gave it, "cups:labels:17"): whether its labels printed. Whoever
+// runs the journal answers from the printer's side.
+enum class JobFate {
+    Printed,      // every label of it printed: its contacts are recorded
+    NothingMore,  // it will print nothing (more): its contacts are pending again
+    Undecided,    // it may still print, or no one could say: ask again later
+};
+// Asks what became of the job with this tag. Never throws.
+using AskJob = std::function<JobFate(const std::string& tag)>;
 
 // Today's date in UTC.
 adif::Date TodayUtc();

@@ -93,7 +93,7 @@ void StationLog::Confirmed(const ContactRecord& contact, const StationProfile& p
     WithSession([&](Journal::Session& session) { PayWhatIsOwed(session, true); });
 }
 
-std::vector<int> StationLog::BeginRun(int count) {
+const std::vector<adif::Record>& StationLog::BeginRun(int count) {
     std::vector<JournalRun::Contact> contacts;
     for (int i = 0; i < count && i < static_cast<int>(batch_.size()); ++i) {
         const Keyed& keyed = batch_[static_cast<std::size_t>(i)];
@@ -118,13 +118,16 @@ std::vector<int> StationLog::BeginRun(int count) {
     run_.emplace(
         journal_, std::move(contacts), rules,
         held != nullptr ? std::function<void(Journal::Session&)>() : std::function<void(Journal::Session&)>(pay), held);
-    std::vector<int> slots;
-    for (std::size_t index : run_->chosen()) {
-        slots.push_back(static_cast<int>(index) + 1);
-        // A contact of this batch that the claim wrote is in PENDING.ADI now.
-        if (!run_->unclaimed()) batch_[index].kept = Kept::Written;
+    // A contact of this batch that the claim wrote is in PENDING.ADI now.
+    if (!run_->unclaimed()) {
+        for (std::size_t index : run_->chosen()) batch_[index].kept = Kept::Written;
     }
-    return slots;
+    return run_->records();
+}
+
+const std::vector<adif::Record>& StationLog::records() const {
+    static const std::vector<adif::Record> kNone;
+    return run_ ? run_->records() : kNone;
 }
 
 void StationLog::UnderLock(const std::function<void()>& operation) {
@@ -136,7 +139,7 @@ void StationLog::JobStarted(const std::string& tag) {
     if (run_) run_->JobStarted(tag, HeldLock());
 }
 
-void StationLog::RunPrinted(const std::string& openJob) {
+void StationLog::Printed(const std::string& openJob) {
     if (!run_) return;
     for (std::size_t index : run_->chosen()) batch_[index].kept = Kept::Printed;
     try {
@@ -151,7 +154,7 @@ void StationLog::RunPrinted(const std::string& openJob) {
     run_.reset();
 }
 
-void StationLog::RunFailed(const std::string& mayStillPrint) {
+void StationLog::NotPrinted(const std::string& mayStillPrint) {
     if (!run_) return;
     if (!run_->NotPrinted(mayStillPrint, HeldLock())) {
         (void)run_->TakeSession();  // nothing printed: nothing to keep others from

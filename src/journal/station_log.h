@@ -21,7 +21,6 @@
 #include "files/station_path.h"
 #include "journal/journal_run.h"
 #include "journal/station_journal.h"
-#include "printer/print_job.h"
 #include "station/contact_batch.h"
 #include "station/station_profile.h"
 
@@ -30,7 +29,9 @@ namespace qsl {
 // The text that says labels printed but their record could not be written.
 inline constexpr std::string_view kPrintedNotRecorded = "Labels printed, not yet recorded: ";
 
-class StationLog {
+// The journal's side of qslprint's label runs: the claim of the run that
+// BeginRun started.
+class StationLog : public RunClaim {
 public:
     explicit StationLog(std::string directory = ".", FileOutput* output = nullptr,
                         std::function<adif::Date()> today = TodayUtc, AskJob askJob = {});
@@ -44,29 +45,29 @@ public:
     void Confirmed(const ContactRecord& contact, const StationProfile& profile);
 
     // The label run of this batch's first `count` contacts: claims them
-    // and gives the slots to print, in order (those that no other program
-    // printed or prints). Throws Failure, and nothing may print, when
-    // another program holds the journal past the wait; a journal that
-    // cannot be written otherwise does not stop the labels.
-    std::vector<int> BeginRun(int count);
+    // and gives the records to print, in order (those that no other program
+    // printed or prints), as records() does until the run is settled.
+    // Throws Failure, and nothing may print, when another program holds the
+    // journal past the wait; a journal that cannot be written otherwise
+    // does not stop the labels.
+    const std::vector<adif::Record>& BeginRun(int count);
+    const std::vector<adif::Record>& records() const override;
     // The printer started a job for the run.
-    void JobStarted(const std::string& tag);
+    void JobStarted(const std::string& tag) override;
     // The run printed; `openJob`: the printer has the whole job but has not
     // said it printed. Throws Failure ("Labels printed, not yet recorded:
     // Disk full") when the record cannot be written yet.
-    void RunPrinted(const std::string& openJob = {});
+    void Printed(const std::string& openJob) override;
     // The run failed; `mayStillPrint`: a job the printer may yet print.
-    void RunFailed(const std::string& mayStillPrint = {});
+    void NotPrinted(const std::string& mayStillPrint) override;
 
     // The program ends: what could not be written yet gets a last try. A
     // failure is let be.
     void LastSave();
 
-    // Runs `operation` with the journal's lock held, for another file that
-    // the programs change under it (the next free label of the sheet): the
-    // lock that the log or its run holds already, or a new one. Throws as
-    // Journal::Lock, and what `operation` throws.
-    void UnderLock(const std::function<void()>& operation);
+    // Runs `operation` with the journal's lock held (RunClaim::UnderLock):
+    // the lock that the log or its run holds already, or a new one.
+    void UnderLock(const std::function<void()>& operation) override;
 
     Journal& journal() { return journal_; }
 

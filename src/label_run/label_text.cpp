@@ -25,27 +25,4 @@ std::vector<std::string_view> LabelLine::Pieces() const {
     return pieces;
 }
 
-namespace {
-
-LabelLine LineOf(LineStyle style, std::initializer_list<std::string_view> pieces) {
-    LabelLine line;
-    line.style = style;
-    for (const std::string_view piece : pieces) line.Append(piece);
-    return line;
-}
-
-}  // namespace
-
-LabelText ComposeLabel(const ContactRecord& contact, const StationProfile& profile) {
-    const LineStyle body = LineStyle::Body;
-    return LabelText{{
-        LineOf(LineStyle::Heading, {"* *  ", contact.callsign, "  * *"}),
-        LineOf(body,
-               {profile.confirmPhrase, contact.mode, profile.contactOnPhrase, contact.frequency, profile.mhzOfPhrase}),
-        LineOf(body, {contact.date, profile.atPhrase, contact.time, profile.reportPhrase, contact.report}),
-        LineOf(body, {"Rig - ", profile.rigInfo, " ", profile.antennaInfo}),
-        LineOf(body, {contact.closingText, profile.firstName, ", ", profile.ownCall}),
-    }};
-}
-
 }  // namespace qsl

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A QSL label as lines of text, each with the style it is printed in, made
-// once from the contact and the profile for whichever writer prints it: the
-// strip's printer bytes or a page of sheet or roll labels.
+// A QSL label as lines of text in UTF-8, each with the style it is printed
+// in, made once from the contact and the profile for whichever encoder
+// prints it: the strip's printer bytes or a page of sheet or roll labels.
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "station/contact_batch.h"
-#include "station/station_profile.h"
+#include "sheets/page_run.h"
 
 namespace qsl {
 
@@ -21,7 +20,7 @@ enum class LineStyle {
 
 struct LabelLine {
     LineStyle style = LineStyle::Body;
-    std::string text;  // code page 437 bytes, as the strip prints them
+    std::string text;  // UTF-8
     // Where each piece that the line was made of ends in `text`: the phrases
     // and the contact's values. The strip's printer takes each piece as an
     // item of its own, and its width rule looks at one item at a time. Empty
@@ -38,14 +37,12 @@ struct LabelText {
     std::vector<LabelLine> lines;
 };
 
-// The five lines of a contact's label, with the profile's phrases and
-// station values:
-//   the heading "* *  CALLSIGN  * *";
-//   confirm phrase, mode, contact-on phrase, frequency, MHz-of phrase;
-//   date, at phrase, time, report phrase, report;
-//   "Rig - ", rig, " ", antenna;
-//   closing phrase, first name, ", ", own call.
-// The strip closes the label with a sixth line that holds no text.
-LabelText ComposeLabel(const ContactRecord& contact, const StationProfile& profile);
+// One label of a run: its lines, and for a station's grouped contacts (on
+// pages alone) a table below them and closing lines under the table.
+struct Label {
+    LabelText text;
+    sheets::ContactTable table{};
+    LabelText closing{};
+};
 
 }  // namespace qsl

@@ -177,7 +177,6 @@ CupsPrinter::~CupsPrinter() { DropJob(); }
 
 void CupsPrinter::Close() {
     jobId_ = 0;
-    pending_.clear();
     connection_.reset();
 }
 
@@ -206,7 +205,7 @@ void CupsPrinter::Refused(const char* message) {
     Abandon(message);
 }
 
-void CupsPrinter::OpenJob() {
+void CupsPrinter::OpenJob(DocumentFormat format) {
     tag_.clear();
     reason_.clear();
     if (!queue_.empty() && !ValidQueueName(queue_)) Abandon("Device unavailable");
@@ -257,31 +256,21 @@ void CupsPrinter::OpenJob() {
             throw;
         }
     }
-    const char* format = format_ == DocumentFormat::Pdf ? CUPS_FORMAT_PDF : CUPS_FORMAT_RAW;
-    if (cups.cupsStartDocument(http, destination_.c_str(), jobId_, "labels", format, 1) != HTTP_STATUS_CONTINUE)
+    const char* type = format == DocumentFormat::Pdf ? CUPS_FORMAT_PDF : CUPS_FORMAT_RAW;
+    if (cups.cupsStartDocument(http, destination_.c_str(), jobId_, "labels", type, 1) != HTTP_STATUS_CONTINUE)
         Refused("Device I/O error");
 }
 
-void CupsPrinter::Flush() {
-    if (pending_.empty()) return;
-    if (cups_->cupsWriteRequestData(connection_->http.get(), pending_.data(), pending_.size()) != HTTP_STATUS_CONTINUE)
-        Refused("Device I/O error");
-    pending_.clear();
-}
-
-void CupsPrinter::Send(std::uint8_t byte) {
-    if (jobId_ == 0) OpenJob();
-    pending_.push_back(static_cast<char>(byte));
-    if (pending_.size() >= kWriteChunk) Flush();
-}
-
-JobEnd CupsPrinter::EndJob() {
-    if (jobId_ == 0) {
-        // A run that sent nothing made no job.
-        tag_.clear();
-        return JobEnd::Delivered;
+void CupsPrinter::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t piece = std::min(bytes.size(), kWriteChunk);
+        if (cups_->cupsWriteRequestData(connection_->http.get(), bytes.data(), piece) != HTTP_STATUS_CONTINUE)
+            Refused("Device I/O error");
+        bytes.remove_prefix(piece);
     }
-    Flush();
+}
+
+JobEnd CupsPrinter::FinishJob() {
     if (cups_->cupsFinishDocument(connection_->http.get(), destination_.c_str()) > IPP_STATUS_OK_CONFLICTING)
         Refused(RefusedAsMissing(cups_->cupsLastError()) ? "Device unavailable" : "Device fault");
     const JobEnd end = WaitForJob();
@@ -290,21 +279,14 @@ JobEnd CupsPrinter::EndJob() {
 }
 
 JobEnd CupsPrinter::PrintDocument(std::string_view document, DocumentFormat format) {
-    if (jobId_ != 0) EndJob();
-    struct RawAgain {
-        DocumentFormat& format;
-        ~RawAgain() { format = DocumentFormat::Raw; }
-    } rawAgain{format_};
-    format_ = format;
-    if (document.empty()) return EndJob();
-    OpenJob();
-    while (!document.empty()) {
-        const std::size_t piece = std::min(document.size(), kWriteChunk);
-        pending_.append(document.substr(0, piece));
-        document.remove_prefix(piece);
-        Flush();
+    if (document.empty()) {
+        // A run that sends nothing makes no job.
+        tag_.clear();
+        return JobEnd::Delivered;
     }
-    return EndJob();
+    OpenJob(format);
+    Write(document);
+    return FinishJob();
 }
 
 JobEnd CupsPrinter::WaitForJob() {
@@ -368,24 +350,6 @@ JobState AskPrintJob(const std::string& tag, milliseconds timeout, const std::st
         return StateOf(cups, http.get(), queue, id);
     } catch (...) {
         return JobState::Unreachable;
-    }
-}
-
-bool CancelPrintJob(const std::string& tag, milliseconds timeout, const std::string& library) {
-    std::string queue;
-    int id = 0;
-    if (!ParseTag(tag, queue, id)) return false;
-    try {
-        const CupsLibrary cups = LoadCupsLibrary(library.c_str());
-        const Http http = Connect(cups, timeout);
-        if (!http) return false;
-        // Only a job of that queue is ours to cancel.
-        const JobState state = StateOf(cups, http.get(), queue, id);
-        if (state != JobState::Open) return state == JobState::Failed;
-        cups.cupsCancelJob2(http.get(), queue.c_str(), id, 0);
-        return Answered(cups) || StateOf(cups, http.get(), queue, id) == JobState::Failed;
-    } catch (...) {
-        return false;
     }
 }
 

@@ -14,7 +14,6 @@
 // was still printing when the run ended.
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,26 +43,18 @@ public:
     CupsPrinter(const CupsPrinter&) = delete;
     CupsPrinter& operator=(const CupsPrinter&) = delete;
 
-    // Adds the byte to the job, opening one first when none is open; the
-    // job-started function hears of a new job before its first byte goes.
-    // Throws Failure: "Device unavailable" (no libcups, no server, no such
-    // queue, a queue that refuses jobs), "Device timeout" (a stopped queue),
-    // "Device I/O error" (any other refusal); the job is cancelled then.
-    void Send(std::uint8_t byte) override;
-
-    // Closes the open job and waits, up to the timeout, for it to print:
-    // Delivered once the server says it completed; Queued when it is still
-    // printing as the wait runs out (its tag tells later how it ended).
-    // Throws Failure("Device fault") for a job that failed or whose queue
-    // stopped, ("Device timeout") for one that did not start printing
-    // within the wait, ("Device I/O error") when the server stops
-    // answering, and as Send; the job is cancelled then. A throw from
-    // `whileWaiting` leaves the job, whole on the server, to print.
-    JobEnd EndJob() override;
-
-    // The document as one job in `format`, closed and waited for as EndJob
-    // does; throws as Send and EndJob. A run's job still open is ended
-    // first.
+    // The document as one job in `format`: the queue is checked, the job
+    // made (the job-started function hears of it before its first byte
+    // goes), the document written, and the job waited for up to the
+    // timeout: Delivered once the server says it completed; Queued when it
+    // is still printing as the wait runs out (its tag tells later how it
+    // ended). An empty document makes no job. Throws Failure: "Device
+    // unavailable" (no libcups, no server, no such queue, a queue that
+    // refuses jobs), "Device timeout" (a stopped queue, or a job that did
+    // not start printing within the wait), "Device fault" (a job that
+    // failed or whose queue stopped), "Device I/O error" (any other refusal,
+    // a server that stops answering); the job is cancelled then. A throw
+    // from `whileWaiting` leaves the job, whole on the server, to print.
     JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
 
     // The tag of the current or last run's job: set when the job is made;
@@ -74,16 +65,17 @@ public:
     void SetJobStarted(JobStarted started) override { jobStarted_ = std::move(started); }
     // What the server said of the last failure in its own words ("" when
     // it said nothing), for a report beyond the printer's message.
-    const std::string& failureReason() const { return reason_; }
+    std::string failureReason() const override { return reason_; }
 
-    bool jobOpen() const { return jobId_ != 0; }
     const std::string& queue() const { return queue_; }
 
 private:
     struct Connection;
 
-    void OpenJob();
-    void Flush();
+    void OpenJob(DocumentFormat format);
+    void Write(std::string_view bytes);
+    // Closes the job's document and waits for it to print.
+    JobEnd FinishJob();
     JobEnd WaitForJob();
     // Forgets the open job, if any, cancelling it unless `jobOver` (the
     // server ended it already), and drops the connection.
@@ -107,8 +99,6 @@ private:
     int jobId_ = 0;            // the open job; 0 between runs
     std::string tag_;
     std::string reason_;
-    std::string pending_;                          // bytes not yet written to the server
-    DocumentFormat format_ = DocumentFormat::Raw;  // of the job to open next
 };
 
 // The queue that an LPT1 link target such as "cups:EPSON_LX-350" (or "cups:"
@@ -123,11 +113,5 @@ bool CupsQueueFromLink(const std::string& target, std::string& queue);
 // (no libcups, no answer, or a tag that is not a CUPS job's). Loads
 // `library` at the first call. Never throws.
 JobState AskPrintJob(const std::string& tag, std::chrono::milliseconds timeout, const std::string& library = kLibcups);
-
-// Cancels the job tagged `tag` if it is still open. True when the server
-// says that the job is cancelled or aborted now (by this call or before):
-// it will print nothing more. False when it completed, is not known, could
-// not be cancelled, or the server could not be asked. Never throws.
-bool CancelPrintJob(const std::string& tag, std::chrono::milliseconds timeout, const std::string& library = kLibcups);
 
 }  // namespace qsl

@@ -120,11 +120,6 @@ void LinePrinterDevice::FailFor(int error) {
     }
 }
 
-void LinePrinterDevice::Send(std::uint8_t byte) {
-    const char one = static_cast<char>(byte);
-    Write(std::string_view(&one, 1));
-}
-
 void LinePrinterDevice::Write(std::string_view bytes) {
     if (fd_ < 0) Open();
     while (!bytes.empty()) {
@@ -135,7 +130,7 @@ void LinePrinterDevice::Write(std::string_view bytes) {
             lastLook_ = Clock::now();
             whileWaiting_();
         }
-        // Each byte has the whole timeout to be taken in.
+        // Each write has the whole timeout to be taken in.
         const Clock::time_point deadline = Clock::now() + timeout_;
         bool refusedWhenReady = false;
         for (;;) {

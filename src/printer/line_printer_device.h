@@ -5,7 +5,6 @@
 // the first byte and kept open.
 
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -17,10 +16,11 @@ namespace qsl {
 
 class LinePrinterDevice : public PrinterDevice {
 public:
-    // `whileWaiting` is called again and again while the device keeps a byte
-    // waiting, and between bytes at least every 100 ms, so that a stop from
-    // outside is held up neither by a slow or stuck printer nor by a long
-    // run; it may throw to end the run.
+    // `whileWaiting` is called again and again while the device keeps the
+    // document waiting, and between writes at least every 100 ms, so that a
+    // stop from outside is held up neither by a slow or stuck printer nor by
+    // a long run; it may throw to end the run. Each write has `timeout` to
+    // be taken in.
     explicit LinePrinterDevice(std::vector<std::string> candidates,
                                std::chrono::milliseconds timeout = std::chrono::seconds(20),
                                std::function<void()> whileWaiting = {});
@@ -28,17 +28,16 @@ public:
     LinePrinterDevice(const LinePrinterDevice&) = delete;
     LinePrinterDevice& operator=(const LinePrinterDevice&) = delete;
 
-    // Writes the byte at once, opening the device first if it is not open.
-    // Throws Failure("Device timeout"), ("Out of paper"), ("Device fault"),
-    // ("Device unavailable") or ("Device I/O error").
-    void Send(std::uint8_t byte) override;
-
+    // Writes the document, opening the device first if it is not open (it
+    // stays open: a plain file is appended to). Throws Failure("Device
+    // timeout"), ("Out of paper"), ("Device fault"), ("Device unavailable")
+    // or ("Device I/O error").
+    //
     // A PDF to a plain file replaces the file whole, by the safe save
     // (a temporary file beside it, flushed, renamed over it), so that the
     // file holds one document, the last; the device is closed first, and
-    // the next byte opens the new file. Anything else is written as a
-    // run's bytes are. Throws as Send; a save that fails leaves the old
-    // file whole and throws the printer's message for the disk's error
+    // the next document opens the new file. A save that fails leaves the
+    // old file whole and throws the printer's message for the disk's error
     // (a full disk "Out of paper", as for a run's bytes).
     JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
 

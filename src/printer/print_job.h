@@ -1,13 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A print job that outlives the run that sent it: a CUPS job whose labels
-// may still be printing when the program goes on. The journal keeps its tag
-// with the contacts it holds and asks what became of it later, through a
-// function that the program gives it, so that the journal needs to know
-// nothing of the printer.
-
-#include <functional>
-#include <string>
+// What the printer's side says of a job: how a run ended at the printer,
+// and, for a CUPS job that outlives the run that sent it, what became of it
+// when asked later by its tag (AskPrintJob).
 
 namespace qsl {
 
@@ -19,9 +14,6 @@ enum class JobState {
     Gone,         // the server knows no such job
     Unreachable,  // the server could not be asked: ask again later
 };
-
-// Asks what became of the job with this tag. Never throws.
-using AskJob = std::function<JobState(const std::string& tag)>;
 
 // How a run ended at the printer, once it took the run's last byte.
 enum class JobEnd {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// Where the printer's bytes go: the line printer device, a CUPS queue, or
-// whatever a test puts in their place.
+// Where a run's document goes: the line printer device, a CUPS queue, or
+// whatever a test puts in their place. A document reaches the device whole,
+// as one job, in a few large writes.
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -22,29 +22,24 @@ enum class DocumentFormat {
     Pdf,  // a PDF document of label pages
 };
 
-// Send() either takes the byte or throws Failure with the printer's message
-// ("Device timeout", "Out of paper", ...).
 class PrinterDevice {
 public:
     virtual ~PrinterDevice() = default;
-    virtual void Send(std::uint8_t byte) = 0;
-    // The end of a label run or an alignment grid: a device that sends its
-    // bytes in jobs closes the job here and waits a while for it to print.
-    // A device that writes each byte at once has delivered the run by now.
-    // Throws as Send.
-    virtual JobEnd EndJob() { return JobEnd::Delivered; }
-    // A whole document (a run of page labels) as one job of its own, in
-    // `format`, ended as EndJob ends a run. Throws as Send and EndJob. A
-    // device without jobs takes its bytes as it takes a run's.
-    virtual JobEnd PrintDocument(std::string_view document, DocumentFormat /*format*/) {
-        for (const char byte : document) Send(static_cast<std::uint8_t>(byte));
-        return EndJob();
-    }
+    // The document as one job in `format`: a label run or an alignment
+    // test. Delivered once the device took every byte (a device that prints
+    // as it takes them) or the job printed within the wait; Queued when the
+    // job is whole at the printer and still printing. Throws Failure with
+    // the printer's message ("Device timeout", "Out of paper", ...); the
+    // run stops there and is not resumed.
+    virtual JobEnd PrintDocument(std::string_view document, DocumentFormat format) = 0;
     // The job that the current or last run went into, as a tag that
     // AskPrintJob understands ("cups:labels:17"); empty for a device that
     // prints each byte as it comes, and after a failure that left nothing
     // to print later.
     virtual std::string jobTag() const { return {}; }
+    // What the printer's side said of the last failure in its own words
+    // (CUPS's reason), or nothing.
+    virtual std::string failureReason() const { return {}; }
     // `started` is called with the tag of each job the device opens from
     // now on, before any byte of it is sent; when it throws, the job is
     // cancelled and the exception goes on. An empty function calls nothing.

@@ -38,19 +38,10 @@ CupsPrinter* StationPrinter::CupsForRun() {
     return cups_.get();
 }
 
-void StationPrinter::Send(std::uint8_t byte) {
-    if (cups_ && cups_->jobOpen()) return cups_->Send(byte);
-    if (CupsPrinter* cups = CupsForRun()) return cups->Send(byte);
-    line_.Send(byte);
-}
-
 JobEnd StationPrinter::PrintDocument(std::string_view document, DocumentFormat format) {
-    if (cups_ && cups_->jobOpen()) cups_->EndJob();
     if (CupsPrinter* cups = CupsForRun()) return cups->PrintDocument(document, format);
     return line_.PrintDocument(document, format);
 }
-
-JobEnd StationPrinter::EndJob() { return cupsRun_ ? cups_->EndJob() : JobEnd::Delivered; }
 
 std::string StationPrinter::jobTag() const { return cupsRun_ ? cups_->jobTag() : std::string(); }
 

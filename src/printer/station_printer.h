@@ -36,12 +36,10 @@ public:
                             std::chrono::milliseconds timeout = std::chrono::seconds(20),
                             std::function<void()> whileWaiting = {});
 
-    // The choice is made again at the first byte of every run, unless the
-    // line printer device is open already (it stays open).
-    void Send(std::uint8_t byte) override;
-    JobEnd EndJob() override;
     // To the CUPS queue that LPT1 links to, or else to the line printer
-    // device (which replaces a plain file with a PDF).
+    // device (which replaces a plain file with a PDF). The choice is made
+    // again for every document, unless the line printer device is open
+    // already (it stays open).
     JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
     // The CUPS job of the current or last run; empty when that run went to
     // the line printer device.
@@ -49,7 +47,7 @@ public:
     void SetJobStarted(JobStarted started) override;
     // CUPS's own words for the last failure of a CUPS run (CupsPrinter::
     // failureReason); empty for the line printer device.
-    std::string failureReason() const { return cupsRun_ ? cups_->failureReason() : std::string(); }
+    std::string failureReason() const override { return cupsRun_ ? cups_->failureReason() : std::string(); }
 
 private:
     // The CUPS queue of the run that starts now, made or kept as LPT1 names

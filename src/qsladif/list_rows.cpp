@@ -17,8 +17,8 @@
 #include "countries/card_route.h"
 #include "files/failure.h"
 #include "journal/contact_adif.h"
-#include "qsladif/page_labels.h"
 #include "qsladif/selection.h"
+#include "qsladif/sort_order.h"
 #include "text/cp437.h"
 
 namespace qsl::qsladif {

@@ -133,15 +133,14 @@ std::vector<std::string> ParseLetters(const std::string& list, std::string_view 
     }
 }
 
-// The text of --date-format as the label takes it: in the printer's code
-// page, like the values of a log. A control character is refused rather
-// than made a blank: ESC or a form feed on a command line is a slip, and the
-// printer would obey it.
+// The text of --date-format as the label takes it: like the values of a
+// log. A control character is refused rather than made a blank: ESC or a
+// form feed on a command line is a slip, and the printer would obey it.
 std::string ParseDateFormat(const std::string& format) {
     if (format.empty()) throw UsageError("--date-format needs a value");
     if (std::ranges::any_of(format, [](unsigned char c) { return c < 0x20 || c == 0x7F; }))
         throw UsageError("--date-format: holds a control character, which the printer would obey");
-    return adif::ToCp437(format);
+    return LogText(format);
 }
 
 }  // namespace
@@ -185,7 +184,7 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--list") flag(options.list);
         else if (arg == "--mark") flag(options.mark);
         else if (arg == "--reprint") flag(options.reprint);
-        else if (arg == "--group") flag(options.group);
+        else if (arg == "--group") flag(options.label.group);
         else if (arg == "--list-stocks") flag(options.listStocks);
         else if (arg == "--cty") flag(options.showCountryFile);
         else if (arg == "--stock") {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "adif/qso_fields.h"
-#include "journal/contact_adif.h"
+#include "label_run/compose.h"
 #include "qsladif/call_list.h"
-#include "qsladif/page_labels.h"
+#include "qsladif/sort_order.h"
 
 namespace qsl::qsladif {
 
@@ -37,12 +37,11 @@ struct Options {
     bool list = false;
     bool mark = false;     // --mark: record a run written with -o as printed
     bool reprint = false;  // --reprint: print contacts that stand in PRINTED.ADI already
-    LabelOptions label;
+    LabelOptions label;    // --date-format; --group: a station's contacts on one label
     // Labels on sheets and rolls.
     std::optional<std::string> stock;                 // --stock: in place of the station's
     std::optional<int> start;                         // --start: the first label used on the sheet
     std::optional<std::pair<double, double>> offset;  // --offset X,Y in mm: in place of the station's
-    bool group = false;                               // --group: a station's contacts on one label
     SortOrder sort = SortOrder::Log;                  // --sort call|date|bureau
     bool listStocks = false;                          // --list-stocks
     bool showCountryFile = false;                     // --cty

@@ -15,7 +15,7 @@
 #include "files/file_identity.h"
 #include "files/file_io.h"
 #include "journal/contact_adif.h"
-#include "qsladif/page_labels.h"
+#include "qsladif/sort_order.h"
 
 namespace qsl::qsladif {
 

@@ -16,7 +16,6 @@
 #include "console/terminal.h"
 #include "console/text_console.h"
 #include "files/failure.h"
-#include "printer/printer_port.h"
 #include "printer/station_printer.h"
 #include "qslprint/next_label_command.h"
 #include "qslprint/program.h"
@@ -89,9 +88,8 @@ int main(int argc, char** argv) {
         qsl::Terminal terminal(PauseStep());
         qsl::TextConsole console(terminal, QSLPRINT_PICTURE_DIRECTORY);
         // A printer that keeps a byte waiting must not hold up a stop from outside.
-        qsl::StationPrinter printerDevice(qsl::StationPrinters(), std::chrono::seconds(20),
-                                          [&terminal] { terminal.HandlePendingSignals(); });
-        qsl::PrinterPort printer(printerDevice);
+        qsl::StationPrinter printer(qsl::StationPrinters(), std::chrono::seconds(20),
+                                    [&terminal] { terminal.HandlePendingSignals(); });
         qsl::Program program(console, printer);
         program.Run();
     } catch (const qsl::ProgramStop& programStop) {

@@ -7,7 +7,8 @@
 #include "cli/standard_options.h"
 #include "files/failure.h"
 #include "journal/station_journal.h"
-#include "sheets/next_label.h"
+#include "label_run/label_stock.h"
+#include "label_run/run_record.h"
 #include "sheets/station_pages.h"
 
 namespace qsl {
@@ -22,27 +23,27 @@ int SetNextLabel(std::string_view number, std::FILE* err, const char* directory)
     }
     try {
         sheets::StationPages pages(directory);
-        const sheets::StationSetup setup = pages.Prepare();
-        if (setup.strip) {
+        const LabelStock stock = LabelStock::Prepare(pages);
+        const sheets::Stock& kind = stock.setup().stock;
+        const int labels = stock.labelsPerSheet();
+        if (labels == 0) {
             say("--next-label: the station prints on the strip (qslprint.conf names no sheet)");
             return kExitFailed;
         }
-        if (setup.stock.kind == sheets::StockKind::Roll) {
-            say("--next-label: " + sheets::StockName(setup.stock) +
+        if (kind.kind == sheets::StockKind::Roll) {
+            say("--next-label: " + sheets::StockName(kind) +
                 " is a roll, where each label is a page of its own: there is no next label to set");
             return kExitFailed;
         }
-        const int labels = sheets::LabelsPerPage(setup.stock);
         if (position > labels) {
-            say("--next-label " + std::to_string(position) + ": a sheet of " + sheets::StockName(setup.stock) +
-                " has " + std::to_string(labels) + (labels == 1 ? " label" : " labels"));
+            say("--next-label " + std::to_string(position) + ": a sheet of " + sheets::StockName(kind) + " has " +
+                std::to_string(labels) + (labels == 1 ? " label" : " labels"));
             return kExitFailed;
         }
         JournalOptions options;
         options.directory = directory;
         Journal journal(options);
-        const Journal::Session locked = journal.Lock();
-        sheets::SaveNextLabel(directory, setup.stock, position);
+        SetNextFreeLabel(journal, stock, position);
     } catch (const JournalFailure& failure) {
         say((failure.path().empty() ? "" : failure.path() + ": ") + failure.what());
         return kExitFailed;

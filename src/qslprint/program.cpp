@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "qslprint/program.h"
 
-#include "label_run/label_printer.h"
-#include "label_run/label_text.h"
+#include "label_run/compose.h"
+#include "label_run/label_stock.h"
+#include "label_run/run_record.h"
 #include "picture_names.h"
-#include "printer/cups_printer.h"
 #include "screens/contact_entry.h"
 #include "screens/label_alignment.h"
 #include "screens/profile_editor.h"
-#include "sheets/next_label.h"
 #include "station/profile_file.h"
 #include "text/color.h"
 
@@ -23,10 +22,8 @@ constexpr std::chrono::seconds kJobQuestionWait{1};
 
 }  // namespace
 
-Program::Program(TextConsole& console, PrinterPort& printer)
-    : console_(console),
-      printer_(printer),
-      stationLog_(".", nullptr, TodayUtc, [](const std::string& tag) { return AskPrintJob(tag, kJobQuestionWait); }) {}
+Program::Program(TextConsole& console, PrinterDevice& printer)
+    : console_(console), printer_(printer), stationLog_(".", nullptr, TodayUtc, AskPrinter(kJobQuestionWait)) {}
 
 void Program::Run() {
     StartUp();
@@ -122,57 +119,40 @@ void Program::ContactEntryAndPrint() {
     if (ContactEntry(console_, batch_, profile_, keep) == EntryOutcome::PrintLabels) PrintBatch();
 }
 
-// The label run of slots 1 to currentSlot - 1, less those that another
-// program printed or is printing meanwhile. A journal that another program
-// holds past the wait prints nothing (the contacts are safe where they are).
-// On a page stock the run is one PDF job that starts at the next free label
-// of the sheet; the settings are read first, so that a line they cannot
-// take stops the run before anything is claimed.
+// The label run of the batch's contacts so far, less those that another
+// program printed or is printing meanwhile, from their records in the
+// journal. A journal that another program holds past the wait prints
+// nothing (the contacts are safe where they are). The settings are read
+// first, so that a line they cannot take stops the run before anything is
+// claimed. A record that cannot be written yet is shown, and owed.
 void Program::PrintBatch() {
-    const sheets::StationSetup setup = pages_.Prepare();
-    const std::vector<int> slots = stationLog_.BeginRun(batch_.currentSlot - 1);
-
-    // The claim follows the printer's job from its start, so that a job
-    // that outlives the program is asked about later.
-    struct JobWatch {
-        PrinterPort& printer;
-        ~JobWatch() { printer.SetJobStarted({}); }
-    } watch{printer_};
-    printer_.SetJobStarted([this](const std::string& tag) { stationLog_.JobStarted(tag); });
-    JobEnd end = JobEnd::Delivered;
-    int nextLabel = 0;
+    const LabelStock stock = LabelStock::Prepare(pages_);
+    const std::vector<adif::Record>& records = stationLog_.BeginRun(batch_.currentSlot - 1);
+    Document document;
     try {
-        if (setup.strip) {
-            end = PrintLabels(printer_, batch_, profile_, slots);
-        } else {
-            std::vector<sheets::PageLabel> labels;
-            for (const int slot : slots) labels.push_back({ComposeLabel(batch_.slot(slot), profile_), {}, {}});
-            int start = 1;
-            stationLog_.UnderLock([&] { start = sheets::ReadNextLabel(".", setup.stock); });
-            std::string pdf;
-            const sheets::PageReport report = pages_.library().DrawLabels(setup.RunOf(std::move(labels), start), pdf);
-            // A run without a label makes no page and no job.
-            if (!pdf.empty()) {
-                end = printer_.PrintDocument(pdf, DocumentFormat::Pdf);
-                nextLabel = report.nextPosition;
-            }
-        }
+        document = stock.Encode(Compose(records, profile_, {}), NextFreeLabel(stationLog_, stock), stripColumn_);
     } catch (const Failure&) {
-        stationLog_.RunFailed(printer_.jobTag());
+        stationLog_.NotPrinted({});
         throw;
     }
-    KeepContacts([&] { stationLog_.RunPrinted(end == JobEnd::Queued ? printer_.jobTag() : std::string()); });
-    // The printer took the job: the labels it used are gone from the sheet.
-    if (nextLabel > 0)
-        KeepContacts([&] { stationLog_.UnderLock([&] { sheets::SaveNextLabel(".", setup.stock, nextLabel); }); });
+    const Delivery delivery = Deliver(document, printer_, &stationLog_);
+    stripColumn_ = document.stripColumn;
+    try {
+        Record(stationLog_, delivery, document, stock);
+    } catch (const PrinterFailure&) {
+        throw;
+    } catch (const Failure& failure) {
+        errorTrap_.ReportAndGoOn(console_, failure);
+    }
 }
 
 // The alignment test on its Y: the strip's grid, or the outline page of the
 // station's sheet or roll at the offsets in force.
 void Program::PrintAlignmentTest() {
-    const sheets::StationSetup setup = pages_.Prepare();
-    if (setup.strip) return PrintAlignmentGrid(printer_);
-    printer_.PrintDocument(pages_.library().DrawOutline(setup.Outline()), DocumentFormat::Pdf);
+    const Document document = LabelStock::Prepare(pages_).AlignmentTest(stripColumn_);
+    const Delivery delivery = Deliver(document, printer_);
+    stripColumn_ = document.stripColumn;
+    if (delivery.failure) throw *delivery.failure;
 }
 
 void Program::LoadPictureOrStop(const char* fileName, int step) {

@@ -5,7 +5,7 @@
 
 #include "console/text_console.h"
 #include "journal/station_log.h"
-#include "printer/printer_port.h"
+#include "printer/printer_device.h"
 #include "qslprint/error_trap.h"
 #include "sheets/station_pages.h"
 #include "station/contact_batch.h"
@@ -23,7 +23,7 @@ public:
     static constexpr int kExitStep = 420;
     static constexpr int kFarewellStep = 450;
 
-    Program(TextConsole& console, PrinterPort& printer);
+    Program(TextConsole& console, PrinterDevice& printer);
 
     // From start-up to the farewell. Returns on the normal end; a stop
     // (FatalStop, *Break*, a signal) leaves as ProgramStop.
@@ -48,7 +48,10 @@ private:
     void LoadPictureOrStop(const char* fileName, int step);
 
     TextConsole& console_;
-    PrinterPort& printer_;
+    PrinterDevice& printer_;
+    // The strip printer's column as the 80-column rule counts it, from one
+    // run to the next.
+    int stripColumn_ = 0;
     StationProfile profile_;
     ContactBatch batch_;
     StationLog stationLog_;

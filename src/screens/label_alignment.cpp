@@ -9,32 +9,11 @@ namespace qsl {
 
 namespace {
 
-constexpr int kGridRows = 5;
-constexpr int kGridColumns = 35;
 constexpr int kQuestionRow = 8;
 
 bool IsYes(const std::string& answer) { return answer == "Y" || answer == "y"; }
 
-// Five rows of 35 "X", each "X" an item of its own, then an empty line: six
-// printer lines, the height of one label.
-void PrintGrid(PrinterPort& printer) {
-    for (int row = 0; row < kGridRows; ++row) {
-        for (int column = 0; column < kGridColumns; ++column) printer.PrintText("X");
-        printer.PrintLine("");
-    }
-    printer.PrintLine("");
-}
-
 }  // namespace
-
-void PrintAlignmentGrid(PrinterPort& printer) {
-    PrintGrid(printer);
-    printer.EndJob();
-}
-
-void LabelAlignment(TextConsole& console, PrinterPort& printer) {
-    LabelAlignment(console, [&printer] { PrintAlignmentGrid(printer); });
-}
 
 void LabelAlignment(TextConsole& console, const std::function<void()>& printTest) {
     console.ClearScreen();

@@ -94,7 +94,7 @@ public:
         Select(bold, size);
         pango_layout_set_width(layout_, -1);
         pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_NONE);
-        pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+        SetText(text);
         PangoRectangle logical;
         pango_layout_get_extents(layout_, nullptr, &logical);
         return logical.width / double(PANGO_SCALE);
@@ -111,13 +111,26 @@ public:
         pango_layout_set_width(layout_, static_cast<int>(width * PANGO_SCALE));
         pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
         pango_layout_set_alignment(layout_, alignment);
-        pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+        SetText(text);
         cairo_move_to(cr, x, y);
         pango_cairo_show_layout(cr, layout_);
         return pango_layout_is_ellipsized(layout_);
     }
 
 private:
+    // The layout's text: `text` in Unicode's composed form (NFC), so that a
+    // letter and the combining mark after it are one character, drawn as
+    // the font's own accented letter and read back as one.
+    void SetText(std::string_view text) {
+        gchar* composed = g_utf8_normalize(text.data(), static_cast<gssize>(text.size()), G_NORMALIZE_NFC);
+        if (composed == nullptr) {
+            pango_layout_set_text(layout_, text.data(), static_cast<int>(text.size()));
+            return;
+        }
+        pango_layout_set_text(layout_, composed, -1);
+        g_free(composed);
+    }
+
     void Select(bool bold, double size) {
         PangoFontDescription* description = bold ? bold_ : regular_;
         pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
@@ -152,16 +165,16 @@ private:
 struct LabelSetting {
     double headingSize = kSmallestType;
     double bodySize = kSmallestType;
-    std::vector<const LabelLine*> text, closing;  // the lines that fit
-    std::vector<double> columns;                  // the table's column widths, at the body size
-    double gap = 0;                               // between columns
-    bool titles = true;                           // the column titles have room
+    std::vector<const PageLine*> text, closing;  // the lines that fit
+    std::vector<double> columns;                 // the table's column widths, at the body size
+    double gap = 0;                              // between columns
+    bool titles = true;                          // the column titles have room
     int rowsPerLabel = 0;
     bool cut = false;
     bool tableTooWide = false;  // the table does not go across even at the smallest size
 };
 
-bool IsHeading(const LabelLine& line) { return line.style == LineStyle::Heading; }
+bool IsHeading(const PageLine& line) { return line.heading; }
 
 // The gaps between the columns of a table.
 double Gaps(const std::vector<double>& columns) { return columns.empty() ? 0 : double(columns.size() - 1); }
@@ -170,8 +183,8 @@ double Gaps(const std::vector<double>& columns) { return columns.empty() ? 0 : d
 // titles of a table.
 double LinesHeight(const Typesetter& type, const LabelSetting& setting, bool table) {
     double height = 0;
-    for (const std::vector<const LabelLine*>* lines : {&setting.text, &setting.closing})
-        for (const LabelLine* line : *lines)
+    for (const std::vector<const PageLine*>* lines : {&setting.text, &setting.closing})
+        for (const PageLine* line : *lines)
             height += IsHeading(*line) ? type.LineHeight(true, setting.headingSize)
                                        : type.LineHeight(false, setting.bodySize);
     if (table && setting.titles) height += type.LineHeight(true, setting.bodySize);
@@ -192,8 +205,8 @@ public:
 
     LabelMeasure Measure(const PageLabel& label) {
         LabelMeasure measure;
-        for (const LabelText* text : {&label.text, &label.closing})
-            for (const LabelLine& line : text->lines) {
+        for (const std::vector<PageLine>* lines : {&label.lines, &label.closing})
+            for (const PageLine& line : *lines) {
                 double& widest = IsHeading(line) ? measure.widestHeading : measure.widestBody;
                 widest = std::max(widest, type_.Width(Bounded(line.text), IsHeading(line), kReferenceSize));
             }
@@ -205,8 +218,8 @@ public:
     // at which its lines and its table fit.
     LabelSetting Set(const PageLabel& label, const LabelMeasure& measure, double largestBody) const {
         LabelSetting setting;
-        for (const LabelLine& line : label.text.lines) setting.text.push_back(&line);
-        for (const LabelLine& line : label.closing.lines) setting.closing.push_back(&line);
+        for (const PageLine& line : label.lines) setting.text.push_back(&line);
+        for (const PageLine& line : label.closing) setting.closing.push_back(&line);
         const bool table = !label.table.rows.empty();
 
         // The widths decide the sizes first: what would fit across.
@@ -232,7 +245,7 @@ public:
         // What still has no room at the smallest size is left out, the
         // closing lines first, from the bottom up.
         while (Height(setting, table) > height_ + 1e-6) {
-            std::vector<const LabelLine*>& from = setting.closing.empty() ? setting.text : setting.closing;
+            std::vector<const PageLine*>& from = setting.closing.empty() ? setting.text : setting.closing;
             setting.cut = true;
             if (!from.empty()) {
                 from.pop_back();
@@ -436,7 +449,7 @@ bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const
     const double used = LinesHeight(type, setting, hasTable) + rowHeight * double(rows);
     double y = inner.y + std::max(0.0, (inner.height - used) / 2);
 
-    const auto line = [&](const LabelLine* text) {
+    const auto line = [&](const PageLine* text) {
         const bool heading = IsHeading(*text);
         const double size = heading ? setting.headingSize : setting.bodySize;
         cut |= type.Draw(cr, Bounded(text->text, cut), heading, size, inner.x, y, inner.width,
@@ -454,12 +467,12 @@ bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const
         y += type.LineHeight(titles, setting.bodySize);
     };
 
-    for (const LabelLine* text : setting.text) line(text);
+    for (const PageLine* text : setting.text) line(text);
     if (hasTable) {
         if (setting.titles) row(table.columns, true);
         for (std::size_t at = firstRow; at < firstRow + rows; ++at) row(table.rows[at], false);
     }
-    for (const LabelLine* text : setting.closing) line(text);
+    for (const PageLine* text : setting.closing) line(text);
     return cut;
 }
 

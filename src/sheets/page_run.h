@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "label_run/label_text.h"
 #include "sheets/stock.h"
 
 namespace qsl::sheets {
@@ -28,15 +27,20 @@ struct ContactTable {
     std::vector<std::vector<std::string>> rows;
 };
 
+// One line of a label on a page, in UTF-8.
+struct PageLine {
+    bool heading = false;  // the callsign line: large and bold; the others at one smaller size
+    std::string text;
+};
+
 // One label's content: its lines, and for a station's grouped contacts a
 // table below them and closing lines under the table. A table with more rows
 // than a label holds goes on over as many labels as it takes, each with the
-// same lines above and below it. Texts are code page 437 bytes, as on the
-// strip (UTF-8 once they reach the drawing).
+// same lines above and below it. Every text is UTF-8.
 struct PageLabel {
-    LabelText text;
-    ContactTable table;
-    LabelText closing;
+    std::vector<PageLine> lines;
+    ContactTable table{};
+    std::vector<PageLine> closing{};
 };
 
 struct PageRun {

@@ -12,54 +12,11 @@
 
 #include "build_info.h"
 #include "files/failure.h"
-#include "files/file_io.h"
-#include "files/safe_file.h"
 #include "files/user_config.h"
-#include "text/cp437.h"
 
 namespace qsl::sheets {
 
 namespace {
-
-// Of a line or cell, one character more than the library lays out is
-// passed on, so that it sees that the text was longer: a field of any length
-// costs no more than that from here on.
-constexpr std::size_t kPassedOn = kLongestLabelLine + 1;
-
-// Text in code page 437, a byte a character, in UTF-8: at most `characters`
-// of it.
-std::string Utf8(std::string_view cp437, std::size_t characters = kPassedOn) {
-    cp437 = cp437.substr(0, characters);
-    std::string text;
-    text.reserve(cp437.size());
-    for (const char byte : cp437) text += cp437::ToUtf8(static_cast<std::uint8_t>(byte));
-    return text;
-}
-
-void ToUtf8(LabelText& text) {
-    for (LabelLine& line : text.lines) {
-        LabelLine converted{line.style, {}};
-        std::size_t room = kPassedOn;
-        for (const std::string_view piece : line.Pieces()) {
-            if (room == 0) break;
-            converted.Append(Utf8(piece, room));
-            room -= std::min(room, piece.size());
-        }
-        line = std::move(converted);
-    }
-}
-
-// The run as the library takes it: every text in UTF-8, each converted in
-// its place.
-void ToUtf8(PageRun& run) {
-    for (PageLabel& label : run.labels) {
-        ToUtf8(label.text);
-        ToUtf8(label.closing);
-        for (std::string& title : label.table.columns) title = Utf8(title);
-        for (std::vector<std::string>& row : label.table.rows)
-            for (std::string& cell : row) cell = Utf8(cell);
-    }
-}
 
 // The directories of the program's own run path (DT_RUNPATH), as the
 // dynamic linker has it in memory. dlopen would search them for a name
@@ -163,8 +120,7 @@ std::string SheetsLibrary::ListStocks(const TemplateDirectories& directories) co
     return listing;
 }
 
-PageReport SheetsLibrary::DrawLabels(PageRun run, std::string& pdf) const {
-    ToUtf8(run);
+PageReport SheetsLibrary::DrawLabels(const PageRun& run, std::string& pdf) const {
     PageReport report;
     std::string error;
     const AsyncSignalsBlocked blocked;
@@ -205,20 +161,6 @@ TemplateDirectories DefaultTemplateDirectories() {
     }
     directories.system.push_back(kSystemTemplateDirectory);
     return directories;
-}
-
-PageReport SaveLabelsPdf(const SheetsLibrary& library, PageRun run, const std::string& path) {
-    std::string pdf;
-    const PageReport report = library.DrawLabels(std::move(run), pdf);
-    ReplaceFileWhole(path, pdf);
-    return report;
-}
-
-PageReport WriteLabelsPdf(const SheetsLibrary& library, PageRun run, int fd) {
-    std::string pdf;
-    const PageReport report = library.DrawLabels(std::move(run), pdf);
-    WriteAll(fd, pdf);
-    return report;
 }
 
 }  // namespace qsl::sheets

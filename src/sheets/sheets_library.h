@@ -35,9 +35,9 @@ public:
     // The table of --list-stocks, every line ended by '\n'.
     std::string ListStocks(const TemplateDirectories& directories) const;
 
-    // The run's labels (texts in code page 437) as a PDF, in `pdf`. Throws
-    // Failure as DrawLabelPages (sheets/page_drawing.h) does.
-    PageReport DrawLabels(PageRun run, std::string& pdf) const;
+    // The run's labels as a PDF, in `pdf`. Throws Failure as DrawLabelPages
+    // (sheets/page_drawing.h) does.
+    PageReport DrawLabels(const PageRun& run, std::string& pdf) const;
 
     // The outline page of the alignment test.
     std::string DrawOutline(const OutlineRun& run) const;
@@ -58,14 +58,5 @@ Stock FindStationStock(const SheetsLibrary& library, const StationSettings& sett
 // The user's templates (~/.config/libglabels/templates, or under
 // $XDG_CONFIG_HOME) and the system's.
 TemplateDirectories DefaultTemplateDirectories();
-
-// Draws the run and saves the PDF as `path` by the safe save (a temporary
-// file beside it, flushed, renamed over it): an old file stays whole when
-// anything fails. Throws Failure with the file's error ("Disk full", ...).
-PageReport SaveLabelsPdf(const SheetsLibrary& library, PageRun run, const std::string& path);
-
-// Draws the run and writes the PDF to the open descriptor `fd` (a pipe, a
-// device, a file opened for appending), all of it or a Failure.
-PageReport WriteLabelsPdf(const SheetsLibrary& library, PageRun run, int fd);
 
 }  // namespace qsl::sheets

@@ -36,14 +36,19 @@ StationSetup StationPages::Prepare(std::optional<std::string_view> stock, std::o
     setup.font = settings.font;
     if (stock) {
         // A name given for this run stands for itself, not for a line of the settings.
-        if (FindBuiltInStock(*stock) == &StripStock()) return setup;
+        if (FindBuiltInStock(*stock) == &StripStock()) {
+            setup.stock = StripStock();
+            return setup;
+        }
         setup.stock = library().FindStock(*stock, templates_);
     } else {
-        if (UsesStrip(settings)) return setup;
+        if (UsesStrip(settings)) {
+            setup.stock = StripStock();
+            return setup;
+        }
         setup.stock = FindStationStock(library(), settings, templates_);
     }
-    setup.strip = setup.stock.kind == StockKind::Strip;
-    if (setup.strip) return setup;
+    if (setup.stock.kind == StockKind::Strip) return setup;
     if (setup.stock.kind == StockKind::Roll && settings.roll == RollPage::Portrait) {
         TurnPage(setup.stock);
         setup.stock.textTurned = true;

@@ -20,8 +20,7 @@ namespace qsl::sheets {
 
 // The labels of a run, and where the settings put them.
 struct StationSetup {
-    bool strip = true;  // the ESC/P strip; the rest is for pages
-    Stock stock;
+    Stock stock;  // the strip unless the settings name another
     double offsetXMm = 0, offsetYMm = 0;
     std::string font = kDefaultFont;
 

@@ -21,7 +21,6 @@
 #include "cups/cups_server.h"
 #include "files/failure.h"
 #include "printer/cups_printer.h"
-#include "printer/printer_port.h"
 #include "printer/station_printer.h"
 #include "support/failure_text.h"
 #include "support/station_dir.h"
@@ -89,8 +88,8 @@ protected:
         if (server_ == nullptr) GTEST_SKIP() << "a test cupsd needs root";
     }
 
-    static void SendAll(PrinterDevice& printer, const std::string& bytes) {
-        for (char byte : bytes) printer.Send(static_cast<std::uint8_t>(byte));
+    static JobEnd PrintRaw(PrinterDevice& printer, const std::string& bytes) {
+        return printer.PrintDocument(bytes, DocumentFormat::Raw);
     }
     // Notes every tag the printer tells of.
     void RecordStarts(PrinterDevice& printer) {
@@ -117,9 +116,8 @@ TEST_F(CupsJobTest, CompletedJobIsDeliveredAndItsTagToldBeforeAnyByte) {
         EXPECT_EQ(AskPrintJob(tag, kAskTimeout), JobState::Open);
     });
     for (int run = 1; run <= 2; ++run) {
-        SendAll(printer, kRun);
+        EXPECT_EQ(PrintRaw(printer, kRun), JobEnd::Delivered);
         ASSERT_EQ(started_.size(), static_cast<std::size_t>(run));
-        EXPECT_EQ(printer.EndJob(), JobEnd::Delivered);
         EXPECT_EQ(printer.jobTag(), started_.back());
         EXPECT_EQ(AskPrintJob(printer.jobTag(), kAskTimeout), JobState::Completed);
     }
@@ -128,16 +126,16 @@ TEST_F(CupsJobTest, CompletedJobIsDeliveredAndItsTagToldBeforeAnyByte) {
     EXPECT_NE(started_[0], started_[1]);
     EXPECT_EQ(server_->Printed("tagged"), kRun + kRun);
     // A run that sends nothing makes no job.
-    EXPECT_EQ(printer.EndJob(), JobEnd::Delivered);
+    EXPECT_EQ(PrintRaw(printer, ""), JobEnd::Delivered);
     EXPECT_EQ(printer.jobTag(), "");
+    EXPECT_EQ(started_.size(), 2u);
 }
 
 TEST_F(CupsJobTest, DefaultDestinationIsTaggedWithTheQueuesOwnName) {
     server_->AddRawQueue("bydefault");
     server_->Run("lpadmin", {"-d", "bydefault"});
     CupsPrinter printer("", 20s);
-    SendAll(printer, kRun);
-    EXPECT_EQ(printer.EndJob(), JobEnd::Delivered);
+    EXPECT_EQ(PrintRaw(printer, kRun), JobEnd::Delivered);
     EXPECT_TRUE(printer.jobTag().starts_with("cups:bydefault:")) << printer.jobTag();
     EXPECT_EQ(AskPrintJob(printer.jobTag(), kAskTimeout), JobState::Completed);
     server_->Run("lpadmin", {"-x", "bydefault"});  // no default for the other tests
@@ -147,9 +145,7 @@ TEST_F(CupsJobTest, JobStillPrintingIsQueuedAndCompletesLater) {
     const std::string out = server_->AddHangingQueue("slow");
     CupsPrinter printer("slow", 3s, UntilPrinting(out, kRun.size()));
     RecordStarts(printer);
-    SendAll(printer, kRun);
-    EXPECT_EQ(printer.EndJob(), JobEnd::Queued);
-    EXPECT_FALSE(printer.jobOpen());
+    EXPECT_EQ(PrintRaw(printer, kRun), JobEnd::Queued);
     const std::string tag = printer.jobTag();
     ASSERT_EQ(started_, std::vector<std::string>{tag});
     EXPECT_EQ(AskPrintJob(tag, kAskTimeout), JobState::Open);
@@ -158,11 +154,7 @@ TEST_F(CupsJobTest, JobStillPrintingIsQueuedAndCompletesLater) {
     // is cancelled and leaves no tag.
     CupsPrinter behind("slow", 1s);
     RecordStarts(behind);
-    EXPECT_EQ(test::FailureOf([&] {
-                  SendAll(behind, "behind\r\n");
-                  behind.EndJob();
-              }),
-              "Device timeout");
+    EXPECT_EQ(test::FailureOf([&] { PrintRaw(behind, "behind\r\n"); }), "Device timeout");
     EXPECT_EQ(behind.jobTag(), "");
     ASSERT_EQ(started_.size(), 2u);
     EXPECT_EQ(AskPrintJob(started_[1], kAskTimeout), JobState::Failed);
@@ -183,9 +175,7 @@ TEST_F(CupsJobTest, StopWhileWaitingLeavesTheJobToPrintWithItsTag) {
         throw Stop{};
     });
     RecordStarts(printer);
-    SendAll(printer, kRun);
-    EXPECT_THROW(printer.EndJob(), Stop);
-    EXPECT_FALSE(printer.jobOpen());
+    EXPECT_THROW(PrintRaw(printer, kRun), Stop);
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_EQ(printer.jobTag(), started_[0]);
     EXPECT_EQ(AskPrintJob(started_[0], kAskTimeout), JobState::Open);
@@ -202,8 +192,7 @@ TEST_F(CupsJobTest, JobStartedThatThrowsCancelsTheJob) {
         started_.push_back(tag);
         throw std::runtime_error("journal busy");
     });
-    EXPECT_THROW(SendAll(printer, kRun), std::runtime_error);
-    EXPECT_FALSE(printer.jobOpen());
+    EXPECT_THROW(PrintRaw(printer, kRun), std::runtime_error);
     EXPECT_EQ(printer.jobTag(), "");
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_EQ(AskPrintJob(started_[0], kAskTimeout), JobState::Failed);
@@ -212,8 +201,7 @@ TEST_F(CupsJobTest, JobStartedThatThrowsCancelsTheJob) {
 
     // Without the function the next run prints.
     printer.SetJobStarted({});
-    SendAll(printer, kRun);
-    EXPECT_EQ(printer.EndJob(), JobEnd::Delivered);
+    EXPECT_EQ(PrintRaw(printer, kRun), JobEnd::Delivered);
     EXPECT_EQ(server_->Printed("unrecorded"), kRun);
 }
 
@@ -233,11 +221,7 @@ TEST_P(CupsFailedJob, IsADeviceFaultWithNoTagLeft) {
     server_->AddRawQueue(queue, true, GetParam().errorPolicy);
     CupsPrinter printer(queue, 20s);
     RecordStarts(printer);
-    EXPECT_EQ(test::FailureOf([&] {
-                  SendAll(printer, kRun);
-                  printer.EndJob();
-              }),
-              "Device fault");
+    EXPECT_EQ(test::FailureOf([&] { PrintRaw(printer, kRun); }), "Device fault");
     EXPECT_EQ(printer.jobTag(), "");
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_EQ(AskPrintJob(started_[0], kAskTimeout), JobState::Failed);
@@ -266,35 +250,30 @@ TEST_F(CupsJobTest, ServerKilledMidJobLeavesTheTag) {
         doomed.Kill();
     });
     RecordStarts(printer);
-    SendAll(printer, kRun);
-    EXPECT_EQ(test::FailureOf([&] { printer.EndJob(); }), "Device I/O error");
+    EXPECT_EQ(test::FailureOf([&] { PrintRaw(printer, kRun); }), "Device I/O error");
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_EQ(printer.jobTag(), started_[0]);
     EXPECT_EQ(AskPrintJob(started_[0], kAskTimeout), JobState::Unreachable);
-    EXPECT_FALSE(CancelPrintJob(started_[0], kAskTimeout));
     doomed.Release("doomed");  // the orphaned backend ends
 }
 
 // The station's printer passes the tag on for a CUPS run and has none for
-// a run to a plain file, through the port that label runs use.
+// a run to a plain file.
 TEST_F(CupsJobTest, StationPrinterTagsOnlyItsCupsRuns) {
     server_->AddRawQueue("station");
     test::StationDir dir;
     std::filesystem::create_symlink("cups:station", dir.path() / "LPT1");
-    StationPrinter device({"LPT1"}, 20s);
-    PrinterPort port(device);
-    port.SetJobStarted([this](const std::string& tag) { started_.push_back(tag); });
-    port.PrintLine("via cups");
-    EXPECT_EQ(port.EndJob(), JobEnd::Delivered);
+    StationPrinter printer({"LPT1"}, 20s);
+    RecordStarts(printer);
+    EXPECT_EQ(PrintRaw(printer, "via cups\r\n"), JobEnd::Delivered);
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_TRUE(started_[0].starts_with("cups:station:")) << started_[0];
-    EXPECT_EQ(port.jobTag(), started_[0]);
+    EXPECT_EQ(printer.jobTag(), started_[0]);
 
     dir.Remove("LPT1");
     dir.Write("LPT1", "");
-    port.PrintLine("to the file");
-    EXPECT_EQ(port.EndJob(), JobEnd::Delivered);
-    EXPECT_EQ(port.jobTag(), "");
+    EXPECT_EQ(PrintRaw(printer, "to the file\r\n"), JobEnd::Delivered);
+    EXPECT_EQ(printer.jobTag(), "");
     EXPECT_EQ(started_.size(), 1u);
     EXPECT_EQ(dir.Read("LPT1"), "to the file\r\n");
     EXPECT_EQ(server_->Printed("station"), "via cups\r\n");
@@ -303,8 +282,7 @@ TEST_F(CupsJobTest, StationPrinterTagsOnlyItsCupsRuns) {
 TEST_F(CupsJobTest, AskPrintJobReadsOnlyWellFormedTagsOfItsQueue) {
     server_->AddRawQueue("asked");
     CupsPrinter printer("asked", 20s);
-    SendAll(printer, kRun);
-    ASSERT_EQ(printer.EndJob(), JobEnd::Delivered);
+    ASSERT_EQ(PrintRaw(printer, kRun), JobEnd::Delivered);
     const std::string id = std::to_string(IdOf(printer.jobTag()));
     ASSERT_EQ(printer.jobTag(), "cups:asked:" + id);
 
@@ -346,34 +324,7 @@ TEST_F(CupsJobTest, AskPrintJobReadsOnlyWellFormedTagsOfItsQueue) {
     EXPECT_EQ(AskPrintJob(tag, kAskTimeout, "libcups-not-installed.so.2"), JobState::Unreachable);
     cupsSetServer((server_->dir() + "/nobody-listens").c_str());
     EXPECT_EQ(AskPrintJob(tag, kAskTimeout), JobState::Unreachable);
-    EXPECT_FALSE(CancelPrintJob(tag, kAskTimeout));
     cupsSetServer(server_->socket().c_str());
-}
-
-TEST_F(CupsJobTest, CancelPrintJobEndsOnlyAnOpenJobOfItsQueue) {
-    const std::string out = server_->AddHangingQueue("cancelled");
-    CupsPrinter printer("cancelled", 3s, UntilPrinting(out, kRun.size()));
-    SendAll(printer, kRun);
-    ASSERT_EQ(printer.EndJob(), JobEnd::Queued);
-    const std::string tag = printer.jobTag();
-    const std::string id = std::to_string(IdOf(tag));
-
-    EXPECT_FALSE(CancelPrintJob("cups:elsewhere:" + id, kAskTimeout));
-    EXPECT_FALSE(CancelPrintJob("cups:cancelled:0" + id, kAskTimeout));
-    EXPECT_FALSE(CancelPrintJob("cups:cancelled:2000000000", kAskTimeout));
-    EXPECT_EQ(AskPrintJob(tag, kAskTimeout), JobState::Open);
-    EXPECT_TRUE(CancelPrintJob(tag, kAskTimeout));
-    EXPECT_EQ(AskPrintJob(tag, kAskTimeout), JobState::Failed);
-    EXPECT_TRUE(CancelPrintJob(tag, kAskTimeout));  // cancelled already
-
-    // A job that printed cannot be taken back.
-    server_->Release("cancelled");
-    EXPECT_TRUE(server_->WaitIdle());
-    CupsPrinter released("cancelled", kLongWait);
-    SendAll(released, kRun);
-    ASSERT_EQ(released.EndJob(), JobEnd::Delivered);
-    EXPECT_FALSE(CancelPrintJob(released.jobTag(), kAskTimeout));
-    EXPECT_EQ(AskPrintJob(released.jobTag(), kAskTimeout), JobState::Completed);
 }
 
 }  // namespace

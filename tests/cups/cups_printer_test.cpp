@@ -29,8 +29,8 @@ protected:
         if (server_ == nullptr) GTEST_SKIP() << "a test cupsd needs root";
     }
 
-    static void SendAll(CupsPrinter& printer, const std::string& bytes) {
-        for (char byte : bytes) printer.Send(static_cast<std::uint8_t>(byte));
+    static JobEnd PrintRaw(CupsPrinter& printer, const std::string& bytes) {
+        return printer.PrintDocument(bytes, DocumentFormat::Raw);
     }
 
     test::CupsServer* server_ = nullptr;
@@ -48,17 +48,14 @@ TEST_F(CupsPrinterTest, EachRunIsOneRawJobWithItsBytesUnchanged) {
     // Longer than one write to the server, and every byte value.
     std::string first;
     for (int i = 0; i < 40; ++i) first += EveryByte();
-    SendAll(printer, first);
-    EXPECT_TRUE(printer.jobOpen());
-    printer.EndJob();
-    EXPECT_FALSE(printer.jobOpen());
+    EXPECT_EQ(PrintRaw(printer, first), JobEnd::Delivered);
     EXPECT_EQ(server_->Printed("runs"), first);
 
-    SendAll(printer, "\x1bx1XXXX\r\n");
-    printer.EndJob();
+    PrintRaw(printer, "\x1bx1XXXX\r\n");
     EXPECT_EQ(server_->Printed("runs"), first + "\x1bx1XXXX\r\n");
     // A run without a byte sends no job.
-    printer.EndJob();
+    PrintRaw(printer, "");
+    EXPECT_EQ(printer.jobTag(), "");
     EXPECT_TRUE(server_->WaitIdle());
     EXPECT_EQ(server_->Printed("runs"), first + "\x1bx1XXXX\r\n");
 }
@@ -70,9 +67,7 @@ TEST_F(CupsPrinterTest, APdfDocumentIsOneJobOfItsOwnInItsFormat) {
     CupsPrinter printer("pages", 20s);
     const std::string pdf = "%PDF-1.5\n" + std::string(10000, 'p') + EveryByte() + "\n%%EOF\n";
     EXPECT_EQ(printer.PrintDocument(pdf, DocumentFormat::Pdf), JobEnd::Delivered);
-    EXPECT_FALSE(printer.jobOpen());
-    SendAll(printer, "strip\r\n");
-    printer.EndJob();
+    PrintRaw(printer, "strip\r\n");
     EXPECT_EQ(server_->Printed("pages"), pdf + "strip\r\n");
 
     cups_job_t* jobs = nullptr;
@@ -90,8 +85,7 @@ TEST_F(CupsPrinterTest, QueueWithADriverPrintsTheJobUnchanged) {
     server_->AddDriverQueue("withdriver", "drv:///sample.drv/epson9.ppd");
     CupsPrinter printer("withdriver", 20s);
     const std::string bytes = "\x1bx1\x1b~1\x0e* *  Q1XYZ  * *\r\n\x0f" + EveryByte() + "\x12\r\n";
-    SendAll(printer, bytes);
-    printer.EndJob();
+    PrintRaw(printer, bytes);
     EXPECT_EQ(server_->Printed("withdriver"), bytes);
 }
 
@@ -99,20 +93,9 @@ TEST_F(CupsPrinterTest, EmptyQueueNameIsTheDefaultDestination) {
     server_->AddRawQueue("fallback");
     server_->Run("lpadmin", {"-d", "fallback"});
     CupsPrinter printer("", 20s);
-    SendAll(printer, "default\r\n");
-    printer.EndJob();
+    PrintRaw(printer, "default\r\n");
     EXPECT_EQ(server_->Printed("fallback"), "default\r\n");
     server_->Run("lpadmin", {"-x", "fallback"});  // no default for the other tests
-}
-
-TEST_F(CupsPrinterTest, RunCutShortIsCancelled) {
-    server_->AddRawQueue("cut");
-    {
-        CupsPrinter printer("cut", 20s);
-        SendAll(printer, "half a run");
-    }
-    EXPECT_TRUE(server_->WaitIdle());
-    EXPECT_EQ(server_->Printed("cut"), "");
 }
 
 struct FaultCase {
@@ -121,7 +104,7 @@ struct FaultCase {
     // Set-up of the queue: "", "stop", "reject", "fail-abort", "fail-stop"
     const char* setUp;
     const char* message;
-    bool atFirstByte;  // raised by the first byte rather than at the run's end
+    bool beforeTheJob;  // raised before a job was made rather than by the job
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -139,19 +122,10 @@ TEST_P(CupsFaults, GiveThePrintersMessageInTime) {
 
     CupsPrinter printer(c.queue, 10s);
     const auto start = std::chrono::steady_clock::now();
-    std::string message;
-    bool atFirstByte = true;
-    try {
-        printer.Send('X');
-        atFirstByte = false;
-        SendAll(printer, "XXXX\r\n");
-        printer.EndJob();
-    } catch (const Failure& failure) {
-        message = failure.what();
-    }
-    EXPECT_EQ(message, c.message);
-    EXPECT_EQ(atFirstByte, c.atFirstByte);
-    EXPECT_FALSE(printer.jobOpen());
+    bool jobMade = false;
+    printer.SetJobStarted([&jobMade](const std::string&) { jobMade = true; });
+    EXPECT_EQ(test::FailureOf([&] { PrintRaw(printer, "XXXXX\r\n"); }), c.message);
+    EXPECT_EQ(!jobMade, c.beforeTheJob);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 15s);
     // Nothing is left queued to print later.
     EXPECT_TRUE(server_->WaitIdle());
@@ -169,21 +143,20 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // No server at all: the socket named does not answer.
-TEST_F(CupsPrinterTest, NoServerIsDeviceUnavailableAtTheFirstByte) {
+TEST_F(CupsPrinterTest, NoServerIsDeviceUnavailable) {
     cupsSetServer((server_->dir() + "/nobody-listens").c_str());
     CupsPrinter printer("runs", 5s);
-    EXPECT_EQ(test::FailureOf([&] { printer.Send('X'); }), "Device unavailable");
-    EXPECT_FALSE(printer.jobOpen());
+    EXPECT_EQ(test::FailureOf([&] { PrintRaw(printer, "X"); }), "Device unavailable");
+    EXPECT_EQ(printer.jobTag(), "");
     cupsSetServer(server_->socket().c_str());
 }
 
 // Without libcups there is no CUPS to print through: the same message as no
 // server, and no crash. Needs no server.
-TEST(CupsLibraryMissing, IsDeviceUnavailableAtTheFirstByte) {
+TEST(CupsLibraryMissing, IsDeviceUnavailable) {
     CupsPrinter printer("runs", 5s, {}, "libcups-not-installed.so.2");
-    EXPECT_EQ(test::FailureOf([&] { printer.Send('X'); }), "Device unavailable");
-    EXPECT_FALSE(printer.jobOpen());
-    EXPECT_EQ(test::FailureOf([&] { printer.Send('X'); }), "Device unavailable");
+    EXPECT_EQ(test::FailureOf([&] { printer.PrintDocument("X", DocumentFormat::Raw); }), "Device unavailable");
+    EXPECT_EQ(test::FailureOf([&] { printer.PrintDocument("X", DocumentFormat::Raw); }), "Device unavailable");
 }
 
 }  // namespace

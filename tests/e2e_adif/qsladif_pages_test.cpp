@@ -99,6 +99,26 @@ TEST_F(QsladifPages, APrintedRunGoesToTheStationsPrinterAndMovesTheSheetOn) {
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "1 Avery L7160\n");
 }
 
+// A log's UTF-8 reaches the page as its letters, whatever the script: the
+// PDF shows them where the strip shows what code page 437 holds of them. A
+// letter and a combining mark after it are drawn, and read back, as one.
+TEST_F(QsladifPages, LettersOfAnyScriptReachThePage) {
+    dir.Write("log.adi",
+              "<EOH>\n<CALL:6>SP9XYZ <QSO_DATE:8>20261220 <TIME_ON:4>1830 <MODE:3>FT8 <MY_NAME:7>\xC5\x81ukasz"
+              " <MY_RIG:17>\xD0\xA0\xD0\xB0\xD0\xB4\xD0\xB8\xD0\xBE FT-991 <MY_ANTENNA:6>\xCE\x96\xCE\xB5\xCF\x80"
+              " <STATION_CALLSIGN:6>Zoe\xCC\x81 <EOR>\n");
+    ASSERT_EQ(Qsladif("log.adi --stock 'Avery L7160' -o labels.pdf").status, 0);
+    std::string words;
+    for (const test::PdfWord& word : test::ReadPdfText(dir.Read("labels.pdf")).words) words += word.text + " ";
+    for (const char* shown : {"\u0141ukasz,", "\u0420\u0430\u0434\u0438\u043e", "\u0396\u03b5\u03c0", "Zo\u00e9"})
+        EXPECT_NE(words.find(shown), std::string::npos) << shown << " in: " << words;
+
+    ASSERT_EQ(Qsladif("log.adi --stock strip -o labels.prn").status, 0);
+    const std::string strip = dir.Read("labels.prn");
+    for (const char* shown : {"Rig - ????? FT-991 ?\xee\xe3", "de ?ukasz, Zoe?"})
+        EXPECT_NE(strip.find(shown), std::string::npos) << shown << " in: " << strip;
+}
+
 TEST_F(QsladifPages, GroupPutsAStationsContactsOnOneLabelAndTheRestOnTheNext) {
     // Three of Q1XYZ's contacts among others', and then twelve more of its.
     dir.Write("log.adi", Log({"Q1XYZ", "Q2AB", "Q1XYZ", "Q3CD", "Q1XYZ"}));

@@ -10,12 +10,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <thread>
 
 #include "e2e_faults/fault_checks.h"
 #include "picture_names.h"
+#include "support/pipe_printer.h"
 
 namespace qsl::faults {
 namespace {
@@ -140,24 +142,40 @@ TEST_P(StopAndContinue, InABurstLeaveTheProgramRunningAndRedrawn) {
 INSTANTIATE_TEST_SUITE_P(Gaps, StopAndContinue, ::testing::Values(300us, 3000us),
                          [](const auto& info) { return std::to_string(info.param.count()) + "us"; });
 
-// A plain file takes every byte at once, so the printer never makes the run
-// wait; a stop from outside must still not wait for the whole run.
+// A printer that takes a run slowly (a few KiB at a time): a stop from
+// outside ends the program within a moment, not after the whole run.
 TEST(LongPrintRun, AStopFromOutsideEndsItEarly) {
     const std::string value(1 << 20, 'W');
     ProgramStation station(ProfileLine(value, value, value, value));
-    const std::filesystem::path printer = station.dir.path() / "LPT1";
+    station.dir.Remove("LPT1");
+    const int reader = test::OpenSmallPipe((station.dir.path() / "LPT1").string());
+    ASSERT_GE(reader, 0);
+    std::atomic<std::size_t> taken = 0;
+    std::atomic<bool> done = false;
+    std::thread printer([&] {
+        char block[4096];
+        while (!done) {
+            const ssize_t count = ::read(reader, block, sizeof block);
+            if (count > 0) taken += static_cast<std::size_t>(count);
+            std::this_thread::sleep_for(10ms);
+        }
+    });
     PtyProgram run(station.Options());
     ASSERT_TRUE(WaitForMenuPrompt(run, 20s));
     run.Send("1\r3-III-89\r14.070\rCW\rDL1X\r1200\r599\rPY");
     run.Send("P\r");
-    ASSERT_TRUE(run.WaitUntil([&] { return std::filesystem::file_size(printer) > 0; }, 20s));
+    const bool printing = run.WaitUntil([&] { return taken > 0; }, 20s);
     run.Signal(SIGTERM);
-    const std::optional<pty::ExitStatus> status = run.WaitExit(20s);
+    const std::optional<pty::ExitStatus> status = run.WaitExit(5s);
+    done = true;
+    printer.join();
+    ::close(reader);
+    ASSERT_TRUE(printing);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->signal, SIGTERM);
     ExpectTerminalRestored(run);
     // The run would print the four values whole, 4 MiB and more.
-    EXPECT_LT(std::filesystem::file_size(printer), 2u * value.size());
+    EXPECT_LT(taken, 2u * value.size());
 }
 
 }  // namespace

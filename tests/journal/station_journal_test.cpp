@@ -132,13 +132,13 @@ TEST(StationJournal, AKillAtAnyWriteIsMendedByTheNextProgram) {
                 kept.insert(call);
             }
             log.BeginRun(2);
-            log.RunPrinted();
+            log.Printed({});
             log.StartBatch();
             log.Confirmed(Keyed("Q4DDD", profile), profile);
             kept.insert("Q4DDD");
             Journal journal(Options(&disk));
             JournalRun run(journal, FromLog({LogRecord("Q5EEE", "1200"), LogRecord("Q6FFF", "1201")}), {});
-            run.Printed();
+            run.Printed({});
             kept.insert("Q5EEE");
             kept.insert("Q6FFF");
             finished = true;
@@ -223,7 +223,7 @@ TEST(StationJournal, TheTailOfAnotherProgramIsKept) {
         Journal journal(Options());
         JournalRun run(journal, FromLog({LogRecord("Q1XYZ", "1423")}), {});
         ASSERT_EQ(run.records().size(), 1u);
-        run.Printed();
+        run.Printed({});
         const std::string after = dir.Read("PRINTED.ADI");
         EXPECT_EQ(after.substr(0, before.size()), before);
         const adif::File file = adif::Read(after);
@@ -294,7 +294,7 @@ TEST(StationJournal, FilesThatAreNotTheJournalsAreRefused) {
         log.Confirmed(Keyed("Q1AAA", profile), profile);
         log.BeginRun(1);
         try {
-            log.RunPrinted();
+            log.Printed({});
             ADD_FAILURE() << "no failure";
         } catch (const Failure& failure) {
             EXPECT_STREQ(failure.what(), "Labels printed, not yet recorded: PRINTED.ADI: not a plain file");
@@ -317,7 +317,7 @@ TEST(StationJournal, FilesThatAreNotTheJournalsAreRefused) {
         StationLog log(".", nullptr, Today);
         log.Confirmed(Keyed("Q1AAA", profile), profile);
         log.BeginRun(1);  // a rewrite through the link
-        log.RunFailed();
+        log.NotPrinted({});
         EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "PENDING.ADI"));
         EXPECT_EQ(adif::Read(elsewhere.Read("pending.adi")).records.size(), 1u);
     }
@@ -358,7 +358,7 @@ TEST(StationJournal, TheSameContactIsNotPrintedAgain) {
     Journal journal(Options());
     {
         JournalRun run(journal, FromLog({LogRecord("Q1AAA", "120000")}), {});
-        run.Printed();
+        run.Printed({});
     }
     JournalRun::Rules rules;
     rules.checkPrinted = true;
@@ -369,11 +369,11 @@ TEST(StationJournal, TheSameContactIsNotPrintedAgain) {
     EXPECT_EQ(again.records().size(), 1u);
     EXPECT_EQ(again.leftOut().printedAlready, 1);
     EXPECT_EQ(again.leftOut().twice, 1);
-    again.Printed();
+    again.Printed({});
     rules.reprint = true;
     JournalRun reprint(journal, FromLog({LogRecord("Q1AAA", "1200")}), rules);
     EXPECT_EQ(reprint.records().size(), 1u);
-    reprint.Printed();
+    reprint.Printed({});
     EXPECT_EQ(Calls(dir, "PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{});
 }
@@ -382,10 +382,10 @@ TEST(StationJournal, TheSameContactIsNotPrintedAgain) {
 // what the printer's side says of it.
 TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
     test::StationDir dir;
-    std::map<std::string, JobState> jobs = {{"cups:labels:1", JobState::Completed},
-                                            {"cups:labels:2", JobState::Failed},
-                                            {"cups:labels:3", JobState::Open},
-                                            {"cups:labels:4", JobState::Gone}};
+    std::map<std::string, JobFate> jobs = {{"cups:labels:1", JobFate::Printed},
+                                           {"cups:labels:2", JobFate::NothingMore},
+                                           {"cups:labels:3", JobFate::Undecided},
+                                           {"cups:labels:4", JobFate::NothingMore}};
     JournalOptions options = Options();
     options.askJob = [&jobs](const std::string& tag) { return jobs.at(tag); };
     const auto tagged = [](const std::string& call, const std::string& job, bool only) {
@@ -410,7 +410,7 @@ TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
         EXPECT_EQ(record.Get("APP_QSLPRINT_JOB"), record.Get("CALL") == "Q4DDD" ? "cups:labels:3" : "");
 
     // A confirm asks about the job still open, and settles it once done.
-    jobs["cups:labels:3"] = JobState::Completed;
+    jobs["cups:labels:3"] = JobFate::Printed;
     {
         Journal::Session session = journal.Lock();
         session.NoteOpenJobs();

@@ -27,11 +27,6 @@ ContactRecord Contact(std::string callsign, std::string date, std::string freque
             std::move(time),     closingText,          std::move(report), card};
 }
 
-bool operator==(const ContactRecord& a, const ContactRecord& b) {
-    return a.callsign == b.callsign && a.frequency == b.frequency && a.mode == b.mode && a.date == b.date &&
-           a.time == b.time && a.closingText == b.closingText && a.report == b.report && a.card == b.card;
-}
-
 TEST(ContactAdif, TheWorkedExampleAsARecord) {
     const StationProfile profile = TomProfile();
     const adif::Record record = ContactToRecord(
@@ -87,11 +82,6 @@ TEST(ContactAdif, StandardFieldsHoldAsciiAndTheTypedTextStaysBeside) {
         if (field.name.starts_with("APP_")) continue;
         for (unsigned char c : field.value) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << field.name;
     }
-    const adif::Record back = adif::Read(adif::FormatRecord(record)).records.at(0);
-    EXPECT_EQ(RecordToContact(back, profile, {}).callsign, "OE3\x8eX");
-    const StationProfile station = StationOfRecord(back, TomProfile());
-    EXPECT_EQ(station.firstName, profile.firstName);
-    EXPECT_EQ(station.rigInfo, profile.rigInfo);
 }
 
 // The record keeps the key that was pressed, also when the two phrases of
@@ -106,102 +96,7 @@ TEST(ContactAdif, TheCardRequestIsTheKeyNotThePhrase) {
         const bool thanks = card == CardRequest::Thanks;
         EXPECT_EQ(record.Get("APP_QSLPRINT_CARD"), thanks ? "T" : "P");
         EXPECT_EQ(record.Has("QSL_RCVD"), thanks);
-        const ContactRecord back = RecordToContact(record, profile, {});
-        EXPECT_EQ(back.card, card);
-        EXPECT_EQ(back.closingText, profile.pleasePhrase);
     }
-}
-
-// Whatever was typed, the label printed from the record is the label
-// qslprint printed.
-TEST(ContactAdif, TheLabelFromTheRecordIsTheLabelOfTheTypedContact) {
-    const StationProfile profile = TomProfile();
-    const std::vector<ContactRecord> contacts = {
-        Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59", profile.pleasePhrase),
-        Contact("", "", "", "", "", "", profile.thanksPhrase),
-        Contact("F\x82lix <EOR>", "last tuesday", "about 20 m", "SSB/CW", "noonish",
-                "5\xfe"
-                "9",
-                profile.pleasePhrase),
-    };
-    for (const ContactRecord& contact : contacts) {
-        SCOPED_TRACE(contact.callsign);
-        const adif::Record record = ContactToRecord(contact, profile, 2026);
-        const adif::File back = adif::Read(adif::FormatRecord(record));
-        ASSERT_EQ(back.records.size(), 1u);
-        EXPECT_TRUE(RecordToContact(back.records[0], profile, {}) == contact);
-    }
-}
-
-// qslprint's own fields hold the typed text with the pictures of its
-// control bytes; a file that anyone may have written must not put into a
-// label a byte that the keyboard could not: a printer takes it as a command.
-TEST(ContactAdif, TypedFieldsGiveOnlyBytesATypedLineCanHold) {
-    const StationProfile profile = TomProfile();
-    const std::pair<const char*, const char*> cases[] = {
-        {"\u2190[2JW1", " [2JW1"},                         // ESC [ 2 J: erase the display
-        {"\u2190@", " @"},                                 // ESC @: printer reset
-        {"\u266b\u263c\u2195", " \x0f "},                  // SO, SI, DC2: SI can be typed (Ctrl+O)
-        {"W\u25d9W", "W W"},                               // a line feed: a line more on the label
-        {"\u2640\u25d8\u266a\u2302", "    "},              // FF, BS, CR and DEL
-        {"\x1b@\x7f\r\n", " @   "},                        // the same bytes written raw
-        {"\u263a\u2666\u2191\u2192", "\x01\x04\x18\x1a"},  // control codes taken as characters
-        {"F\u00e9lix \u2593", "F\x82lix \xb2"},
-    };
-    for (const auto& [value, expected] : cases) {
-        SCOPED_TRACE(value);
-        adif::Record record;
-        for (std::string_view name : {kTypedCall, kTypedDate, kTypedTime, kTypedFrequency, kTypedMode, kTypedReport})
-            record.Set(name, value);
-        const ContactRecord contact = RecordToContact(record, profile, {});
-        for (const std::string* field :
-             {&contact.callsign, &contact.date, &contact.time, &contact.frequency, &contact.mode, &contact.report})
-            EXPECT_EQ(*field, expected);
-    }
-}
-
-// A record of another log: the ADIF fields written as a ham reads them.
-TEST(ContactAdif, ALabelFromAnotherLogsRecord) {
-    const StationProfile profile = TomProfile();
-    const adif::File file = adif::Read(
-        "<call:5>Q1XYZ <qso_date:8>20261221 <time_on:6>183015 <freq:9>14.075123 <mode:3>FT8 <rst_sent:3>-10 <eor>\n"
-        "<CALL:4>Q2AB <FREQ:3>7.1 <MODE:4>MFSK <SUBMODE:3>FT4 <QSL_RCVD:1>Y <EOR>\n");
-    ASSERT_EQ(file.records.size(), 2u);
-    const ContactRecord first = RecordToContact(file.records[0], profile, {});
-    EXPECT_TRUE(first == Contact("Q1XYZ", "21-DEC-2026", "14.075", "FT8", "1830", "-10", profile.pleasePhrase));
-    const ContactRecord second = RecordToContact(file.records[1], profile, {});
-    EXPECT_TRUE(second == Contact("Q2AB", "", "7.100", "FT4", "", "", profile.thanksPhrase));
-
-    const std::pair<const char*, const char*> formats[] = {
-        {"DD-MON-YYYY", "21-DEC-2026"}, {"DD-ROMAN-YY", "21-XII-26"},     {"YYYY-MM-DD", "2026-12-21"},
-        {"DD.MM.YYYY", "21.12.2026"},   {"MON DD, YYYY", "DEC 21, 2026"},
-    };
-    for (const auto& [format, date] : formats) EXPECT_EQ(FormatDate({2026, 12, 21}, format), date) << format;
-}
-
-// A label printed from a record shows the station of that day: the
-// record's own name, call, rig and antenna, and the profile's for those it
-// lacks or holds empty. The phrases are always the profile's.
-TEST(ContactAdif, TheStationOfARecordIsItsOwnWhereItSays) {
-    const StationProfile profile = TomProfile();
-    const adif::Record ownAll(std::vector<adif::Field>{{"MY_NAME", "Thomas", ""},
-                                                       {"STATION_CALLSIGN", "Q9ABC/P", ""},
-                                                       {"MY_RIG", "K\xc3\xa4stchen 5 W", ""},
-                                                       {"MY_ANTENNA", "Dipole", ""}});
-    const StationProfile own = StationOfRecord(ownAll, profile);
-    EXPECT_EQ(own.firstName, "Thomas");
-    EXPECT_EQ(own.ownCall, "Q9ABC/P");
-    EXPECT_EQ(own.rigInfo, "K\x84stchen 5 W");  // in code page 437
-    EXPECT_EQ(own.antennaInfo, "Dipole");
-    EXPECT_EQ(own.pleasePhrase, profile.pleasePhrase);
-    EXPECT_EQ(own.reportPhrase, profile.reportPhrase);
-
-    const adif::Record some(
-        std::vector<adif::Field>{{"CALL", "Q1XYZ", ""}, {"MY_RIG", "", ""}, {"my_antenna", "GP", ""}});
-    StationProfile expected = profile;
-    expected.antennaInfo = "GP";
-    EXPECT_EQ(StationOfRecord(some, profile), expected);
-    EXPECT_EQ(StationOfRecord(adif::Record(), profile), profile);
 }
 
 // A disk that can be made full, for the writes of the station log.
@@ -217,11 +112,13 @@ public:
     bool full = false;
 };
 
-std::vector<std::string> Calls(const std::string& bytes) {
+std::vector<std::string> Calls(const std::vector<adif::Record>& records) {
     std::vector<std::string> calls;
-    for (const adif::Record& record : adif::Read(bytes).records) calls.push_back(record.Get("CALL"));
+    for (const adif::Record& record : records) calls.push_back(record.Get("CALL"));
     return calls;
 }
+
+std::vector<std::string> Calls(const std::string& bytes) { return Calls(adif::Read(bytes).records); }
 
 class StationLogTest : public ::testing::Test {
 protected:
@@ -236,7 +133,7 @@ protected:
     // The label run of the batch's first `count` contacts, printed.
     void Print(int count) {
         log.BeginRun(count);
-        log.RunPrinted();
+        log.Printed({});
     }
 };
 
@@ -285,9 +182,9 @@ TEST_F(StationLogTest, AFullDiskLosesNothingAndTheNextWriteTriesAgain) {
         EXPECT_STREQ(failure.what(), "Disk full");
     }
     EXPECT_EQ(Calls(dir.Read("PENDING.ADI")), (std::vector<std::string>{"Q1AAA"}));
-    EXPECT_EQ(log.BeginRun(2), (std::vector<int>{1, 2}));
+    EXPECT_EQ(Calls(log.BeginRun(2)), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
     try {
-        log.RunPrinted();
+        log.Printed({});
         FAIL() << "no failure";
     } catch (const Failure& failure) {
         EXPECT_STREQ(failure.what(), "Labels printed, not yet recorded: Disk full");
@@ -315,12 +212,12 @@ TEST_F(StationLogTest, RunsOnAFullDiskFollowOneAnother) {
     for (const char* call : {"Q2BBB", "Q3CCC"}) {
         SCOPED_TRACE(call);
         EXPECT_EQ(log.BeginRun(1).size(), 1u);
-        EXPECT_THROW(log.RunPrinted(), Failure);
+        EXPECT_THROW(log.Printed({}), Failure);
         log.StartBatch();
         EXPECT_THROW(log.Confirmed(Keyed(call), profile), Failure);
     }
-    EXPECT_EQ(log.BeginRun(1), std::vector<int>{1});
-    EXPECT_THROW(log.RunPrinted(), Failure);
+    EXPECT_EQ(Calls(log.BeginRun(1)), std::vector<std::string>{"Q3CCC"});
+    EXPECT_THROW(log.Printed({}), Failure);
     disk.full = false;
     log.StartBatch();
     log.Confirmed(Keyed("Q4DDD"), profile);

@@ -14,10 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "label_run/label_printer.h"
 #include "support/failure_text.h"
 #include "support/pipe_printer.h"
-#include "support/recording_device.h"
 #include "support/station_dir.h"
 
 namespace qsl {
@@ -58,11 +56,11 @@ void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
 
 class PrinterOpen : public PrinterDeviceTest, public testing::WithParamInterface<OpenCase> {};
 
-TEST_P(PrinterOpen, FirstByteNamesTheFault) {
+TEST_P(PrinterOpen, FirstDocumentNamesTheFault) {
     const OpenCase& c = GetParam();
     c.prepare();
     LinePrinterDevice device(c.candidates, 200ms);
-    EXPECT_EQ(FailureOf([&] { device.Send('A'); }), c.message);
+    EXPECT_EQ(FailureOf([&] { device.PrintDocument("A", DocumentFormat::Raw); }), c.message);
     if (std::string(c.message) == "Device unavailable") {
         EXPECT_FALSE(device.isOpen());
     }
@@ -81,8 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PrinterDeviceTest, RegularFileIsAppendedTo) {
     dir.Write("LPT1", "old|");
     LinePrinterDevice device({"MISSING", "LPT1", "/dev/full"});
-    PrinterPort port(device);
-    port.PrintLine("new");
+    device.PrintDocument("new\r\n", DocumentFormat::Raw);
     EXPECT_TRUE(device.isOpen());
     EXPECT_EQ(dir.Read("LPT1"), "old|new\r\n");
 }
@@ -94,21 +91,20 @@ TEST_F(PrinterDeviceTest, RegularFileIsAppendedTo) {
 TEST_F(PrinterDeviceTest, APdfReplacesAPlainFileAndGoesWholeToAPipe) {
     dir.Write("LPT1", "old strip bytes|");
     LinePrinterDevice device({"LPT1", "/dev/full"});
-    PrinterPort port(device);
-    port.PrintLine("strip");
+    device.PrintDocument("strip\r\n", DocumentFormat::Raw);
     ASSERT_TRUE(device.isOpen());
     const std::string first = "%PDF-1.5 first" + std::string(40000, 'x');
-    EXPECT_EQ(port.PrintDocument(first, DocumentFormat::Pdf), JobEnd::Delivered);
+    EXPECT_EQ(device.PrintDocument(first, DocumentFormat::Pdf), JobEnd::Delivered);
     EXPECT_EQ(dir.Read("LPT1"), first);
     EXPECT_FALSE(device.isOpen());
-    EXPECT_EQ(port.PrintDocument("%PDF-1.5 second", DocumentFormat::Pdf), JobEnd::Delivered);
+    EXPECT_EQ(device.PrintDocument("%PDF-1.5 second", DocumentFormat::Pdf), JobEnd::Delivered);
     EXPECT_EQ(dir.Read("LPT1"), "%PDF-1.5 second");
-    port.PrintLine("strip");
+    device.PrintDocument("strip\r\n", DocumentFormat::Raw);
     EXPECT_EQ(dir.Read("LPT1"),
               "%PDF-1.5 second"
               "strip\r\n");
-    // Printer bytes as a document are a run's: appended.
-    port.PrintDocument("raw", DocumentFormat::Raw);
+    // Printer bytes are a run's: appended.
+    device.PrintDocument("raw", DocumentFormat::Raw);
     EXPECT_EQ(dir.Read("LPT1"),
               "%PDF-1.5 second"
               "strip\r\n"
@@ -143,15 +139,15 @@ TEST_F(PrinterDeviceTest, APdfThatCannotBeSavedLeavesTheOldFile) {
     EXPECT_EQ(FailureOf([&] { full.PrintDocument("%PDF", DocumentFormat::Pdf); }), "Out of paper");
 }
 
-TEST_F(PrinterDeviceTest, FailedOpenIsTriedAgainAtTheNextByte) {
+TEST_F(PrinterDeviceTest, FailedOpenIsTriedAgainAtTheNextDocument) {
     MakeFifo();
     LinePrinterDevice device({"LPT1"});
-    EXPECT_EQ(FailureOf([&] { device.Send('A'); }), "Device unavailable");
+    EXPECT_EQ(FailureOf([&] { device.PrintDocument("A", DocumentFormat::Raw); }), "Device unavailable");
     EXPECT_FALSE(device.isOpen());
 
     const int reader = ::open("LPT1", O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
-    device.Send('B');
+    device.PrintDocument("B", DocumentFormat::Raw);
     EXPECT_EQ(Drain(reader), "B");
     ::close(reader);
 }
@@ -161,17 +157,18 @@ TEST_F(PrinterDeviceTest, ReaderThatStopsReadingTimesOut) {
     ASSERT_GE(reader, 0);
     LinePrinterDevice device({"LPT1"}, 200ms);
 
-    std::size_t accepted = 0;
-    const std::string failure = FailureOf([&] {
-        for (; accepted < (1u << 20); ++accepted) device.Send('x');
-    });
+    const std::string failure =
+        FailureOf([&] { device.PrintDocument(std::string(1u << 20, 'x'), DocumentFormat::Raw); });
     EXPECT_EQ(failure, "Device timeout");
-    EXPECT_EQ(Drain(reader), std::string(accepted, 'x')) << "every byte taken reaches the reader";
+    const std::string received = Drain(reader);
+    EXPECT_GT(received.size(), 0u);
+    EXPECT_LT(received.size(), 1u << 20);
+    EXPECT_EQ(received, std::string(received.size(), 'x')) << "every byte taken reaches the reader";
     ::close(reader);
 }
 
 // A stop from outside must not wait for the timeout of a stuck printer.
-TEST_F(PrinterDeviceTest, AStuckByteLetsTheProgramLookElsewhere) {
+TEST_F(PrinterDeviceTest, AStuckDocumentLetsTheProgramLookElsewhere) {
     const int reader = OpenSmallPipe();
     ASSERT_GE(reader, 0);
     struct Stopped {};
@@ -179,26 +176,17 @@ TEST_F(PrinterDeviceTest, AStuckByteLetsTheProgramLookElsewhere) {
     LinePrinterDevice device({"LPT1"}, 60s, [&looks] {
         if (++looks == 3) throw Stopped{};
     });
-    EXPECT_THROW(for (std::size_t sent = 0; sent < (1u << 20); ++sent) device.Send('x'), Stopped);
+    EXPECT_THROW(device.PrintDocument(std::string(1u << 20, 'x'), DocumentFormat::Raw), Stopped);
     EXPECT_EQ(looks, 3);
     ::close(reader);
 }
 
-TEST_F(PrinterDeviceTest, ReaderLeavingInLabelThreeEndsTheRun) {
-    StationProfile profile;
-    SetDefaultPhrases(profile);
-    profile.rigInfo = std::string(20000, 'R');  // labels far larger than the pipe
-    ContactBatch batch;
-    for (int slot = 1; slot <= 5; ++slot) batch.slot(slot).callsign = "C" + std::to_string(slot);
-    batch.currentSlot = 6;
-
-    test::RecordingDevice recorder;
-    PrinterPort recordingPort(recorder);
-    PrintLabels(recordingPort, batch, profile);
-    const std::string whole = recorder.bytes;
-    const std::size_t labelThree = whole.find("\x0E* *  C3"), labelFour = whole.find("\x0E* *  C4");
-    ASSERT_NE(labelFour, std::string::npos);
-    const std::size_t cut = (labelThree + labelFour) / 2;
+// A run far larger than the pipe, whose reader leaves part way: the run
+// stops there, and what the reader got is the run's own bytes.
+TEST_F(PrinterDeviceTest, AReaderLeavingPartWayEndsTheRun) {
+    std::string whole;
+    for (int label = 1; label <= 5; ++label) whole += "\x0E* *  C" + std::to_string(label) + std::string(20000, 'R');
+    const std::size_t cut = whole.find("\x0E* *  C3") + 10000;
 
     const int reader = OpenSmallPipe();
     ASSERT_GE(reader, 0);
@@ -220,8 +208,7 @@ TEST_F(PrinterDeviceTest, ReaderLeavingInLabelThreeEndsTheRun) {
     });
     {
         LinePrinterDevice device({"LPT1"}, 10s);
-        PrinterPort port(device);
-        EXPECT_EQ(FailureOf([&] { PrintLabels(port, batch, profile); }), "Device unavailable");
+        EXPECT_EQ(FailureOf([&] { device.PrintDocument(whole, DocumentFormat::Raw); }), "Device unavailable");
     }
     ::close(holder);
     readerThread.join();

@@ -20,7 +20,7 @@ struct LinkCase {
     const char* name;
     const char* target;     // LPT1 links here
     const char* printedTo;  // the file that gets the bytes ("" none)
-    const char* failure;    // the message of the first byte ("" none)
+    const char* failure;    // the message of the document ("" none)
 };
 
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
@@ -35,11 +35,7 @@ TEST_P(StationPrinterLink, ChoosesTheDevice) {
     std::filesystem::create_symlink(c.target, dir.path() / "LPT1");
 
     StationPrinter printer({"LPT1"}, 2s);
-    const std::string failure = test::FailureOf([&] {
-        printer.Send('A');
-        printer.Send('B');
-        printer.EndJob();
-    });
+    const std::string failure = test::FailureOf([&] { printer.PrintDocument("AB", DocumentFormat::Raw); });
     EXPECT_EQ(failure, c.failure);
     if (*c.printedTo != '\0') {
         EXPECT_EQ(dir.Read(c.printedTo), "AB");

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "countries/country_file.h"
-#include "qsladif/page_labels.h"
+#include "qsladif/sort_order.h"
 #include "support/country_files.h"
 #include "tool_station.h"
 

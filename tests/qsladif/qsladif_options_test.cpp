@@ -120,12 +120,12 @@ TEST(QsladifOptions, WrongValuesAreRefusedWithTheirReason) {
 // The date format reaches the label in the printer's code page, as a value
 // of a log would: UTF-8 and ISO 8859-1 letters become code page 437, and a
 // character that stands for a control byte there becomes '?'.
-TEST(QsladifOptions, TheDateFormatIsTakenInThePrintersCodePage) {
+TEST(QsladifOptions, TheDateFormatIsTakenAsALogsValue) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"DD-MON-YYYY", "DD-MON-YYYY"},
-        {"DD\xc2\xb7MON", "DD\xfaMON"},   // a middle dot in UTF-8
-        {"DD\xb7MON", "DD\xfaMON"},       // and in ISO 8859-1
-        {"DD\xe2\x86\x90MON", "DD?MON"},  // the arrow that stands for ESC
+        {"DD\xc2\xb7MON", "DD\xc2\xb7MON"},  // a middle dot in UTF-8
+        {"DD\xb7MON", "DD\xc2\xb7MON"},      // and in ISO 8859-1
+        {"DD\xe2\x86\x90MON", "DD?MON"},     // the arrow that stands for ESC
     };
     for (const auto& [given, taken] : cases) {
         const Options options = Parsed({"--date-format", given});

@@ -77,8 +77,7 @@ protected:
     StationDir dir;
     test::SnapshotIo io;
     TextConsole console{io};
-    test::RecordingDevice device;
-    PrinterPort printer{device};
+    test::RecordingDevice printer;
     Program program{console, printer};
 };
 
@@ -270,8 +269,8 @@ TEST_F(ProgramTest, AFailedSaveIsShownAndTheMenuFollows) {
 }
 
 TEST_F(ProgramTest, APrinterFailureIsShownThenTheMenuIsDrawnOnBlack) {
-    device.failAfter = 0;
-    device.failure = "Device unavailable";
+    printer.failAfter = 0;
+    printer.failure = "Device unavailable";
     io.Type("3\ry\rk");
     EXPECT_FALSE(Run());
     ASSERT_GE(io.atKeys.size(), 2u);
@@ -284,9 +283,9 @@ TEST_F(ProgramTest, OneContactPrintedFromTheMenu) {
     io.Type("1\r03-III-89\r14.205\rSSB\r").Type("Q1XYZ\r1423\r59\rpY").Type("P\r");
     EXPECT_FALSE(Run());
     EXPECT_EQ(Shown(), '2');
-    EXPECT_EQ(device.bytes.size(), 215u);
-    EXPECT_EQ(device.bytes.substr(0, 6), "\x1Bx1\x1B~1");
-    EXPECT_EQ(device.bytes.substr(device.bytes.size() - 3), "\x12\r\n");
+    EXPECT_EQ(printer.bytes.size(), 215u);
+    EXPECT_EQ(printer.bytes.substr(0, 6), "\x1Bx1\x1B~1");
+    EXPECT_EQ(printer.bytes.substr(printer.bytes.size() - 3), "\x12\r\n");
 }
 
 }  // namespace

@@ -5,26 +5,18 @@
 
 #include <gtest/gtest.h>
 
-#include "support/recording_device.h"
 #include "support/scripted_io.h"
 #include "text/color.h"
 
 namespace qsl {
 namespace {
 
-// Five rows of 35 "X" and an empty line, as printed from column 0.
-std::string Grid() {
-    std::string grid;
-    for (int row = 0; row < 5; ++row) grid += std::string(35, 'X') + "\r\n";
-    return grid + "\r\n";
-}
-
 class LabelAlignmentRun : public testing::Test {
 protected:
     // Types `answers` (one per question, each ended by Enter) and runs the test.
     void Run(std::initializer_list<const char*> answers) {
         for (const char* answer : answers) io.Type(answer).Type("\r");
-        LabelAlignment(console, port);
+        LabelAlignment(console, [this] { ++printed; });
         EXPECT_TRUE(io.keys.empty()) << "the test asked fewer questions than answered";
     }
     std::string Row(int row) const { return console.screen().RowText(row); }
@@ -39,15 +31,14 @@ protected:
 
     test::ScriptedIo io;
     TextConsole console{io};
-    test::RecordingDevice device;
-    PrinterPort port{device};
+    int printed = 0;  // the tests printed
 };
 
 TEST_F(LabelAlignmentRun, AnswersOtherThanYesPrintNothing) {
     for (const char* answer : {"N", "n", "Yes", "yes", ""}) {
-        device.bytes.clear();
+        printed = 0;
         Run({answer});
-        EXPECT_EQ(device.bytes, "") << "answer '" << answer << "'";
+        EXPECT_EQ(printed, 0) << "answer '" << answer << "'";
         ExpectTextAt(8, 24, std::string("Proceed with alignment (Y/[N]) ? ") + answer);
     }
 }
@@ -67,26 +58,14 @@ TEST_F(LabelAlignmentRun, ScreenShowsTheTitleTheNoticeAndTheQuestionInYellow) {
 
 TEST_F(LabelAlignmentRun, YesPrintsTheGridAndAsksAgainOnAWipedRow) {
     Run({"y", "N"});
-    EXPECT_EQ(device.bytes, Grid());
-    EXPECT_EQ(Grid().size(), 187u);
+    EXPECT_EQ(printed, 1);
     EXPECT_EQ(Row(8), std::string(24, ' ') + "Run Alignment Again (Y/[N]) ? N" + std::string(25, ' '));
     ExpectTextAt(4, 32, "Label Alignment");
 }
 
 TEST_F(LabelAlignmentRun, RepeatedYesPrintsTheGridEachTime) {
     Run({"Y", "Y", "y", "Y", "no"});
-    EXPECT_EQ(device.bytes, Grid() + Grid() + Grid() + Grid());
-    EXPECT_EQ(port.printColumn(), 0);
-}
-
-TEST_F(LabelAlignmentRun, EachXIsAnItemOfItsOwn) {
-    // From column 50 a 35-byte item would start a new line; single "X" items
-    // fill the line to column 80 and go on on the next.
-    port.PrintText(std::string(50, '-'));
-    device.bytes.clear();
-    Run({"y", "n"});
-    EXPECT_EQ(device.bytes.substr(0, 39), std::string(30, 'X') + "\r\n" + std::string(5, 'X') + "\r\n");
-    EXPECT_EQ(device.bytes.substr(39), Grid().substr(37));
+    EXPECT_EQ(printed, 4);
 }
 
 }  // namespace

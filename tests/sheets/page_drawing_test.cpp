@@ -32,12 +32,12 @@ std::string Callsign(int n) {
 PageLabel StripLabel(int n, const std::string& rig = "100 W transceiver",
                      const std::string& antenna = "3-element beam") {
     PageLabel label;
-    label.text.lines = {{LineStyle::Heading, "* *  " + Callsign(n) + "  * *"},
-                        {LineStyle::Body, "Confirming our two way SSB contact on 14.205 MHz. of"},
-                        {LineStyle::Body, "03-III-89 at 1423 UTC.  Your signals were RST 59"},
-                        {LineStyle::Body, "Rig - " + rig + " " + antenna},
-                        {LineStyle::Body, "Please QSL - Thanks and 73! de Tom, Q9ABC"},
-                        {LineStyle::Body, ""}};
+    label.lines = {{true, "* *  " + Callsign(n) + "  * *"},
+                   {false, "Confirming our two way SSB contact on 14.205 MHz. of"},
+                   {false, "03-III-89 at 1423 UTC.  Your signals were RST 59"},
+                   {false, "Rig - " + rig + " " + antenna},
+                   {false, "Please QSL - Thanks and 73! de Tom, Q9ABC"},
+                   {false, ""}};
     return label;
 }
 
@@ -310,7 +310,7 @@ TEST(PageLabels, TheConfirmLineOnA63mmLabelTakesALongerModeAndFrequency) {
          {Case{"SSB", "14.205", false}, Case{"RTTY", "144.300", false}, Case{"PSK31", "3.580", false},
           Case{"FT8", "50.313", false}, Case{"OLIVIA", "1296.200", false}, Case{"DIGITALVOICE", "10368.100", true}}) {
         PageRun run = RunOf(*l7160.stock(), 1);
-        run.labels[0].text.lines[1].text =
+        run.labels[0].lines[1].text =
             std::string("Confirming our two way ") + c.mode + " contact on " + c.frequency + " MHz. of";
         const Drawn drawn = Draw(run);
         EXPECT_EQ(drawn.report.cut.size(), c.cut ? 1u : 0u) << c.mode << " " << c.frequency;
@@ -323,8 +323,7 @@ TEST(PageLabels, TheConfirmLineOnA63mmLabelTakesALongerModeAndFrequency) {
 TEST(PageLabels, LinesThatHaveNoRoomAreLeftOutFromTheBottomAndReported) {
     const Published& l7160 = kStocks[0];
     PageRun run = RunOf(*l7160.stock(), 2);
-    for (int line = 1; line <= 20; ++line)
-        run.labels[1].text.lines.push_back({LineStyle::Body, "extra" + std::to_string(line)});
+    for (int line = 1; line <= 20; ++line) run.labels[1].lines.push_back({false, "extra" + std::to_string(line)});
     const Drawn drawn = Draw(run);
     EXPECT_EQ(drawn.report.cut, std::vector<std::size_t>{1});
     for (const test::PdfWord& word : drawn.text.words) {
@@ -340,13 +339,13 @@ TEST(PageLabels, LinesThatHaveNoRoomAreLeftOutFromTheBottomAndReported) {
 // A station's contacts as one label: its callsign, a table, the closing lines.
 PageLabel Grouped(int contacts) {
     PageLabel label;
-    label.text.lines = {{LineStyle::Heading, "* *  Q1XYZ  * *"}, {LineStyle::Body, "Confirming our two way contacts:"}};
+    label.lines = {{true, "* *  Q1XYZ  * *"}, {false, "Confirming our two way contacts:"}};
     label.table.columns = {"Date", "UTC", "MHz", "Mode", "RST"};
     for (int n = 0; n < contacts; ++n)
         label.table.rows.push_back(
             {"2026-12-" + std::to_string(10 + n), std::to_string(1400 + n), "14.205", "SSB", "59"});
-    label.closing.lines = {{LineStyle::Body, "Rig - 100 W transceiver 3-element beam"},
-                           {LineStyle::Body, "Please QSL - Thanks and 73! de Tom, Q9ABC"}};
+    label.closing = {{false, "Rig - 100 W transceiver 3-element beam"},
+                     {false, "Please QSL - Thanks and 73! de Tom, Q9ABC"}};
     return label;
 }
 

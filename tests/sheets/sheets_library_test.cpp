@@ -33,8 +33,8 @@ PageRun OneLabel(const char* stock, std::vector<std::string> lines) {
     PageRun run;
     run.stock = *FindBuiltInStock(stock);
     PageLabel label;
-    label.text.lines.push_back({LineStyle::Heading, lines.at(0)});
-    for (std::size_t at = 1; at < lines.size(); ++at) label.text.lines.push_back({LineStyle::Body, lines[at]});
+    label.lines.push_back({true, lines.at(0)});
+    for (std::size_t at = 1; at < lines.size(); ++at) label.lines.push_back({false, lines[at]});
     run.labels.push_back(label);
     return run;
 }
@@ -113,18 +113,18 @@ TEST(SheetsLibrary, TheStationsStockIsFoundOrTheMessageNamesTheLineThatNamedIt) 
               "qslprint.conf:2: unknown stock \"Avery L9999\"");
 }
 
-TEST(SheetsLibrary, TextsInCodePage437ReachThePageAsTheirCharacters) {
+// The texts are UTF-8, drawn as their characters whatever the script; a
+// letter and the combining mark after it are drawn (and read back) as the
+// one accented letter.
+TEST(SheetsLibrary, TextsInUtf8ReachThePageAsTheirCharacters) {
     const SheetsLibrary library;
     std::string pdf;
-    // 0x82 e acute, 0x85 a grave, 0x9B cent sign, 0xE1 sharp s, 0xF8 degree sign.
-    const PageReport report = library.DrawLabels(OneLabel("Avery L7160", {"* *  Q1XYZ  * *",
-                                                                          "Caf\x82 d\x82j\x85 vu \x9B Stra\xE1"
-                                                                          "e 90\xF8"}),
-                                                 pdf);
+    const PageReport report =
+        library.DrawLabels(OneLabel("Avery L7160", {"* *  Q1XYZ  * *", "Łukasz Ζεπ Жук Zoé № 90°"}), pdf);
     EXPECT_EQ(report.labelsUsed, 1);
     std::string words;
     for (const test::PdfWord& word : test::ReadPdfText(pdf).words) words += word.text + " ";
-    EXPECT_EQ(words, "* * Q1XYZ * * Café déjà vu ¢ Straße 90° ");
+    EXPECT_EQ(words, "* * Q1XYZ * * Łukasz Ζεπ Жук Zoé № 90° ");
 }
 
 TEST(SheetsLibrary, AFileOrAnotherLibraryThatIsNotOursIsRefused) {
@@ -135,54 +135,20 @@ TEST(SheetsLibrary, AFileOrAnotherLibraryThatIsNotOursIsRefused) {
     EXPECT_EQ(test::FailureOf([] { SheetsLibrary("libm.so.6"); }), "The page library libm.so.6 is not qslprint's");
 }
 
-TEST(SheetsLibrary, APdfFileIsReplacedWholeOrNotAtAll) {
-    test::StationDir dir;
+TEST(SheetsLibrary, ARunIsDrawnWholeOrNotAtAll) {
     const SheetsLibrary library;
-    dir.Write("labels.pdf", "the old labels");
-    const PageReport report = SaveLabelsPdf(library, OneLabel("Avery 5160", {"Q1XYZ", "73"}), dir.File("labels.pdf"));
+    std::string pdf;
+    const PageReport report = library.DrawLabels(OneLabel("Avery 5160", {"Q1XYZ", "73"}), pdf);
     EXPECT_EQ(report.pages, 1);
-    const std::string saved = dir.Read("labels.pdf");
-    EXPECT_EQ(saved.substr(0, 5), "%PDF-");
-    EXPECT_EQ(test::ReadPdfText(saved).words.size(), 2u);
+    EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    EXPECT_EQ(test::ReadPdfText(pdf).words.size(), 2u);
 
-    // A run that fails to draw, or a save that fails, leaves the old file as it was.
     PageRun bad = OneLabel("Avery 5160", {"Q1XYZ"});
     bad.font = "No Such Font Family";
-    EXPECT_EQ(test::FailureOf([&] { SaveLabelsPdf(library, bad, dir.File("labels.pdf")); }),
+    std::string none;
+    EXPECT_EQ(test::FailureOf([&] { library.DrawLabels(bad, none); }),
               "the font \"No Such Font Family\" is not installed");
-    EXPECT_EQ(dir.Read("labels.pdf"), saved);
-    EXPECT_EQ(
-        test::FailureOf([&] { SaveLabelsPdf(library, OneLabel("Avery 5160", {"Q1XYZ"}), dir.File("no/labels.pdf")); }),
-        "File not found");
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_EQ(entry.path().filename(), "labels.pdf") << "left behind";
-}
-
-TEST(SheetsLibrary, APdfGoesWholeToADescriptor) {
-    const SheetsLibrary library;
-    int pipe[2];
-    ASSERT_EQ(::pipe(pipe), 0);
-    // Larger than a pipe holds, so the writer waits for the reader.
-    PageRun run = OneLabel("Avery L7160", {"Q1XYZ"});
-    for (int n = 0; n < 2000; ++n) run.labels.push_back(run.labels[0]);
-    std::string read;
-    std::thread reader([&] {
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
-            read.append(buffer, static_cast<std::size_t>(got));
-    });
-    const PageReport report = WriteLabelsPdf(library, run, pipe[1]);
-    ::close(pipe[1]);
-    reader.join();
-    ::close(pipe[0]);
-    EXPECT_EQ(report.labelsUsed, 2001);
-    EXPECT_GT(read.size(), 65536u);
-    EXPECT_EQ(test::ReadPdfText(read).pages.size(), 96u);
-
-    const int closed = ::open("/dev/null", O_RDONLY);
-    EXPECT_EQ(test::FailureOf([&] { WriteLabelsPdf(library, OneLabel("Avery L7160", {"Q1XYZ"}), closed); }),
-              "Disk-media error");
-    ::close(closed);
+    EXPECT_EQ(none, "");
 }
 
 // A station that prints on the strip must start as it always did: the

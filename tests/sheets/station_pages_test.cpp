@@ -20,10 +20,10 @@ const TemplateDirectories kNoTemplates;
 TEST(StationPages, AStripStationNeverLoadsTheLibrary) {
     test::StationDir dir;
     StationPages pages(".", kNoTemplates, "/nonexistent/libqslsheets.so");
-    EXPECT_TRUE(pages.Prepare().strip);  // no qslprint.conf
+    EXPECT_EQ(pages.Prepare().stock.kind, StockKind::Strip);  // no qslprint.conf
     dir.Write("qslprint.conf", "stock = Strip\noffset = 1, 2\n");
-    EXPECT_TRUE(pages.Prepare().strip);
-    EXPECT_TRUE(pages.Prepare("strip").strip);
+    EXPECT_EQ(pages.Prepare().stock.kind, StockKind::Strip);
+    EXPECT_EQ(pages.Prepare("strip").stock.kind, StockKind::Strip);
     // A page stock needs the library, and says so when it cannot be had.
     dir.Write("qslprint.conf", "stock = Avery L7160\n");
     EXPECT_TRUE(FailureOf([&] { pages.Prepare(); }).starts_with("The page library cannot be loaded: "));
@@ -34,7 +34,7 @@ TEST(StationPages, ThePagesOfTheSettingsAsTheyStandAtEachRun) {
     StationPages pages(".", kNoTemplates);
     dir.Write("qslprint.conf", "stock = avery l7160\noffset = 0.5, -1\n");
     StationSetup setup = pages.Prepare();
-    EXPECT_FALSE(setup.strip);
+    EXPECT_EQ(setup.stock.kind, StockKind::Sheet);
     EXPECT_EQ(StockName(setup.stock), "Avery L7160");
     EXPECT_EQ(setup.offsetXMm, 0.5);
     EXPECT_EQ(setup.offsetYMm, -1);
@@ -50,7 +50,7 @@ TEST(StationPages, ThePagesOfTheSettingsAsTheyStandAtEachRun) {
     // A stock named for the run stands in for the settings' own.
     EXPECT_EQ(StockName(pages.Prepare("Brother DK-11209").stock), "Brother DK-11209");
     EXPECT_EQ(pages.Prepare("Brother DK-11209").offsetXMm, 1.5);
-    EXPECT_TRUE(pages.Prepare("STRIP").strip);
+    EXPECT_EQ(pages.Prepare("STRIP").stock.kind, StockKind::Strip);
 }
 
 TEST(StationPages, WhatTheSettingsCannotTakeIsOneMessageNamingTheLine) {

@@ -1,31 +1,34 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A printer of the tests' own: keeps every byte, notes the column count at
-// each carriage return, and can fail (run out of paper, say) once it has
-// taken a given number of bytes.
+// A printer of the tests' own: keeps every document it is given, and can
+// fail (run out of paper, say) once it has taken a given number of bytes.
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "files/failure.h"
-#include "printer/printer_port.h"
+#include "printer/printer_device.h"
 
 namespace qsl::test {
 
 class RecordingDevice : public PrinterDevice {
 public:
-    void Send(std::uint8_t byte) override {
-        if (bytes.size() == failAfter) throw Failure(failure);
-        // The port counts a byte after the device took it, so at a CR the
-        // count is still that of the line it ends.
-        if (byte == '\r' && port != nullptr) columnsAtLineEnd.push_back(port->printColumn());
-        bytes.push_back(static_cast<char>(byte));
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override {
+        documents.push_back({std::string(document), format});
+        if (bytes.size() + document.size() > failAfter) {
+            bytes.append(document.substr(0, failAfter - bytes.size()));
+            throw Failure(failure);
+        }
+        bytes.append(document);
+        return JobEnd::Delivered;
     }
 
-    std::string bytes;
-    std::vector<int> columnsAtLineEnd;
-    const PrinterPort* port = nullptr;
+    struct Document {
+        std::string bytes;
+        DocumentFormat format;
+    };
+    std::vector<Document> documents;
+    std::string bytes;  // of every document, as taken
     std::size_t failAfter = static_cast<std::size_t>(-1);
     std::string failure = "Out of paper";
 };

@@ -1,0 +1,270 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "label_run/compose.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <utility>
+
+#include "adif/code_page.h"
+#include "journal/contact_adif.h"
+#include "text/ascii.h"
+#include "text/cp437.h"
+#include "text/typed_bytes.h"
+#include "text/utf8.h"
+
+namespace qsl {
+
+namespace {
+
+// The characters of a value: UTF-8 when it is well-formed UTF-8, else ISO
+// 8859-1, as log programs write one or the other.
+std::u32string CharactersOf(std::string_view value) {
+    if (std::optional<std::u32string> characters = utf8::DecodeWhole(value)) return std::move(*characters);
+    std::u32string characters;
+    for (const char byte : value) characters.push_back(static_cast<std::uint8_t>(byte));
+    return characters;
+}
+
+template <typename Show>
+std::string Shown(std::string_view value, Show show) {
+    std::string out;
+    out.reserve(value.size());
+    for (const char32_t character : CharactersOf(value)) utf8::Append(out, show(character));
+    return out;
+}
+
+bool IsControl(char32_t character) { return character < 0x20 || (character >= 0x7F && character < 0xA0); }
+
+// A text that stands for what was typed (qslprint's APP_QSLPRINT_ fields):
+// the characters a typed line can hold, the PC's pictures of its control
+// codes among them; any other control code, raw or as its picture, is a
+// blank, since anyone can write such a file.
+std::string TypedText(std::string_view value) {
+    return Shown(value, [](char32_t character) -> char32_t {
+        if (const std::optional<std::uint8_t> byte = cp437::FromCodePoint(character))
+            return chars::CanBeTyped(*byte) ? character : U' ';
+        if (character < 0x20 || character == 0x7F) return U' ';
+        return IsControl(character) ? U'?' : character;
+    });
+}
+
+// The profile's values and phrases, code page 437 in INFO.DTA, in UTF-8.
+StationProfile InUtf8(StationProfile profile) {
+    for (std::string* text : {&profile.firstName, &profile.ownCall, &profile.rigInfo, &profile.antennaInfo,
+                              &profile.pleasePhrase, &profile.thanksPhrase, &profile.confirmPhrase,
+                              &profile.contactOnPhrase, &profile.mhzOfPhrase, &profile.atPhrase, &profile.reportPhrase})
+        *text = adif::Cp437ToUtf8(*text);
+    return profile;
+}
+
+// A frequency as a label shows it: in MHz to the kHz, "14.075123" as
+// "14.075" and "7.1" as "7.100".
+std::string LabelFrequency(std::string_view value) {
+    const std::optional<std::string> number = adif::ParseFrequency(value);
+    if (!number) return std::string(value);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", std::strtod(number->c_str(), nullptr));
+    return text;
+}
+
+// The band of a record: BAND, else the band its FREQ lies in.
+std::string BandOf(const adif::Record& record) {
+    const std::string band = record.Get("BAND");
+    if (!band.empty()) return LogText(band);
+    if (const auto frequency = adif::ParseFrequency(record.Get("FREQ")))
+        return adif::BandOf(std::strtod(frequency->c_str(), nullptr));
+    return {};
+}
+
+// What a label shows of a contact, in UTF-8.
+struct ContactFace {
+    std::string callsign, date, time, frequency, mode, report;
+    CardRequest card = CardRequest::Please;
+};
+
+ContactFace FaceOf(const adif::Record& record, const LabelOptions& options) {
+    // The typed text where the record keeps it, else `fallback`.
+    auto typedOr = [&record](std::string_view typedName, const std::string& fallback) {
+        const std::optional<std::string_view> typed = record.Find(typedName);
+        return typed ? TypedText(*typed) : fallback;
+    };
+    ContactFace face;
+    face.callsign = typedOr(kTypedCall, LogText(record.Get("CALL")));
+
+    std::string date;
+    if (const auto adifDate = adif::ParseAdifDate(record.Get("QSO_DATE")))
+        date = FormatDate(*adifDate, options.dateFormat);
+    face.date = options.reformatDate && !date.empty() ? date : typedOr(kTypedDate, date);
+
+    std::string time = record.Get("TIME_ON");
+    if (const auto parsed = adif::ParseTime(time)) time = parsed->substr(0, 4);
+    face.time = typedOr(kTypedTime, LogText(time));
+
+    const std::optional<std::string_view> frequency = record.Find("FREQ");
+    face.frequency = typedOr(kTypedFrequency, frequency ? LogText(LabelFrequency(*frequency)) : std::string());
+
+    const std::string submode = record.Get("SUBMODE");
+    face.mode = typedOr(kTypedMode, LogText(submode.empty() ? record.Get("MODE") : submode));
+    face.report = typedOr(kTypedReport, LogText(record.Get("RST_SENT")));
+
+    const std::optional<std::string_view> card = record.Find(kTypedCard);
+    const bool thanks = card ? *card == "T" : record.Get("QSL_RCVD") == "Y" || record.Get("QSL_RCVD") == "y";
+    face.card = thanks ? CardRequest::Thanks : CardRequest::Please;
+    return face;
+}
+
+// The station as it stood when the contact of `record` was made, in UTF-8:
+// `station` (the profile in UTF-8) with the record's own values.
+StationProfile StationOf(const adif::Record& record, StationProfile station) {
+    auto own = [&record](std::string_view name, std::string_view typedName, std::string& value) {
+        if (const std::optional<std::string_view> typed = record.Find(typedName); typed && !typed->empty()) {
+            value = TypedText(*typed);
+            return;
+        }
+        const std::optional<std::string_view> held = record.Find(name);
+        if (held && !held->empty()) value = LogText(*held);
+    };
+    own("MY_NAME", kTypedMyName, station.firstName);
+    own("STATION_CALLSIGN", kTypedMyCall, station.ownCall);
+    own("MY_RIG", kTypedMyRig, station.rigInfo);
+    own("MY_ANTENNA", kTypedMyAntenna, station.antennaInfo);
+    return station;
+}
+
+LabelLine LineOf(LineStyle style, std::initializer_list<std::string_view> pieces) {
+    LabelLine line;
+    line.style = style;
+    for (const std::string_view piece : pieces) line.Append(piece);
+    return line;
+}
+
+LabelText LabelOf(const ContactFace& contact, const StationProfile& station) {
+    const LineStyle body = LineStyle::Body;
+    return LabelText{{
+        LineOf(LineStyle::Heading, {"* *  ", contact.callsign, "  * *"}),
+        LineOf(body,
+               {station.confirmPhrase, contact.mode, station.contactOnPhrase, contact.frequency, station.mhzOfPhrase}),
+        LineOf(body, {contact.date, station.atPhrase, contact.time, station.reportPhrase, contact.report}),
+        LineOf(body, {"Rig - ", station.rigInfo, " ", station.antennaInfo}),
+        LineOf(body, {ClosingPhrase(station, contact.card), station.firstName, ", ", station.ownCall}),
+    }};
+}
+
+void LabelEach(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options,
+               LabelSet& set) {
+    for (std::size_t at = 0; at < records.size(); ++at) {
+        set.labels.push_back({LabelOf(FaceOf(records[at], options), StationOf(records[at], profile))});
+        set.contacts.push_back({at});
+    }
+}
+
+void LabelEachStation(const std::vector<adif::Record>& records, const StationProfile& profile,
+                      const LabelOptions& options, LabelSet& set) {
+    // The groups in the order each station first comes.
+    std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
+    for (std::size_t at = 0; at < records.size(); ++at) {
+        const std::string key =
+            AsciiUpper(records[at].Get("CALL")) + "\n" + AsciiUpper(records[at].Get("STATION_CALLSIGN"));
+        const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
+        if (group == groups.end()) groups.push_back({key, {at}});
+        else group->second.push_back(at);
+    }
+
+    for (const auto& [key, members] : groups) {
+        const StationProfile station = StationOf(records[members.front()], profile);
+        std::vector<ContactFace> contacts;
+        bool everyOneThanks = true, everyOneHasFrequency = true;
+        for (const std::size_t at : members) {
+            contacts.push_back(FaceOf(records[at], options));
+            everyOneThanks = everyOneThanks && contacts.back().card == CardRequest::Thanks;
+            everyOneHasFrequency = everyOneHasFrequency && !contacts.back().frequency.empty();
+        }
+
+        Label label;
+        // A contact's label, to take its heading, rig line and closing line from.
+        ContactFace closing = contacts.front();
+        closing.card = everyOneThanks ? CardRequest::Thanks : CardRequest::Please;
+        const LabelText single = LabelOf(closing, station);
+        label.text.lines = {single.lines.front(), LineOf(LineStyle::Body, {station.confirmPhrase + "contacts:"})};
+        label.closing.lines = {single.lines[3], single.lines[4]};
+        label.table.columns = {"Date", "UTC", everyOneHasFrequency ? "MHz" : "Band", "Mode", "RST"};
+        for (std::size_t row = 0; row < members.size(); ++row) {
+            const ContactFace& contact = contacts[row];
+            label.table.rows.push_back({contact.date, contact.time,
+                                        everyOneHasFrequency ? contact.frequency : BandOf(records[members[row]]),
+                                        contact.mode, contact.report});
+        }
+        set.labels.push_back(std::move(label));
+        set.contacts.push_back(members);
+    }
+}
+
+}  // namespace
+
+std::string LogText(std::string_view value) {
+    return Shown(value, [](char32_t character) -> char32_t {
+        if (character < 0x20) return U' ';
+        if (IsControl(character)) return U'?';
+        const std::optional<std::uint8_t> byte = cp437::FromCodePoint(character);
+        return byte && (*byte < 0x20 || *byte == 0x7F) ? U'?' : character;
+    });
+}
+
+std::string FormatDate(const adif::Date& date, std::string_view format) {
+    constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                                          "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+    constexpr std::array<std::string_view, 12> kRoman = {"I",   "II",   "III", "IV", "V",  "VI",
+                                                         "VII", "VIII", "IX",  "X",  "XI", "XII"};
+    auto twoDigits = [](int value) {
+        return std::string{static_cast<char>('0' + value / 10 % 10), static_cast<char>('0' + value % 10)};
+    };
+    const std::size_t month = static_cast<std::size_t>(date.month - 1);
+    std::string out;
+    while (!format.empty()) {
+        if (format.starts_with("YYYY")) {
+            out += twoDigits(date.year / 100) + twoDigits(date.year % 100);
+            format.remove_prefix(4);
+        } else if (format.starts_with("ROMAN")) {
+            out += kRoman[month];
+            format.remove_prefix(5);
+        } else if (format.starts_with("MON")) {
+            out += kMonths[month];
+            format.remove_prefix(3);
+        } else if (format.starts_with("YY")) {
+            out += twoDigits(date.year % 100);
+            format.remove_prefix(2);
+        } else if (format.starts_with("MM")) {
+            out += twoDigits(date.month);
+            format.remove_prefix(2);
+        } else if (format.starts_with("DD")) {
+            out += twoDigits(date.day);
+            format.remove_prefix(2);
+        } else {
+            out += format.front();
+            format.remove_prefix(1);
+        }
+    }
+    return out;
+}
+
+LabelSet Compose(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options) {
+    const StationProfile station = InUtf8(profile);
+    LabelSet set;
+    if (options.group) LabelEachStation(records, station, options, set);
+    else LabelEach(records, station, options, set);
+    return set;
+}
+
+std::string ContactName(const adif::Record& record) {
+    std::string name = record.Get("CALL");
+    if (const std::optional<adif::Date> date = adif::ParseAdifDate(record.Get("QSO_DATE")))
+        name += " " + FormatDate(*date, "YYYY-MM-DD");
+    const std::string time = record.Get("TIME_ON");
+    if (!time.empty()) name += " " + time.substr(0, 4);
+    return name;
+}
+
+}  // namespace qsl

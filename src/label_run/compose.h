@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The labels of a run, composed once in UTF-8 from the records to print and
+// the station's profile, for whichever encoder prints them. qslprint's
+// contacts and the records of any log are composed alike: a record that
+// qslprint keyed carries its texts as typed (APP_QSLPRINT_ fields), so that
+// its label is the one qslprint printed; any other record shows its fields.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adif/adif.h"
+#include "adif/qso_fields.h"
+#include "label_run/label_text.h"
+#include "station/station_profile.h"
+
+namespace qsl {
+
+// How the date of a record is written on a label: DD, MM, MON (DEC), ROMAN
+// (XII), YYYY and YY stand for the parts, anything else for itself.
+inline constexpr std::string_view kDefaultDateFormat = "DD-MON-YYYY";
+std::string FormatDate(const adif::Date& date, std::string_view format);
+
+struct LabelOptions {
+    std::string dateFormat{kDefaultDateFormat};  // UTF-8
+    // The date from QSO_DATE in `dateFormat` even when the date as typed is
+    // in the record.
+    bool reformatDate = false;
+    // One label a station worked, its contacts as a table (on pages alone).
+    bool group = false;
+};
+
+// The labels of a run, and for each the records it shows (indexes into the
+// records composed), to say which contact a label is.
+struct LabelSet {
+    std::vector<Label> labels;
+    std::vector<std::vector<std::size_t>> contacts;
+};
+
+// One label a record, in order: the heading "* *  CALLSIGN  * *" and the
+// four lines under it,
+//   confirm phrase, mode, contact-on phrase, frequency, MHz-of phrase;
+//   date, at phrase, time, report phrase, report;
+//   "Rig - ", rig, " ", antenna;
+//   closing phrase, first name, ", ", own call;
+// with the phrases of `profile`. A record's values are the typed texts where
+// it holds them, else CALL, the date in `options.dateFormat`, TIME_ON as
+// HHMM, FREQ in MHz to the kHz (three decimals), SUBMODE or MODE and
+// RST_SENT, a missing one empty; "thanks" for QSL_RCVD Y, else "please".
+// The station's values are the record's own MY_NAME, STATION_CALLSIGN,
+// MY_RIG and MY_ANTENNA (as typed, where it keeps that too), and the
+// profile's for those it lacks or holds empty: a label printed again is the
+// card that was sent.
+//
+// With `options.group`, one label a station worked (the same CALL, in any
+// case, from the same own call), in the order each station first comes: its
+// callsign, the words that open line 2 and "contacts:", a table of its
+// contacts (date, UTC, MHz or band, mode, report), and under it the rig
+// line and the closing line, which thanks when every contact of the group
+// does. The station's values are those of its first record.
+//
+// No control character of a record reaches a label: a value of a log shows
+// one as a blank (and the PC's picture of one as '?'); a text as typed
+// holds no byte but those a typed line can hold.
+LabelSet Compose(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options);
+
+// A value of another program's log (or of a command line) as a label shows
+// it, in UTF-8: read as UTF-8 when it is well-formed UTF-8, else as ISO
+// 8859-1; a control character (a line break in a comment) is a blank, the
+// PC's picture of a control byte a '?', so that the strip's printer never
+// gets one.
+std::string LogText(std::string_view value);
+
+// A contact as a line of a message: "Q1XYZ 2026-12-20 1830".
+std::string ContactName(const adif::Record& record);
+
+}  // namespace qsl

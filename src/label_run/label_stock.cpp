@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "label_run/label_stock.h"
+
+#include <utility>
+
+#include "label_run/strip_encoding.h"
+#include "sheets/stock.h"
+
+namespace qsl {
+
+// How a run becomes the printer's document on one kind of stock.
+class Encoding {
+public:
+    virtual ~Encoding() = default;
+    virtual Document Labels(const sheets::StationSetup& setup, const LabelSet& labels, int startLabel,
+                            int stripColumn) const = 0;
+    virtual Document AlignmentTest(const sheets::StationSetup& setup, int stripColumn) const = 0;
+    virtual int LabelsPerSheet(const sheets::StationSetup& setup) const = 0;
+};
+
+namespace {
+
+// The strip: ESC/P bytes, in code page 437.
+class StripEncoding : public Encoding {
+public:
+    Document Labels(const sheets::StationSetup&, const LabelSet& labels, int, int stripColumn) const override {
+        StripColumn column{stripColumn};
+        Document document;
+        document.bytes = StripLabels(labels, column);
+        document.stripColumn = column.column;
+        return document;
+    }
+    Document AlignmentTest(const sheets::StationSetup&, int stripColumn) const override {
+        StripColumn column{stripColumn};
+        Document document;
+        document.bytes = StripAlignmentGrid(column);
+        document.stripColumn = column.column;
+        return document;
+    }
+    int LabelsPerSheet(const sheets::StationSetup&) const override { return 0; }
+};
+
+sheets::PageLine PageLineOf(const LabelLine& line) { return {line.style == LineStyle::Heading, line.text}; }
+
+std::vector<sheets::PageLine> PageLinesOf(const LabelText& text) {
+    std::vector<sheets::PageLine> lines;
+    lines.reserve(text.lines.size());
+    for (const LabelLine& line : text.lines) lines.push_back(PageLineOf(line));
+    return lines;
+}
+
+// Sheets and rolls: a PDF from the page library, fed UTF-8 (which it sets
+// in Unicode's composed form, so that a combining mark draws on its letter).
+class PageEncoding : public Encoding {
+public:
+    explicit PageEncoding(sheets::StationPages& pages) : pages_(&pages) {}
+
+    Document Labels(const sheets::StationSetup& setup, const LabelSet& labels, int startLabel,
+                    int stripColumn) const override {
+        std::vector<sheets::PageLabel> pageLabels;
+        pageLabels.reserve(labels.labels.size());
+        for (const Label& label : labels.labels)
+            pageLabels.push_back({PageLinesOf(label.text), label.table, PageLinesOf(label.closing)});
+        Document document;
+        document.format = DocumentFormat::Pdf;
+        document.stripColumn = stripColumn;
+        if (pageLabels.empty()) return document;  // no page, and no job
+        const sheets::PageReport report =
+            pages_->library().DrawLabels(setup.RunOf(std::move(pageLabels), startLabel), document.bytes);
+        document.nextLabel = report.nextPosition;
+        document.usesLabels = report.labelsUsed > 0;
+        document.cut = report.cut;
+        return document;
+    }
+    Document AlignmentTest(const sheets::StationSetup& setup, int stripColumn) const override {
+        Document document;
+        document.format = DocumentFormat::Pdf;
+        document.stripColumn = stripColumn;
+        document.bytes = pages_->library().DrawOutline(setup.Outline());
+        return document;
+    }
+    int LabelsPerSheet(const sheets::StationSetup& setup) const override { return sheets::LabelsPerPage(setup.stock); }
+
+private:
+    sheets::StationPages* pages_;
+};
+
+}  // namespace
+
+LabelStock LabelStock::Prepare(sheets::StationPages& pages, std::optional<std::string_view> name,
+                               std::optional<sheets::StationPages::Offsets> offsets) {
+    sheets::StationSetup setup = pages.Prepare(name, offsets);
+    // The one place that tells the strip from pages.
+    if (setup.stock.kind == sheets::StockKind::Strip)
+        return LabelStock(pages.directory(), std::move(setup), std::make_unique<StripEncoding>());
+    return LabelStock(pages.directory(), std::move(setup), std::make_unique<PageEncoding>(pages));
+}
+
+LabelStock::LabelStock(std::string directory, sheets::StationSetup setup, std::unique_ptr<const Encoding> encoding)
+    : directory_(std::move(directory)), setup_(std::move(setup)), encoding_(std::move(encoding)) {}
+LabelStock::~LabelStock() = default;
+LabelStock::LabelStock(LabelStock&&) noexcept = default;
+LabelStock& LabelStock::operator=(LabelStock&&) noexcept = default;
+
+Document LabelStock::Encode(const LabelSet& labels, int startLabel, int stripColumn) const {
+    return encoding_->Labels(setup_, labels, startLabel, stripColumn);
+}
+
+Document LabelStock::AlignmentTest(int stripColumn) const { return encoding_->AlignmentTest(setup_, stripColumn); }
+
+int LabelStock::labelsPerSheet() const { return encoding_->LabelsPerSheet(setup_); }
+
+}  // namespace qsl

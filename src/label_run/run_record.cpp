@@ -1,0 +1,94 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "label_run/run_record.h"
+
+#include <utility>
+
+#include "printer/cups_printer.h"
+#include "sheets/next_label.h"
+
+namespace qsl {
+
+Delivery Deliver(const Document& document, PrinterDevice& printer, RunClaim* claim) {
+    Delivery delivery;
+    if (document.bytes.empty()) return delivery;
+    // The claim follows the job only while this run sends it.
+    struct JobWatch {
+        PrinterDevice& printer;
+        ~JobWatch() { printer.SetJobStarted({}); }
+    } watch{printer};
+    if (claim != nullptr) printer.SetJobStarted([claim](const std::string& tag) { claim->JobStarted(tag); });
+    try {
+        delivery.end = printer.PrintDocument(document.bytes, document.format);
+        if (delivery.end == JobEnd::Queued) delivery.job = printer.jobTag();
+    } catch (const Failure& failure) {
+        delivery.failure = failure;
+        delivery.reason = printer.failureReason();
+        delivery.job = printer.jobTag();
+    }
+    return delivery;
+}
+
+int NextFreeLabel(const LabelStock& stock) {
+    if (stock.labelsPerSheet() == 0) return 1;
+    return sheets::ReadNextLabel(stock.directory(), stock.setup().stock);
+}
+
+int NextFreeLabel(RunClaim& claim, const LabelStock& stock) {
+    // The strip has no positions: nothing to read, and no lock to take.
+    if (stock.labelsPerSheet() == 0) return 1;
+    int start = 1;
+    claim.UnderLock([&] { start = NextFreeLabel(stock); });
+    return start;
+}
+
+namespace {
+
+// The printer took the run: the labels it used are gone from the sheet.
+void MoveNextLabel(RunClaim& claim, const Document& document, const LabelStock& stock) {
+    if (!document.usesLabels) return;
+    try {
+        claim.UnderLock([&] { sheets::SaveNextLabel(stock.directory(), stock.setup().stock, document.nextLabel); });
+    } catch (const Failure& failure) {
+        throw NextLabelNotKept(failure.what());
+    }
+}
+
+}  // namespace
+
+void Record(RunClaim& claim, const Delivery& delivery, const Document& document, const LabelStock& stock,
+            SheetUse sheet) {
+    if (delivery.failure) {
+        // Nothing more prints, unless a job that may still print keeps the
+        // contacts under its tag.
+        claim.NotPrinted(delivery.job);
+        throw PrinterFailure(*delivery.failure, delivery.reason);
+    }
+    const bool moves = sheet == SheetUse::StationSheet;
+    try {
+        claim.Printed(delivery.end == JobEnd::Queued ? delivery.job : std::string());
+    } catch (const Failure&) {
+        if (moves) MoveNextLabel(claim, document, stock);
+        throw;
+    }
+    if (moves) MoveNextLabel(claim, document, stock);
+}
+
+AskJob AskPrinter(std::chrono::milliseconds wait) {
+    return [wait](const std::string& tag) {
+        switch (AskPrintJob(tag, wait)) {
+            case JobState::Completed: return JobFate::Printed;
+            case JobState::Failed:
+            case JobState::Gone: return JobFate::NothingMore;
+            case JobState::Open:
+            case JobState::Unreachable: break;
+        }
+        return JobFate::Undecided;
+    };
+}
+
+void SetNextFreeLabel(Journal& journal, const LabelStock& stock, int position) {
+    const Journal::Session locked = journal.Lock();
+    sheets::SaveNextLabel(stock.directory(), stock.setup().stock, position);
+}
+
+}  // namespace qsl

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// A run's way out of the program and into the station's record: the
+// document delivered to the printer as one job, and the run recorded in
+// one place, its claim settled with what the printer did and the sheet's
+// next free label moved past the labels it used. qslprint and qsladif take
+// the same steps:
+//
+//   const LabelSet labels = Compose(claim.records(), profile, options);
+//   const Document document = stock.Encode(labels, NextFreeLabel(claim, stock));
+//   Record(claim, Deliver(document, printer, &claim), document, stock);
+
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "files/failure.h"
+#include "journal/journal_run.h"
+#include "label_run/label_stock.h"
+#include "printer/printer_device.h"
+
+namespace qsl {
+
+// What became of a document at the printer.
+struct Delivery {
+    // The printer's message when it failed ("Device timeout", "Out of
+    // paper", ...): the run stopped there and is not resumed.
+    std::optional<Failure> failure;
+    std::string reason;  // the printer's side's own words for the failure (CUPS's), or nothing
+    JobEnd end = JobEnd::Delivered;
+    // The job that may still print: still printing when the wait ran out,
+    // or left to print by a failure that could not cancel it.
+    std::string job;
+};
+
+// Sends `document` to `printer` as one job, in a few large writes, with the
+// printer's own timeouts. `claim`, when given, follows the job from its
+// start, so that a job that outlives the program is asked about later. A
+// document without a byte (a page run without a label) makes no job. What
+// the printer throws but its Failure (a stop from outside) goes on.
+Delivery Deliver(const Document& document, PrinterDevice& printer, RunClaim* claim = nullptr);
+
+// A printer's failure as the run reports it: the printer's message, and
+// reason() its side's own words for it.
+class PrinterFailure : public Failure {
+public:
+    PrinterFailure(const Failure& failure, std::string reason) : Failure(failure), reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// The labels printed, but the sheet's next free label could not be kept:
+// what() is why (the file and the disk's message).
+class NextLabelNotKept : public Failure {
+public:
+    using Failure::Failure;
+};
+
+// The sheet's next free label, where a run on `stock` starts, read under the
+// claim's lock; 1 on the strip, which has none. Throws Failure for a
+// NEXTLABEL.DTA that cannot be read.
+int NextFreeLabel(RunClaim& claim, const LabelStock& stock);
+// The same without a claim, for a run that records nothing.
+int NextFreeLabel(const LabelStock& stock);
+
+// Whose labels a run used: those of the sheet in the station's printer, or
+// none of the station's (a run written to a file for later).
+enum class SheetUse { StationSheet, None };
+
+// Records the run as the delivery went: a run the printer did not take
+// lets its claim go (a job that may still print keeps it) and throws
+// PrinterFailure; a run it took is recorded (or left to its open job), and
+// with SheetUse::StationSheet the sheet's next free label moves on past the
+// labels it used. Throws what the claim throws when its record cannot be
+// written yet (the next free label is kept all the same), and
+// NextLabelNotKept.
+void Record(RunClaim& claim, const Delivery& delivery, const Document& document, const LabelStock& stock,
+            SheetUse sheet = SheetUse::StationSheet);
+
+// The journal's question about a print job (JobFate, by its tag) answered
+// from the printer's side, each wait for the CUPS server bounded by `wait`.
+AskJob AskPrinter(std::chrono::milliseconds wait);
+
+// Sets the next free label of the station's sheet by hand (a new sheet, or
+// one half used), under the journal's lock.
+void SetNextFreeLabel(Journal& journal, const LabelStock& stock, int position);
+
+}  // namespace qsl

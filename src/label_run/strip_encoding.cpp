@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "label_run/strip_encoding.h"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "text/cp437.h"
+#include "text/utf8.h"
+
+namespace qsl {
+
+namespace {
+
+constexpr int kLineWidth = 80;
+
+// ESC/P control bytes.
+constexpr std::string_view kEsc = "\x1B";
+constexpr std::string_view kDoubleWidth = "\x0E";      // SO: double width for one line
+constexpr std::string_view kCondensed = "\x0F";        // SI: condensed until cancelled
+constexpr std::string_view kCancelCondensed = "\x12";  // DC2
+
+constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kFirstPrintable = 32;
+
+// The code page 437 bytes of a label's UTF-8 text, a character at a time:
+// each the byte that shows it (the PC's pictures of control bytes give
+// those bytes back, as a typed line holds them), '?' for a character the
+// code page lacks (a combining mark among them, as the strip always
+// printed one), a blank for a raw control character.
+std::string Cp437Of(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size());
+    while (!text.empty()) {
+        const utf8::Step step = utf8::Read(text);
+        text.remove_prefix(step.length > 0 ? step.length : text.size());
+        const char32_t character = step.outcome == utf8::Outcome::Character ? step.codePoint : U'?';
+        if (character < 0x20 || character == 0x7F) {
+            bytes += ' ';
+        } else if (const std::optional<std::uint8_t> byte = cp437::FromCodePoint(character)) {
+            bytes += static_cast<char>(*byte);
+        } else {
+            bytes += '?';
+        }
+    }
+    return bytes;
+}
+
+// The bytes of a run as the printer takes them, with the width rule.
+class StripWriter {
+public:
+    explicit StripWriter(StripColumn& column) : column_(column) {}
+
+    // One item: the width check, then its bytes. No line end.
+    void Item(std::string_view bytes) {
+        if (column_.column > 0 && bytes.size() > static_cast<std::size_t>(kLineWidth - column_.column)) LineEnd();
+        for (const char byte : bytes) Byte(static_cast<std::uint8_t>(byte));
+    }
+    // Item, then CR LF.
+    void Line(std::string_view bytes) {
+        Item(bytes);
+        LineEnd();
+    }
+    std::string Take() { return std::move(bytes_); }
+
+private:
+    void Byte(std::uint8_t byte) {
+        bytes_ += static_cast<char>(byte);
+        if (byte >= kFirstPrintable) {
+            if (++column_.column >= kLineWidth) LineEnd();
+        } else if (byte == kCarriageReturn) {
+            column_.column = 0;
+        } else if (byte == kBackspace && column_.column > 0) {
+            --column_.column;
+        }
+    }
+    void LineEnd() {
+        Byte(kCarriageReturn);
+        Byte(kLineFeed);
+    }
+
+    StripColumn& column_;
+    std::string bytes_;
+};
+
+void SetUp(StripWriter& out) {
+    // ESC "x" "1" (letter quality) and ESC "~" "1", one byte an item.
+    for (std::string_view item :
+         {kEsc, std::string_view("x"), std::string_view("1"), kEsc, std::string_view("~"), std::string_view("1")})
+        out.Item(item);
+}
+
+void StripLabel(StripWriter& out, const LabelText& label) {
+    bool condensed = false;
+    for (const LabelLine& line : label.lines) {
+        if (line.style == LineStyle::Heading) {
+            out.Item(kDoubleWidth);
+        } else if (!condensed) {
+            out.Item(kCondensed);
+            condensed = true;
+        }
+        const std::vector<std::string_view> pieces = line.Pieces();
+        for (std::size_t at = 0; at + 1 < pieces.size(); ++at) out.Item(Cp437Of(pieces[at]));
+        out.Line(Cp437Of(pieces.back()));
+    }
+    // The next label starts in normal width.
+    out.Line(kCancelCondensed);
+}
+
+}  // namespace
+
+std::string StripLabels(const LabelSet& labels, StripColumn& column) {
+    StripWriter out(column);
+    SetUp(out);
+    for (const Label& label : labels.labels) StripLabel(out, label.text);
+    return out.Take();
+}
+
+std::string StripAlignmentGrid(StripColumn& column) {
+    constexpr int kGridRows = 5;
+    constexpr int kGridColumns = 35;
+    StripWriter out(column);
+    for (int row = 0; row < kGridRows; ++row) {
+        for (int x = 0; x < kGridColumns; ++x) out.Item("X");
+        out.Line("");
+    }
+    out.Line("");
+    return out.Take();
+}
+
+}  // namespace qsl
