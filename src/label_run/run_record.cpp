@@ -18,7 +18,7 @@ Delivery Deliver(const Document& document, PrinterDevice& printer, RunClaim* cla
     } watch{printer};
     if (claim != nullptr) printer.SetJobStarted([claim](const std::string& tag) { claim->JobStarted(tag); });
     try {
-        delivery.end = printer.PrintDocument(document.bytes, document.format);
+        delivery.end = printer.PrintDocument(document.bytes, document.format, document.media);
         if (delivery.end == JobEnd::Queued) delivery.job = printer.jobTag();
     } catch (const Failure& failure) {
         delivery.failure = failure;

@@ -73,7 +73,7 @@ void TellLeftOut(const JournalRun::LeftOut& leftOut, std::ostream& err) {
 class OutputFile : public PrinterDevice {
 public:
     OutputFile(std::string name, std::ostream& out) : name_(std::move(name)), out_(out) {}
-    JobEnd PrintDocument(std::string_view document, DocumentFormat) override {
+    JobEnd PrintDocument(std::string_view document, DocumentFormat, std::string_view = {}) override {
         if (name_ == "-") {
             WriteStandardOutput(out_, document);
             return JobEnd::Delivered;
