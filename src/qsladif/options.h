@@ -43,7 +43,9 @@ struct Options {
     std::optional<int> start;                         // --start: the first label used on the sheet
     std::optional<std::pair<double, double>> offset;  // --offset X,Y in mm: in place of the station's
     SortOrder sort = SortOrder::Log;                  // --sort call|date|bureau
-    bool listStocks = false;                          // --list-stocks
+    bool address = false;     // --address: address labels for the run's cards in place of its QSL labels
+    bool bundles = false;     // --bundles: a label on top of each bundle of the bureau's
+    bool listStocks = false;  // --list-stocks
     // The loggers' logs (qlog:, klog:, cqrlog: among the files).
     bool markLog = true;                   // --mark-log no: their cards are not marked sent
     std::optional<std::string> unmarkRun;  // --unmark-log RUN

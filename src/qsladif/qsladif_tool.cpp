@@ -38,7 +38,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return EndStandardOutput(out, err, "qsladif");
     }
     if (options.list) {
-        const std::optional<countries::StationCountries> countries = ListCountries(options, err);
+        const std::optional<countries::StationCountries> countries = ShownCountries(options, err);
         LoggerSources logs(options, false);
         return ListLogs(options, logs, StationJournal(options, err).IndexPrinted(),
                         countries ? &countries->countries : nullptr, out, err);
