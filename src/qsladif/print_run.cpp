@@ -102,7 +102,9 @@ struct RunDocument {
 // `start`; the labels cut short are told.
 RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options,
                     const LabelStock& stock, int start, std::ostream& err) {
-    const LabelSet labels = Compose(records, profile, options.label);
+    LabelOptions label = options.label;
+    label.design = stock.setup().design;
+    const LabelSet labels = Compose(records, profile, label);
     RunDocument run{stock.Encode(labels, start), {}};
     for (const std::size_t cut : run.document.cut) {
         const std::vector<std::size_t>& contacts = labels.contacts[cut];
@@ -240,6 +242,8 @@ void RefuseForStock(const Options& options, const LabelStock& stock) {
     if (labels == 0) {
         if (options.label.group)
             refused = "--group needs labels on sheets or rolls: the strip prints a label a contact";
+        else if (options.layout == sheets::Layout::Table)
+            refused = "--layout table needs labels on sheets or rolls: the strip prints its six lines";
         else if (options.start) refused = "--start needs labels on sheets or rolls: the strip has no positions";
         else if (options.offset) refused = "--offset needs labels on sheets or rolls";
     } else if (options.start && *options.start > labels) {
@@ -265,7 +269,7 @@ StationProfile LoadStationProfile(const Options& options) {
 // The stock the run prints on, as the command line shapes it: UsageError
 // for an option the stock cannot take.
 LabelStock PrepareStock(const Options& options, sheets::StationPages& pages) {
-    LabelStock stock = LabelStock::Prepare(pages, options.stock, options.offset);
+    LabelStock stock = LabelStock::Prepare(pages, options.stock, options.offset, options.layout);
     RefuseForStock(options, stock);
     return stock;
 }

@@ -130,7 +130,9 @@ void Program::PrintBatch() {
     const std::vector<adif::Record>& records = stationLog_.BeginRun(batch_.currentSlot - 1);
     Document document;
     try {
-        document = stock.Encode(Compose(records, profile_, {}), NextFreeLabel(stationLog_, stock), stripColumn_);
+        LabelOptions options;
+        options.design = stock.setup().design;
+        document = stock.Encode(Compose(records, profile_, options), NextFreeLabel(stationLog_, stock), stripColumn_);
     } catch (const Failure&) {
         stationLog_.NotPrinted({});
         throw;
