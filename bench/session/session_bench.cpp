@@ -239,7 +239,7 @@ private:
 
 class CountingPrinter : public qsl::PrinterDevice {
 public:
-    qsl::JobEnd PrintDocument(std::string_view document, qsl::DocumentFormat) override {
+    qsl::JobEnd PrintDocument(std::string_view document, qsl::DocumentFormat, std::string_view = {}) override {
         bytes += static_cast<long long>(document.size());
         return qsl::JobEnd::Delivered;
     }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "adif/text.h"
+#include "adif/code_page.h"
 
 namespace qsl {
 

@@ -161,7 +161,7 @@ void LinePrinterDevice::Write(std::string_view bytes) {
     }
 }
 
-JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentFormat format) {
+JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentFormat format, std::string_view) {
     const std::string& chosen = Chosen();
     struct stat target {};
     if (format == DocumentFormat::Pdf && ::stat(chosen.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {

@@ -39,7 +39,8 @@ public:
     // the next document opens the new file. A save that fails leaves the
     // old file whole and throws the printer's message for the disk's error
     // (a full disk "Out of paper", as for a run's bytes).
-    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
+    // The device takes the document as it is: `media` is the printer's own.
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) override;
 
     bool isOpen() const { return fd_ >= 0; }
 

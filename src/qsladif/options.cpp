@@ -9,7 +9,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "adif/text.h"
+#include "adif/code_page.h"
 #include "build_info.h"
 #include "cli/standard_options.h"
 #include "files/file_identity.h"

@@ -21,16 +21,16 @@ std::optional<Layout> ParseLayout(std::string_view text);
 
 // The fields chosen for the table layout, each off by default.
 struct LabelFields {
-    bool band = false;         // the band in place of MHz
-    bool via = false;          // "via K1ABC": the worked station's QSL manager (QSL_VIA)
-    bool myGrid = false;       // the station's own grid (MY_GRIDSQUARE)
-    bool mySota = false;       // MY_SOTA_REF
-    bool myPota = false;       // MY_POTA_REF
-    bool myIota = false;       // MY_IOTA
-    bool myWwff = false;       // MY_WWFF_REF
-    bool grid = false;         // the worked station's grid (GRIDSQUARE)
-    bool satellite = false;    // the satellite (SAT_NAME; PROP_MODE SAT)
-    bool message = false;      // the QSL message (QSLMSG)
+    bool band = false;          // the band in place of MHz
+    bool via = false;           // "via K1ABC": the worked station's QSL manager (QSL_VIA)
+    bool myGrid = false;        // the station's own grid (MY_GRIDSQUARE)
+    bool mySota = false;        // MY_SOTA_REF
+    bool myPota = false;        // MY_POTA_REF
+    bool myIota = false;        // MY_IOTA
+    bool myWwff = false;        // MY_WWFF_REF
+    bool grid = false;          // the worked station's grid (GRIDSQUARE)
+    bool satellite = false;     // the satellite (SAT_NAME; PROP_MODE SAT)
+    bool message = false;       // the QSL message (QSLMSG)
     bool operatorCall = false;  // the operator beside the own callsign when they differ (OPERATOR)
     bool rig = false;           // the strip's rig line, "Rig - ", the rig and the antenna
     bool slashedZero = false;   // Ø for the digit zero in callsigns
