@@ -75,21 +75,11 @@ inline std::string StandardOutputFault(std::FILE* out) {
     return FlushFault(errno);
 }
 
-// Writes `bytes` on `out` and flushes it, and says what went wrong as
-// StandardOutputFault does; a write that fails before the flush (more
-// than the stream's buffer) gives its own reason too.
-inline std::string WriteOutFault(std::ostream& out, std::string_view bytes) {
-    if (!out.good()) return "write error";
-    errno = 0;
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (out.good() && out.flush()) return {};
-    return FlushFault(errno);
-}
-
 // Writes `bytes` on standard output, all of them, or throws Failure
 // ("standard output: No space left on device").
 inline void WriteStandardOutput(std::ostream& out, std::string_view bytes) {
-    const std::string fault = WriteOutFault(out, bytes);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::string fault = StandardOutputFault(out);
     if (!fault.empty()) throw Failure("standard output: " + fault);
 }
 
@@ -123,11 +113,16 @@ auto InSystemWords(const std::string& name, Operation&& operation) {
 // version, on `out`; returns the exit status, as EndStandardOutput.
 inline int AnswerStandardOption(StandardOption option, std::string_view help, std::string_view tool, std::ostream& out,
                                 std::ostream& err) {
-    const std::string fault =
-        WriteOutFault(out, option == StandardOption::Help ? std::string(help) : VersionText(tool));
-    if (fault.empty()) return kExitDone;
-    err << FailureLine(tool, "standard output: " + fault);
-    return kExitFailed;
+    // A text longer than the stream's buffer meets a full disk while it is
+    // written, not at the flush: the reason is kept from then.
+    errno = 0;
+    if (option == StandardOption::Help) out << help;
+    else out << VersionText(tool);
+    if (!out.good() && errno != 0) {
+        err << tool << ": standard output: " << std::strerror(errno) << "\n";
+        return kExitFailed;
+    }
+    return EndStandardOutput(out, err, tool);
 }
 inline int AnswerStandardOption(StandardOption option, std::string_view help, std::string_view tool, std::FILE* out,
                                 std::FILE* err) {
