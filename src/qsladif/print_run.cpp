@@ -212,8 +212,9 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
                                             : station.emplace(StationPrinters(options.station), kPrinterWait);
     const Delivery delivery = Deliver(document, printer);
     if (delivery.failure)
-        throw Failure((options.output ? "" : "printer: ") +
-                      PrinterFailureText(PrinterFailure(*delivery.failure, delivery.reason)));
+        throw Failure(options.output
+                          ? std::string(delivery.failure->what())
+                          : PrinterFailureText(PrinterFailure(*delivery.failure, delivery.reason, delivery.device)));
     const std::string printed = Counted(envelopes.envelopes.size(), "address label", "address labels");
     err << "qsladif: " << printed << done << "\n";
     return 0;
