@@ -103,6 +103,8 @@ struct RunDocument {
 RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options,
                     const LabelStock& stock, int start, std::ostream& err) {
     const LabelSet labels = Compose(records, profile, options.label);
+    for (const LabelSet::Note& note : labels.notes)
+        err << "qsladif: " << ContactName(records[note.record]) << ": " << note.text << "\n";
     RunDocument run{stock.Encode(labels, start), {}};
     for (const std::size_t cut : run.document.cut) {
         const std::vector<std::size_t>& contacts = labels.contacts[cut];
@@ -121,7 +123,13 @@ int StartLabel(const Options& options, const LabelStock& stock, RunClaim* claim)
     return claim != nullptr ? NextFreeLabel(*claim, stock) : NextFreeLabel(stock);
 }
 
-std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
+// The labels a run fills, and the contacts they hold when those are more
+// (a station's contacts grouped on its label): "27 labels (32 contacts)".
+std::string LabelsOf(const Document& document, std::size_t contacts) {
+    std::string text = Counted(document.labels, "label", "labels");
+    if (contacts != document.labels) text += " (" + Counted(contacts, "contact", "contacts") + ")";
+    return text;
+}
 
 // A printer failure as a line: the message qslprint shows, and after it
 // what CUPS said, when it said anything ("Device unavailable: The printer
@@ -162,7 +170,7 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
     OutputFile output(*options.output, out);
     const Delivery delivery = Deliver(run.document, output);
     if (delivery.failure) throw *delivery.failure;
-    err << "qsladif: " << Labels(records.size()) << " written\n";
+    err << "qsladif: " << LabelsOf(run.document, records.size()) << " written\n";
     TellRunBundles(bureau, records, run, err);
     return 0;
 }
@@ -220,15 +228,15 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     } catch (const PrinterFailure& failure) {
         throw Failure((options.output ? "" : "printer: ") + PrinterFailureText(failure));
     } catch (const NextLabelNotKept& failure) {
-        throw Failure(Labels(count) + done + ", the next free label not kept: " + failure.what());
+        throw Failure(LabelsOf(run.document, count) + done + ", the next free label not kept: " + failure.what());
     } catch (const JournalFailure& failure) {
-        throw Failure(Labels(count) + done + ", not yet recorded: " + JournalText(failure));
+        throw Failure(LabelsOf(run.document, count) + done + ", not yet recorded: " + JournalText(failure));
     }
     if (delivery.end == JobEnd::Queued) {
-        err << "qsladif: " << Labels(count) << " sent to " << delivery.job
+        err << "qsladif: " << LabelsOf(run.document, count) << " sent to " << delivery.job
             << ", still printing: recorded as printed once CUPS says they are\n";
     } else {
-        err << "qsladif: " << Labels(count) << done << "\n";
+        err << "qsladif: " << LabelsOf(run.document, count) << done << "\n";
     }
     TellRunBundles(bureau, claim.records(), run, err);
     return 0;
