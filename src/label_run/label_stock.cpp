@@ -66,6 +66,7 @@ public:
         if (pageLabels.empty()) return document;  // no page, and no job
         const sheets::PageReport report =
             pages_->library().DrawLabels(setup.RunOf(std::move(pageLabels), startLabel), document.bytes);
+        document.startLabel = startLabel;
         document.nextLabel = report.nextPosition;
         document.usesLabels = report.labelsUsed > 0;
         document.labels = static_cast<std::size_t>(report.labelsUsed);

@@ -24,9 +24,10 @@ struct Document {
     std::string bytes;
     DocumentFormat format = DocumentFormat::Raw;
     std::string media;  // a page document's paper, as a print job names it (sheets::MediaName); empty on the strip
-    // On a sheet: the sheet's next free label after the run, and whether
-    // the run used any (a run without a label makes no page); 0 and false
-    // on the strip, which has no positions.
+    // On a sheet: the label the run starts at, the sheet's next free label
+    // after the run, and whether the run used any (a run without a label
+    // makes no page); 0 and false on the strip, which has no positions.
+    int startLabel = 0;
     int nextLabel = 0;
     bool usesLabels = false;
     // The labels the run fills: a label a contact on the strip; on a sheet
