@@ -158,7 +158,7 @@ TEST_F(QsladifPages, TheBandWhereThereIsNoFrequencyInItAndCallsInCapitals) {
               "<time_on:4>1900 <eor>\n"
               "<call:5>Q1AAC <freq:6>14.074 <band:3>20m <mode:3>FT8 <rst_sent:3>-12 <qso_date:8>20261203 "
               "<time_on:4>2000 <eor>\n");
-    CommandResult result = Qsladif("log.adi --stock 'Avery L7163' -o labels.pdf");
+    CommandResult result = Qsladif("log.adi --stock 'Avery L7163' --layout lines -o labels.pdf");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
               "qsladif: Q1AAB 2026-12-02 1900: FREQ 14200 does not lie in BAND 20M: the band is printed\n"
@@ -187,7 +187,7 @@ TEST_F(QsladifPages, TheBandWhereThereIsNoFrequencyInItAndCallsInCapitals) {
               "<call:6>dl4bdf <band:3>20m <mode:3>FT8 <rst_sent:3>-10 <qso_date:8>20261201 "
               "<time_on:4>1830 <eor>\n<call:6>DL4BDF <freq:6>14.074 <mode:3>FT8 <rst_sent:3>-12 "
               "<qso_date:8>20261203 <time_on:4>2000 <eor>\n");
-    result = Qsladif("log.adi --stock 'Avery L7163' --group -o labels.pdf");
+    result = Qsladif("log.adi --stock 'Avery L7163' --layout table --group -o labels.pdf");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "qsladif: 1 label (2 contacts) written\n");
     const test::PdfText grouped = test::ReadPdfText(dir.Read("labels.pdf"));
