@@ -130,13 +130,14 @@ int StartLabel(const Options& options, const LabelStock& stock) {
 
 std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
 
-// A printer failure as a line: the message qslprint shows, and after it
-// what CUPS said, when it said anything ("Device unavailable: The printer
-// or class does not exist.").
+// A printer failure as a line: the printer named, the message qslprint
+// shows, and after it what CUPS said, when it said anything ("printer
+// cups:labels: Device unavailable: The printer or class does not exist.").
 std::string PrinterFailureText(const PrinterFailure& failure) {
     const std::string message = failure.what();
     const std::string& reason = failure.reason();
-    return reason.empty() || reason == message ? message : message + ": " + reason;
+    return "printer" + (failure.device().empty() ? std::string() : " " + failure.device()) + ": " +
+           (reason.empty() || reason == message ? message : message + ": " + reason);
 }
 
 // The records of `selected` that a run would print, as PRINTED.ADI stands
@@ -211,8 +212,9 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
                                             : station.emplace(StationPrinters(options.station), kPrinterWait);
     const Delivery delivery = Deliver(document, printer);
     if (delivery.failure)
-        throw Failure((options.output ? "" : "printer: ") +
-                      PrinterFailureText(PrinterFailure(*delivery.failure, delivery.reason)));
+        throw Failure(options.output
+                          ? std::string(delivery.failure->what())
+                          : PrinterFailureText(PrinterFailure(*delivery.failure, delivery.reason, delivery.device)));
     const std::string printed = Counted(envelopes.envelopes.size(), "address label", "address labels");
     err << "qsladif: " << printed << done << "\n";
     return 0;
@@ -273,7 +275,7 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         // A run written to a file takes no labels off the station's sheet.
         Record(claim, delivery, run.document, stock, options.output ? SheetUse::None : SheetUse::StationSheet);
     } catch (const PrinterFailure& failure) {
-        throw Failure((options.output ? "" : "printer: ") + PrinterFailureText(failure));
+        throw Failure(options.output ? std::string(failure.what()) : PrinterFailureText(failure));
     } catch (const JournalFailure& failure) {
         throw Failure(Labels(count) + done + ", not yet recorded: " + JournalText(failure));
     }
