@@ -104,7 +104,9 @@ struct RunDocument {
 // cut short are told.
 RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options,
                     const LabelStock& stock, int start, const countries::CountryFile* bureau, std::ostream& err) {
-    LabelSet labels = Compose(records, profile, options.label);
+    LabelOptions label = options.label;
+    label.design = stock.setup().design;
+    LabelSet labels = Compose(records, profile, label);
     RunDocument run;
     if (bureau != nullptr) run.bundles = BundlesOf(records, labels, *bureau, options.bundles);
     if (options.bundles) labels = WithBundleLabels(std::move(labels), run.bundles);
@@ -130,13 +132,14 @@ int StartLabel(const Options& options, const LabelStock& stock) {
 
 std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
 
-// A printer failure as a line: the message qslprint shows, and after it
-// what CUPS said, when it said anything ("Device unavailable: The printer
-// or class does not exist.").
+// A printer failure as a line: the printer named, the message qslprint
+// shows, and after it what CUPS said, when it said anything ("printer
+// cups:labels: Device unavailable: The printer or class does not exist.").
 std::string PrinterFailureText(const PrinterFailure& failure) {
     const std::string message = failure.what();
     const std::string& reason = failure.reason();
-    return reason.empty() || reason == message ? message : message + ": " + reason;
+    return "printer" + (failure.device().empty() ? std::string() : " " + failure.device()) + ": " +
+           (reason.empty() || reason == message ? message : message + ": " + reason);
 }
 
 // The records of `selected` that a run would print, as PRINTED.ADI stands
@@ -211,8 +214,9 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
                                             : station.emplace(StationPrinters(options.station), kPrinterWait);
     const Delivery delivery = Deliver(document, printer);
     if (delivery.failure)
-        throw Failure((options.output ? "" : "printer: ") +
-                      PrinterFailureText(PrinterFailure(*delivery.failure, delivery.reason)));
+        throw Failure(options.output
+                          ? std::string(delivery.failure->what())
+                          : PrinterFailureText(PrinterFailure(*delivery.failure, delivery.reason, delivery.device)));
     const std::string printed = Counted(envelopes.envelopes.size(), "address label", "address labels");
     err << "qsladif: " << printed << done << "\n";
     return 0;
@@ -273,7 +277,7 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         // A run written to a file takes no labels off the station's sheet.
         Record(claim, delivery, run.document, stock, options.output ? SheetUse::None : SheetUse::StationSheet);
     } catch (const PrinterFailure& failure) {
-        throw Failure((options.output ? "" : "printer: ") + PrinterFailureText(failure));
+        throw Failure(options.output ? std::string(failure.what()) : PrinterFailureText(failure));
     } catch (const JournalFailure& failure) {
         throw Failure(Labels(count) + done + ", not yet recorded: " + JournalText(failure));
     }
@@ -293,6 +297,8 @@ void RefuseForStock(const Options& options, const LabelStock& stock) {
     if (labels == 0) {
         if (options.label.group)
             refused = "--group needs labels on sheets or rolls: the strip prints a label a contact";
+        else if (options.layout == sheets::Layout::Table)
+            refused = "--layout table needs labels on sheets or rolls: the strip prints its six lines";
         else if (options.start) refused = "--start needs labels on sheets or rolls: the strip has no positions";
         else if (options.offset) refused = "--offset needs labels on sheets or rolls";
         else if (options.bundles) refused = "--bundles needs labels on sheets or rolls";
@@ -320,7 +326,7 @@ StationProfile LoadStationProfile(const Options& options) {
 // The stock the run prints on, as the command line shapes it: UsageError
 // for an option the stock cannot take.
 LabelStock PrepareStock(const Options& options, sheets::StationPages& pages) {
-    LabelStock stock = LabelStock::Prepare(pages, options.stock, options.offset);
+    LabelStock stock = LabelStock::Prepare(pages, options.stock, options.offset, options.layout);
     RefuseForStock(options, stock);
     return stock;
 }
