@@ -14,6 +14,7 @@
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
 #include "label_run/label_text.h"
+#include "sheets/label_design.h"
 #include "station/station_profile.h"
 
 namespace qsl {
@@ -30,6 +31,9 @@ struct LabelOptions {
     bool reformatDate = false;
     // One label a station worked, its contacts as a table (on pages alone).
     bool group = false;
+    // The layout and the chosen fields, as the stock prepared them (the
+    // strip's six lines unless it is a page stock).
+    sheets::LabelDesign design{};
 };
 
 // The labels of a run, and for each the records it shows (indexes into the
@@ -37,6 +41,13 @@ struct LabelOptions {
 struct LabelSet {
     std::vector<Label> labels;
     std::vector<std::vector<std::size_t>> contacts;
+    // What a record's label shows otherwise than the record says, for the
+    // run to tell: the record (an index into the records composed) and why.
+    struct Note {
+        std::size_t record;
+        std::string text;
+    };
+    std::vector<Note> notes;
 };
 
 // One label a record, in order: the heading "* *  CALLSIGN  * *" and the
@@ -46,10 +57,14 @@ struct LabelSet {
 //   "Rig - ", rig, " ", antenna;
 //   closing phrase, first name, ", ", own call;
 // with the phrases of `profile`. A record's values are the typed texts where
-// it holds them, else CALL, the date in `options.dateFormat`, TIME_ON as
-// HHMM, FREQ in MHz to the kHz (three decimals), SUBMODE or MODE and
-// RST_SENT, a missing one empty; "thanks" for QSL_RCVD Y, else "please".
-// The station's values are the record's own MY_NAME, STATION_CALLSIGN,
+// it holds them, else CALL in capitals, the date in `options.dateFormat`,
+// TIME_ON as HHMM, FREQ in MHz to the kHz (three decimals), SUBMODE or MODE
+// and RST_SENT, a missing one empty; "thanks" for QSL_RCVD Y, else
+// "please". A record with BAND and no FREQ shows the band in place of MHz
+// (the MHz-of phrase without its " MHz": "contact on 20m. of"), and so does
+// one whose FREQ does not lie in its BAND, with a note.
+// The station's values are the record's own MY_NAME, STATION_CALLSIGN (in
+// capitals),
 // MY_RIG and MY_ANTENNA (as typed, where it keeps that too), and the
 // profile's for those it lacks or holds empty: a label printed again is the
 // card that was sent.
@@ -60,6 +75,19 @@ struct LabelSet {
 // contacts (date, UTC, MHz or band, mode, report), and under it the rig
 // line and the closing line, which thanks when every contact of the group
 // does. The station's values are those of its first record.
+//
+// With the table layout (`options.design`), each label (of a record, or of
+// a station with `options.group`) is: the callsign alone as its heading;
+// "via" and the QSL manager (QSL_VIA) when chosen; "Confirming our QSO"
+// ("QSOs" for more than one), or the profile's own confirm phrase when it
+// has another; the table of contacts as above, with columns for the worked
+// station's grid and the satellite when chosen and any contact has one;
+// then the strip's rig line and the QSL messages when chosen, the closing
+// phrase, and the signature,
+// the first name and own call (a closing phrase's last word "de" opens the
+// signature), with the operator when chosen and not the own call; last the
+// station's own grid and references, those chosen. With the slashed zero
+// chosen, every callsign writes its zeros as Ø.
 //
 // No control character of a record reaches a label: a value of a log shows
 // one as a blank (and the PC's picture of one as '?'); a text as typed

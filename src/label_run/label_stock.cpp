@@ -28,6 +28,7 @@ public:
         Document document;
         document.bytes = StripLabels(labels, column);
         document.stripColumn = column.column;
+        document.labels = labels.labels.size();
         return document;
     }
     Document AlignmentTest(const sheets::StationSetup&, int stripColumn) const override {
@@ -68,6 +69,7 @@ public:
         document.startLabel = startLabel;
         document.nextLabel = report.nextPosition;
         document.usesLabels = report.labelsUsed > 0;
+        document.labels = static_cast<std::size_t>(report.labelsUsed);
         document.cut = report.cut;
         return document;
     }
@@ -94,8 +96,9 @@ private:
 }  // namespace
 
 LabelStock LabelStock::Prepare(sheets::StationPages& pages, std::optional<std::string_view> name,
-                               std::optional<sheets::StationPages::Offsets> offsets) {
-    sheets::StationSetup setup = pages.Prepare(name, offsets);
+                               std::optional<sheets::StationPages::Offsets> offsets,
+                               std::optional<sheets::Layout> layout) {
+    sheets::StationSetup setup = pages.Prepare(name, offsets, layout);
     // The one place that tells the strip from pages.
     if (setup.stock.kind == sheets::StockKind::Strip)
         return LabelStock(pages.directory(), std::move(setup), std::make_unique<StripEncoding>());

@@ -105,7 +105,11 @@ struct RunDocument {
 // cut short are told.
 RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options,
                     const LabelStock& stock, int start, const countries::CountryFile* bureau, std::ostream& err) {
-    LabelSet labels = Compose(records, profile, options.label);
+    LabelOptions label = options.label;
+    label.design = stock.setup().design;
+    LabelSet labels = Compose(records, profile, label);
+    for (const LabelSet::Note& note : labels.notes)
+        err << "qsladif: " << ContactName(records[note.record]) << ": " << note.text << "\n";
     RunDocument run;
     if (bureau != nullptr) run.bundles = BundlesOf(records, labels, *bureau, options.bundles);
     if (options.bundles) labels = WithBundleLabels(std::move(labels), run.bundles);
@@ -129,7 +133,13 @@ int StartLabel(const Options& options, const LabelStock& stock) {
     return options.start.value_or(0) > 0 ? *options.start : NextFreeLabel(stock);
 }
 
-std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
+// The labels a run fills, and the contacts they hold when those are not as
+// many (a station's contacts grouped on its label): "27 labels (32 contacts)".
+std::string LabelsOf(const Document& document, std::size_t contacts) {
+    std::string text = Counted(document.labels, "label", "labels");
+    if (contacts != document.labels) text += " (" + Counted(contacts, "contact", "contacts") + ")";
+    return text;
+}
 
 // A printer failure as a line: the printer named, the message qslprint
 // shows, and after it what CUPS said, when it said anything ("printer
@@ -172,7 +182,7 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
     OutputFile output(*options.output, out);
     const Delivery delivery = Deliver(run.document, output);
     if (delivery.failure) throw *delivery.failure;
-    err << "qsladif: " << Labels(records.size()) << " written\n";
+    err << "qsladif: " << LabelsOf(run.document, records.size()) << " written\n";
     TellBundles(run.bundles, err);
     return 0;
 }
@@ -281,13 +291,13 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     } catch (const PrinterFailure& failure) {
         throw Failure(options.output ? std::string(failure.what()) : PrinterFailureText(failure));
     } catch (const JournalFailure& failure) {
-        throw Failure(Labels(count) + done + ", not yet recorded: " + JournalText(failure));
+        throw Failure(LabelsOf(run.document, count) + done + ", not yet recorded: " + JournalText(failure));
     }
     if (delivery.end == JobEnd::Queued) {
-        err << "qsladif: " << Labels(count) << " sent to " << delivery.job
+        err << "qsladif: " << LabelsOf(run.document, count) << " sent to " << delivery.job
             << ", still printing: recorded as printed once CUPS says they are\n";
     } else {
-        err << "qsladif: " << Labels(count) << done << "\n";
+        err << "qsladif: " << LabelsOf(run.document, count) << done << "\n";
     }
     TellBundles(run.bundles, err);
     return 0;
@@ -299,6 +309,8 @@ void RefuseForStock(const Options& options, const LabelStock& stock) {
     if (labels == 0) {
         if (options.label.group)
             refused = "--group needs labels on sheets or rolls: the strip prints a label a contact";
+        else if (options.layout == sheets::Layout::Table)
+            refused = "--layout table needs labels on sheets or rolls: the strip prints its six lines";
         else if (options.start) refused = "--start needs labels on sheets or rolls: the strip has no positions";
         else if (options.offset) refused = "--offset needs labels on sheets or rolls";
         else if (options.bundles) refused = "--bundles needs labels on sheets or rolls";
@@ -326,7 +338,7 @@ StationProfile LoadStationProfile(const Options& options) {
 // The stock the run prints on, as the command line shapes it: UsageError
 // for an option the stock cannot take.
 LabelStock PrepareStock(const Options& options, sheets::StationPages& pages) {
-    LabelStock stock = LabelStock::Prepare(pages, options.stock, options.offset);
+    LabelStock stock = LabelStock::Prepare(pages, options.stock, options.offset, options.layout);
     RefuseForStock(options, stock);
     return stock;
 }
