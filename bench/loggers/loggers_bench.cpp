@@ -35,7 +35,9 @@ constexpr int kToSend = 300;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-std::string Call(int i) { return "Q" + std::to_string(i % 10) + "X" + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i); }
+std::string Call(int i) {
+    return "Q" + std::to_string(i % 10) + "X" + std::string(1, static_cast<char>('A' + i % 26)) + std::to_string(i);
+}
 
 // The contacts: every 333rd of the first 99,900 to send, the rest sent.
 std::vector<qsl::test::LoggedQso> Contacts() {
@@ -136,8 +138,8 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     std::printf("%d runs each: %d labels on Avery L7160 through a raw CUPS queue\n", runs, kToSend);
     std::printf("rows marked sent by the last run from the log: %s", marked.c_str());
-    std::printf("from the QLog file of %d contacts, marked: mean %.0f ms, worst %.0f ms\n", kContacts,
-                fromLog.Mean(), fromLog.Worst());
+    std::printf("from the QLog file of %d contacts, marked: mean %.0f ms, worst %.0f ms\n", kContacts, fromLog.Mean(),
+                fromLog.Worst());
     std::printf("from an ADIF export of the %d:       mean %.0f ms, worst %.0f ms\n", kToSend, fromExport.Mean(),
                 fromExport.Worst());
     std::printf("the log's round trip beyond the export's: %.0f ms\n", fromLog.Mean() - fromExport.Mean());
