@@ -46,6 +46,7 @@ Journal StationJournal(const Options& options, std::ostream& err) {
     journal.lockWait = kLockWait;
     journal.waiting = [&err] { err << "qsladif: waiting for the station's journal, in use by another program\n"; };
     journal.askJob = AskPrinter(std::chrono::seconds(5));
+    journal.labelsBack = LabelsBack(options.station);
     journal.notice = [&err](const std::string& text) { err << "qsladif: warning: " << text << "\n"; };
     return Journal(journal);
 }
@@ -259,8 +260,11 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
             run = Encoded(records, profile, options, stock, start, bureau, err);
             return run.document;
         };
-        if (options.output) encode(StartLabel(options, stock));
-        else TakeLabels(stock, encode, options.start);
+        if (options.output) {
+            encode(StartLabel(options, stock));
+            return std::string();
+        }
+        return TakenLabels(TakeLabels(stock, encode, options.start), stock);
     };
     std::optional<JournalRun> claimed;
     try {
