@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,15 @@ void LinePrinterDevice::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     parallelPort_ = false;
+    printer_ = false;
+}
+
+std::string LinePrinterDevice::deviceName() const {
+    for (const std::string& candidate : candidates_) {
+        struct stat entry {};
+        if (::lstat(candidate.c_str(), &entry) == 0) return candidate;
+    }
+    return candidates_.empty() ? std::string() : candidates_.front();
 }
 
 const std::string& LinePrinterDevice::Chosen() const {
@@ -75,9 +85,14 @@ void LinePrinterDevice::Open() {
         Close();
         Fail("Device unavailable");
     }
+    // The kernel's USB printers (usblp) tell a printer out of paper by a
+    // write refused for want of room, as a full disk does.
+    constexpr unsigned kUsbPrinterMajor = 180;
+    printer_ = S_ISCHR(opened.st_mode) && major(opened.st_rdev) == kUsbPrinterMajor;
     int status = 0;
     if (S_ISCHR(opened.st_mode) && ::ioctl(fd_, LPGETSTATUS, &status) == 0) {
         parallelPort_ = true;
+        printer_ = true;
         // Without this the driver retries a stuck printer for ever instead of
         // reporting it.
         ::ioctl(fd_, LPABORT, 1);
@@ -104,12 +119,12 @@ void LinePrinterDevice::WriteFailed(int error) {
         // The device is gone: the next byte looks for it anew.
         Close();
     }
-    FailFor(error);
+    FailFor(error, printer_);
 }
 
-void LinePrinterDevice::FailFor(int error) {
+void LinePrinterDevice::FailFor(int error, bool printer) {
     switch (error) {
-        case ENOSPC: Fail("Out of paper");
+        case ENOSPC: Fail(printer ? "Out of paper" : "Disk full");
         case EIO: Fail("Device fault");
         case ENXIO:
         case ENODEV:

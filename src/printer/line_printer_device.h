@@ -38,11 +38,13 @@ public:
     // file holds one document, the last; the device is closed first, and
     // the next document opens the new file. A save that fails leaves the
     // old file whole and throws the printer's message for the disk's error
-    // (a full disk "Out of paper", as for a run's bytes).
+    // (a full disk "Disk full", as for a run's bytes).
     // The device takes the document as it is: `media` is the printer's own.
     JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) override;
 
     bool isOpen() const { return fd_ >= 0; }
+    // The candidate that is the printer, or the first when none exists.
+    std::string deviceName() const override;
 
 private:
     // The candidate that is the printer: the first whose entry exists.
@@ -56,14 +58,17 @@ private:
     void CheckPortStatus();
     // Raises the failure for a write that the device refused with `error`.
     [[noreturn]] void WriteFailed(int error);
-    // The printer's message for a write that failed with `error`.
-    [[noreturn]] static void FailFor(int error);
+    // The printer's message for a write that failed with `error`; no room
+    // left is "Out of paper" from a printer, "Disk full" from a file or any
+    // other device.
+    [[noreturn]] static void FailFor(int error, bool printer = false);
 
     std::vector<std::string> candidates_;
     std::chrono::milliseconds timeout_;
     std::function<void()> whileWaiting_;
     int fd_ = -1;
     bool parallelPort_ = false;
+    bool printer_ = false;  // the open device is a printer's port (parallel or USB), not a file
     std::chrono::steady_clock::time_point lastLook_{};  // whileWaiting_ last called
 };
 

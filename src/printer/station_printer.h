@@ -48,6 +48,8 @@ public:
     // CUPS's own words for the last failure of a CUPS run (CupsPrinter::
     // failureReason); empty for the line printer device.
     std::string failureReason() const override { return cupsRun_ ? cups_->failureReason() : std::string(); }
+    // "cups:QUEUE" for a CUPS run, else the line printer device's.
+    std::string deviceName() const override;
 
 private:
     // The CUPS queue of the run that starts now, made or kept as LPT1 names

@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         OpenCase{"PipeWithNoReader", [] { ::mkfifo("LPT1", 0600); }, {"LPT1", "/dev/full"}, "Device unavailable"},
         OpenCase{"DanglingLink", [] { ::symlink("gone", "LPT1"); }, {"LPT1", "/dev/full"}, "Device unavailable"},
         OpenCase{"Directory", [] { ::mkdir("LPT1", 0700); }, {"LPT1"}, "Device unavailable"},
-        OpenCase{"DeviceWithNoRoomIsOutOfPaper", [] {}, {"LPT1", "/dev/full"}, "Out of paper"}),
+        OpenCase{"DeviceWithNoRoomIsADiskFull", [] {}, {"LPT1", "/dev/full"}, "Disk full"}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PrinterDeviceTest, RegularFileIsAppendedTo) {
@@ -136,7 +136,7 @@ TEST_F(PrinterDeviceTest, APdfThatCannotBeSavedLeavesTheOldFile) {
     std::filesystem::remove("LPT1");
     EXPECT_EQ(FailureOf([&] { device.PrintDocument("%PDF", DocumentFormat::Pdf); }), "Device unavailable");
     LinePrinterDevice full({"/dev/full"});
-    EXPECT_EQ(FailureOf([&] { full.PrintDocument("%PDF", DocumentFormat::Pdf); }), "Out of paper");
+    EXPECT_EQ(FailureOf([&] { full.PrintDocument("%PDF", DocumentFormat::Pdf); }), "Disk full");
 }
 
 TEST_F(PrinterDeviceTest, FailedOpenIsTriedAgainAtTheNextDocument) {
