@@ -93,8 +93,7 @@ std::vector<std::string> DrawPdfPages(std::string_view pdf, PictureFormat format
     for (int at = 0; at < pages; ++at) {
         const Page page(poppler_document_get_page(document.get(), at));
         if (!page) throw Failure("page " + std::to_string(at + 1) + " of the PDF cannot be read");
-        pictures.push_back(format == PictureFormat::Svg ? PageAsSvg(page.get())
-                                                         : PageAsPng(page.get(), dotsPerInch));
+        pictures.push_back(format == PictureFormat::Svg ? PageAsSvg(page.get()) : PageAsPng(page.get(), dotsPerInch));
     }
     return pictures;
 }

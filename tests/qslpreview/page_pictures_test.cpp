@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "qslpreview/page_pictures.h"
 #include "qslpreview/browser_shot.h"
+#include "qslpreview/page_pictures.h"
 #include "qslpreview/preview_run.h"
 
 namespace qsl::preview::testing {
@@ -94,9 +94,11 @@ TEST(PagePictures, WhatItCannotDrawIsOneLine) {
     const std::string strip = dir.Write("LPT1", WorkedExample());
     for (const Case& c : {
              Case{{two}, 2, "qslpreview: the PDF has 2 pages: -o FILE writes them, one file a page\n"},
-             Case{{two, "--label", "3x1"}, 2,
+             Case{{two, "--label", "3x1"},
+                  2,
                   "qslpreview: --label is for the strip's printer bytes; " + two + " holds a PDF of page labels\n"},
-             Case{{strip, "--format", "png"}, 2,
+             Case{{strip, "--format", "png"},
+                  2,
                   "qslpreview: PNG is drawn of a PDF's pages; the strip's printer bytes are drawn as SVG\n"},
              Case{{two, "--format", "jpeg"}, 2, "qslpreview: --format: svg or png, not jpeg\n"},
              Case{{two, "--dpi", "5"}, 2, "qslpreview: --dpi: dots an inch from 20 to 600, not 5\n"},
