@@ -30,6 +30,9 @@ struct Document {
     int startLabel = 0;
     int nextLabel = 0;
     bool usesLabels = false;
+    // The labels the run fills: a label a contact on the strip; on a sheet
+    // as many as its tables take.
+    std::size_t labels = 0;
     // On the strip: the printer's column after the run (see StripColumn).
     int stripColumn = 0;
     // The labels (indexes into the LabelSet) with a line cut short to fit.

@@ -10,6 +10,7 @@
 #include "files/file_error.h"
 #include "files/file_io.h"
 #include "files/station_path.h"
+#include "text/ascii.h"
 #include "text/decimal_number.h"
 #include "text/utf8.h"
 
@@ -124,8 +125,7 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
             settings.font = value;
             settings.fontLine = lineNumber;
         } else if (key == "route") {
-            const char given = value.size() == 1 ? value[0] : '\0';
-            const char route = given >= 'a' && given <= 'z' ? static_cast<char>(given - 'a' + 'A') : given;
+            const char route = value.size() == 1 ? AsciiUpper(value[0]) : '\0';
             if (route != 'B' && route != 'D' && route != 'M') fail("bad route " + Quoted(value) + " (B, D or M)");
             settings.route = std::string(1, route);
         } else if (key == "layout") {
