@@ -6,10 +6,13 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -33,9 +36,63 @@ constexpr milliseconds kWaitSlice{100};
 // The most handed to one write: a device takes a document in pieces.
 constexpr std::size_t kLargestWrite = 16 * 1024;
 
-[[noreturn]] void Fail(const char* message) { throw Failure(message); }
+// `candidate` as the operator knows it: the entry, and where it leads when
+// it is a symbolic link.
+std::string Described(const std::string& candidate) {
+    std::array<char, 4096> target{};
+    const ssize_t length = ::readlink(candidate.c_str(), target.data(), target.size() - 1);
+    if (length <= 0) return candidate;
+    return candidate + " (a link to " + std::string(target.data(), static_cast<std::size_t>(length)) + ")";
+}
+
+// Why `candidate`, whose entry exists, could not be opened with `error`.
+std::string WhyNotOpened(const std::string& candidate, int error) {
+    const std::string name = Described(candidate);
+    struct stat target {};
+    const bool pipe = ::stat(candidate.c_str(), &target) == 0 && S_ISFIFO(target.st_mode);
+    switch (error) {
+        case ENOENT: return name + " leads to nothing";
+        case EISDIR: return name + " is a directory";
+        case ENXIO: return name + (pipe ? " is a named pipe that nobody reads" : " has no device behind it");
+        case EACCES:
+        case EPERM:
+        case EROFS: return name + " may not be written";
+        default: return name + ": " + std::strerror(error);
+    }
+}
+
+// Whether the terminal device `opened` (open as `fd`) is the one the program
+// runs in, /dev/tty or that of a standard stream: printer bytes there would
+// land on the screen.
+bool IsOwnTerminal(int fd, const struct stat& opened) {
+    if (!S_ISCHR(opened.st_mode) || ::isatty(fd) == 0) return false;
+    if (opened.st_rdev == makedev(5, 0)) return true;
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat status {};
+        if (::fstat(stream, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == opened.st_rdev) return true;
+    }
+    return false;
+}
+
+// A plain file, a block device, or one of the kernel's memory devices
+// (/dev/full): somewhere on a disk, or standing for one.
+bool OnDisk(const struct stat& opened) {
+    return S_ISREG(opened.st_mode) || S_ISBLK(opened.st_mode) ||
+           (S_ISCHR(opened.st_mode) && major(opened.st_rdev) == 1);
+}
+
+// A wait as a message tells it: "20 s", "200 ms".
+std::string Seconds(milliseconds wait) {
+    const auto count = wait.count();
+    return count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
+}
 
 }  // namespace
+
+void LinePrinterDevice::Fail(const char* message, std::string reason) {
+    reason_ = std::move(reason);
+    throw Failure(message);
+}
 
 LinePrinterDevice::LinePrinterDevice(std::vector<std::string> candidates, milliseconds timeout,
                                      std::function<void()> whileWaiting)
@@ -49,32 +106,32 @@ void LinePrinterDevice::Close() {
     parallelPort_ = false;
 }
 
-const std::string& LinePrinterDevice::Chosen() const {
+const std::string& LinePrinterDevice::Chosen() {
     // The first candidate whose entry exists is the printer, even when it
     // then cannot be opened (a dangling link, a pipe nobody reads).
+    std::string tried;
     for (const std::string& candidate : candidates_) {
         struct stat entry {};
         if (::lstat(candidate.c_str(), &entry) == 0) return candidate;
+        tried += (tried.empty() ? "" : ", ") + candidate;
     }
-    Fail("Device unavailable");
+    Fail("Device unavailable", "none of " + tried + " is there");
 }
 
 void LinePrinterDevice::Open() {
-    const std::string* chosen = &Chosen();
+    const std::string& chosen = Chosen();
     int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     struct stat target {};
-    if (::stat(chosen->c_str(), &target) == 0 && S_ISREG(target.st_mode)) flags |= O_APPEND;
-    const int fd = ::open(chosen->c_str(), flags);
-    if (fd < 0) Fail("Device unavailable");
+    if (::stat(chosen.c_str(), &target) == 0 && S_ISREG(target.st_mode)) flags |= O_APPEND;
+    const int fd = ::open(chosen.c_str(), flags);
+    if (fd < 0) Fail("Device unavailable", WhyNotOpened(chosen, errno));
     fd_ = fd;
+    device_ = chosen;
 
-    // Without a single write bit the printer is read-only, also for root,
-    // whom open(2) lets through: as with the profile file.
     struct stat opened {};
-    if (::fstat(fd_, &opened) == 0 && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        Close();
-        Fail("Device unavailable");
-    }
+    if (::fstat(fd_, &opened) != 0) opened = target;
+    onDisk_ = OnDisk(opened);
+    RefuseUnusable(opened);
     int status = 0;
     if (S_ISCHR(opened.st_mode) && ::ioctl(fd_, LPGETSTATUS, &status) == 0) {
         parallelPort_ = true;
@@ -90,12 +147,24 @@ void LinePrinterDevice::Open() {
     }
 }
 
+void LinePrinterDevice::RefuseUnusable(const struct stat& opened) {
+    const char* why = nullptr;
+    // Without a single write bit the printer is read-only, also for root,
+    // whom open(2) lets through: as with the profile file.
+    if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) why = " is read-only";
+    else if (IsOwnTerminal(fd_, opened)) why = " is the terminal the program runs in";
+    if (why == nullptr) return;
+    Close();
+    Fail("Device unavailable", Described(device_) + why);
+}
+
 void LinePrinterDevice::CheckPortStatus() {
     int status = 0;
     if (::ioctl(fd_, LPGETSTATUS, &status) != 0) return;
-    if ((status & LP_POUTPA) != 0) Fail("Out of paper");
-    if ((status & LP_PSELECD) == 0) Fail("Device timeout");
-    if ((status & LP_PERRORP) == 0) Fail("Device fault");  // the error line is active low
+    if ((status & LP_POUTPA) != 0) Fail("Out of paper", Described(device_));
+    if ((status & LP_PSELECD) == 0) Fail("Device timeout", Described(device_));
+    // The error line is active low.
+    if ((status & LP_PERRORP) == 0) Fail("Device fault", Described(device_));
 }
 
 void LinePrinterDevice::WriteFailed(int error) {
@@ -108,16 +177,21 @@ void LinePrinterDevice::WriteFailed(int error) {
 }
 
 void LinePrinterDevice::FailFor(int error) {
+    const std::string name = Described(device_);
     switch (error) {
-        case ENOSPC: Fail("Out of paper");
-        case EIO: Fail("Device fault");
+        case ENOSPC: Fail(onDisk_ ? "Disk full" : "Out of paper", name);
+        case EDQUOT:
+            if (onDisk_) Fail("Disk full", name);
+            break;
+        case EIO: Fail("Device fault", name);
+        case EPIPE: Fail("Device unavailable", name + " is a named pipe whose reader left");
         case ENXIO:
         case ENODEV:
         case ENOENT:
-        case EACCES:
-        case EPIPE: Fail("Device unavailable");
-        default: Fail("Device I/O error");
+        case EACCES: Fail("Device unavailable", name + ": " + std::strerror(error));
+        default: break;
     }
+    Fail("Device I/O error", name + ": " + std::strerror(error));
 }
 
 void LinePrinterDevice::Write(std::string_view bytes) {
@@ -145,7 +219,7 @@ void LinePrinterDevice::Write(std::string_view bytes) {
             if (parallelPort_) CheckPortStatus();
 
             const Clock::time_point now = Clock::now();
-            if (now >= deadline) Fail("Device timeout");
+            if (now >= deadline) Fail("Device timeout", Described(device_) + " took nothing for " + Seconds(timeout_));
             const milliseconds left = std::min(std::chrono::ceil<milliseconds>(deadline - now), kWaitSlice);
             if (refusedWhenReady) {
                 std::this_thread::sleep_for(std::min(left, kRetryPause));
@@ -162,12 +236,16 @@ void LinePrinterDevice::Write(std::string_view bytes) {
 }
 
 JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentFormat format) {
+    reason_.clear();
     const std::string& chosen = Chosen();
     struct stat target {};
     if (format == DocumentFormat::Pdf && ::stat(chosen.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
         // Held open, the device would go on writing into the file replaced.
         Close();
-        if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail("Device unavailable");
+        device_ = chosen;
+        onDisk_ = true;
+        if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+            Fail("Device unavailable", Described(chosen) + " is read-only");
         if (whileWaiting_) whileWaiting_();
         try {
             ReplaceFileWhole(chosen, document);

@@ -46,8 +46,8 @@ public:
     std::string jobTag() const override;
     void SetJobStarted(JobStarted started) override;
     // CUPS's own words for the last failure of a CUPS run (CupsPrinter::
-    // failureReason); empty for the line printer device.
-    std::string failureReason() const override { return cupsRun_ ? cups_->failureReason() : std::string(); }
+    // failureReason), or the line printer device's account of its device.
+    std::string failureReason() const override { return cupsRun_ ? cups_->failureReason() : line_.failureReason(); }
 
 private:
     // The CUPS queue of the run that starts now, made or kept as LPT1 names

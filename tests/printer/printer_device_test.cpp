@@ -49,6 +49,7 @@ struct OpenCase {
     void (*prepare)();
     std::vector<std::string> candidates;
     const char* message;
+    const char* reason;  // the device named, and why it cannot be used
 };
 
 // Names the case in test listings.
@@ -56,11 +57,12 @@ void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
 
 class PrinterOpen : public PrinterDeviceTest, public testing::WithParamInterface<OpenCase> {};
 
-TEST_P(PrinterOpen, FirstDocumentNamesTheFault) {
+TEST_P(PrinterOpen, FirstDocumentNamesTheFaultAndTheDevice) {
     const OpenCase& c = GetParam();
     c.prepare();
     LinePrinterDevice device(c.candidates, 200ms);
     EXPECT_EQ(FailureOf([&] { device.PrintDocument("A", DocumentFormat::Raw); }), c.message);
+    EXPECT_EQ(device.failureReason(), c.reason);
     if (std::string(c.message) == "Device unavailable") {
         EXPECT_FALSE(device.isOpen());
     }
@@ -69,12 +71,45 @@ TEST_P(PrinterOpen, FirstDocumentNamesTheFault) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterOpen,
     testing::Values(
-        OpenCase{"NoCandidateExists", [] {}, {"LPT1", "NO-SUCH-PRINTER"}, "Device unavailable"},
-        OpenCase{"PipeWithNoReader", [] { ::mkfifo("LPT1", 0600); }, {"LPT1", "/dev/full"}, "Device unavailable"},
-        OpenCase{"DanglingLink", [] { ::symlink("gone", "LPT1"); }, {"LPT1", "/dev/full"}, "Device unavailable"},
-        OpenCase{"Directory", [] { ::mkdir("LPT1", 0700); }, {"LPT1"}, "Device unavailable"},
-        OpenCase{"DeviceWithNoRoomIsOutOfPaper", [] {}, {"LPT1", "/dev/full"}, "Out of paper"}),
+        OpenCase{"NoCandidateExists",
+                 [] {},
+                 {"LPT1", "NO-SUCH-PRINTER"},
+                 "Device unavailable",
+                 "none of LPT1, NO-SUCH-PRINTER is there"},
+        OpenCase{"PipeWithNoReader",
+                 [] { ::mkfifo("LPT1", 0600); },
+                 {"LPT1", "/dev/full"},
+                 "Device unavailable",
+                 "LPT1 is a named pipe that nobody reads"},
+        OpenCase{"DanglingLink",
+                 [] { ::symlink("gone", "LPT1"); },
+                 {"LPT1", "/dev/full"},
+                 "Device unavailable",
+                 "LPT1 (a link to gone) leads to nothing"},
+        OpenCase{"Directory", [] { ::mkdir("LPT1", 0700); }, {"LPT1"}, "Device unavailable", "LPT1 is a directory"},
+        OpenCase{"ReadOnlyFile",
+                 [] {
+                     ::close(::open("LPT1", O_CREAT | O_WRONLY, 0600));
+                     ::chmod("LPT1", 0444);
+                 },
+                 {"LPT1"},
+                 "Device unavailable",
+                 "LPT1 is read-only"},
+        // /dev/full stands for a disk: no room there is a full disk.
+        OpenCase{"DeviceWithNoRoomIsAFullDisk", [] {}, {"LPT1", "/dev/full"}, "Disk full", "/dev/full"}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+// The program's own terminal is no printer: the bytes would land on its
+// screen. Without one, /dev/tty has nothing behind it.
+TEST_F(PrinterDeviceTest, TheProgramsOwnTerminalIsUnavailable) {
+    ASSERT_EQ(::symlink("/dev/tty", "LPT1"), 0);
+    LinePrinterDevice device({"LPT1"}, 200ms);
+    EXPECT_EQ(FailureOf([&] { device.PrintDocument("A", DocumentFormat::Raw); }), "Device unavailable");
+    const int own = ::open("/dev/tty", O_WRONLY | O_NOCTTY);
+    EXPECT_EQ(device.failureReason(), own >= 0 ? "LPT1 (a link to /dev/tty) is the terminal the program runs in"
+                                               : "LPT1 (a link to /dev/tty) has no device behind it");
+    if (own >= 0) ::close(own);
+}
 
 TEST_F(PrinterDeviceTest, RegularFileIsAppendedTo) {
     dir.Write("LPT1", "old|");
@@ -136,7 +171,7 @@ TEST_F(PrinterDeviceTest, APdfThatCannotBeSavedLeavesTheOldFile) {
     std::filesystem::remove("LPT1");
     EXPECT_EQ(FailureOf([&] { device.PrintDocument("%PDF", DocumentFormat::Pdf); }), "Device unavailable");
     LinePrinterDevice full({"/dev/full"});
-    EXPECT_EQ(FailureOf([&] { full.PrintDocument("%PDF", DocumentFormat::Pdf); }), "Out of paper");
+    EXPECT_EQ(FailureOf([&] { full.PrintDocument("%PDF", DocumentFormat::Pdf); }), "Disk full");
 }
 
 TEST_F(PrinterDeviceTest, FailedOpenIsTriedAgainAtTheNextDocument) {
@@ -160,6 +195,7 @@ TEST_F(PrinterDeviceTest, ReaderThatStopsReadingTimesOut) {
     const std::string failure =
         FailureOf([&] { device.PrintDocument(std::string(1u << 20, 'x'), DocumentFormat::Raw); });
     EXPECT_EQ(failure, "Device timeout");
+    EXPECT_EQ(device.failureReason(), "LPT1 took nothing for 200 ms");
     const std::string received = Drain(reader);
     EXPECT_GT(received.size(), 0u);
     EXPECT_LT(received.size(), 1u << 20);
