@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "adif/adif.h"
-#include "adif/text.h"
+#include "adif/code_page.h"
 #include "fuzz_check.h"
 
 using qsl::fuzz::Require;

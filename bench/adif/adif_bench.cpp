@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// bench_adif: the ADIF side of qslprint beside the disk's own speed, in one
-// run:
+// bench_adif: the ADIF side of qslprint, each figure beside its peer or
+// floor in the same run, as rows of the README's performance table:
 //   1. qsladif --list on logs of 100,000 and 1,000,000 contacts (made here,
 //      in the shape a desktop FT8 program writes), every contact not sent
 //      yet and a few hundred of one month, beside `cat` reading the same
-//      file, and the reader alone in this process;
-//   2. a label run of 5 contacts with 0 and 100,000 records in PRINTED.ADI:
-//      qsladif (-o FILE --mark, which reads PRINTED.ADI to leave out what
-//      printed already) and the real qslprint in a pty (which looks at its
-//      tail only);
+//      file; the log through a pipe beside the log named; the reader alone
+//      in this process;
+//   2. a label run of 5 contacts with 100,000 records in PRINTED.ADI beside
+//      the same with none: qsladif (-o FILE --mark, which leaves out what
+//      printed already; its first run there reads PRINTED.ADI whole and
+//      keeps its index, the runs after it read the index) and the real
+//      qslprint in a pty (which looks at its tail only);
 //   3. the Y that confirms a contact, to the next question, at contact 1
-//      and at contact 50, beside one write and flush of a small file.
-// Times are wall times of one run each (median of three for the pty runs);
-// peak memory is the programs' own (ru_maxrss, VmHWM).
+//      and at contact 50, beside one write and flush of a small file, and
+//      in a station directory of 20,000 other files beside an empty one.
+// Times are wall times (the median of three runs where it says so); peak
+// memory is the programs' own (ru_maxrss, VmHWM).
 //
 //   build/bench/adif/bench_adif [RECORDS...]     (default 100000 1000000)
 
@@ -33,6 +36,7 @@
 
 #include "adif/adif.h"
 #include "journal/station_log.h"
+#include "shared/figure_table.h"
 #include "shared/measured_run.h"
 #include "support/program_station.h"
 #include "support/pty/pty_program.h"
@@ -44,7 +48,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using qsl::bench::Clock;
+using qsl::bench::Format;
+using qsl::bench::Times;
 using qsl::test::ProgramStation;
+
+const qsl::bench::FigureTable kTable("bench_adif");
 
 // One contact a minute from 2025-01-01 on, spread over bands and modes; a
 // third of them sent already. `printed`: as PRINTED.ADI holds them.
@@ -158,15 +166,8 @@ double ReaderSeconds(const fs::path& path, std::size_t& records) {
     return seconds;
 }
 
-void Row(const std::string& what, const std::string& measured, const std::string& aim = "") {
-    std::printf("| %s | %s | %s |\n", what.c_str(), measured.c_str(), aim.c_str());
-}
-
-std::string Format(const char* format, double a, double b = 0, double c = 0) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, a, b, c);
-    return text;
-}
+// " (exit N)" after a figure of a run that failed.
+std::string ExitNote(int status) { return status == 0 ? "" : " (exit " + std::to_string(status) + ")"; }
 
 void ListFigures(const fs::path& dir, int records) {
     const fs::path log = dir / ("log" + std::to_string(records) + ".adi");
@@ -177,25 +178,33 @@ void ListFigures(const fs::path& dir, int records) {
     const fs::path listed = dir / "list.txt";
     const ChildRun all = Run({QSLADIF_BINARY, log.string(), "--list"}, dir, listed.string());
     const std::size_t allRows = Lines(listed) - 1;
+    const ChildRun piped =
+        Run({"/bin/sh", "-c", "cat \"$0\" | \"$1\" - --list", log.string(), QSLADIF_BINARY}, dir, listed.string());
     const ChildRun month =
         Run({QSLADIF_BINARY, log.string(), "--list", "--mode", "FT4", "--since", "2025-03-01", "--until", "2025-03-28"},
             dir, listed.string());
     const std::size_t monthRows = Lines(listed) - 1;
     std::size_t read = 0;
     const double reader = ReaderSeconds(log, read);
-
     const std::string name = std::to_string(records) + " records (" + Format("%.1f MiB", size) + ")";
-    Row("`cat` of the log of " + name, Format("%.3f s, %.0f MB/s", cat.seconds, size * 1.048576 / cat.seconds));
-    Row("`qsladif --list`, every contact not sent yet (" + std::to_string(allRows) + " rows)",
-        Format("%.3f s, %.0f MB/s, %.1f MiB peak", all.seconds, size * 1.048576 / all.seconds, all.peakMiB) +
-            (all.status == 0 ? "" : " (exit " + std::to_string(all.status) + ")"),
-        "500 MB/s, under 32 MiB");
-    Row("`qsladif --list --mode FT4 --since --until`, one month (" + std::to_string(monthRows) + " rows)",
+    const std::string catFigure =
+        Format("`cat` of the file %.3f s, %.0f MB/s", cat.seconds, size * 1.048576 / cat.seconds);
+    kTable.Row("`qsladif --list`, " + name + ", every contact not sent yet (" + std::to_string(allRows) + " rows)",
+               Format("%.3f s, %.0f MB/s, %s cat, %.1f MiB peak", all.seconds, size * 1.048576 / all.seconds,
+                      Times(all.seconds, cat.seconds).c_str(), all.peakMiB) +
+                   ExitNote(all.status),
+               catFigure, "500 MB/s, under 32 MiB");
+    kTable.Row("`cat log | qsladif --list -`, " + name,
+               Format("%.3f s, %s the file named", piped.seconds, Times(piped.seconds, all.seconds).c_str()) +
+                   ExitNote(piped.status),
+               Format("`qsladif --list log` %.3f s", all.seconds), "equal");
+    kTable.Row(
+        "`qsladif --list --mode FT4 --since --until`, " + name + ", one month (" + std::to_string(monthRows) + " rows)",
         Format("%.3f s, %.0f MB/s, %.1f MiB peak", month.seconds, size * 1.048576 / month.seconds, month.peakMiB) +
-            (month.status == 0 ? "" : " (exit " + std::to_string(month.status) + ")"),
-        "500 MB/s, under 32 MiB");
-    Row("the reader alone, in this process (" + std::to_string(read) + " records)",
-        Format("%.3f s, %.0f MB/s", reader, size * 1.048576 / reader));
+            ExitNote(month.status),
+        catFigure, "500 MB/s, under 32 MiB");
+    kTable.Row("the ADIF reader alone, in this process, " + name + " (" + std::to_string(read) + " records)",
+               Format("%.3f s, %.0f MB/s", reader, size * 1.048576 / reader), catFigure);
     fs::remove(log);
 }
 
@@ -236,49 +245,85 @@ double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-void PrintRunFigures(const fs::path& dir) {
-    const fs::path log = dir / "five.adi";
-    {
-        std::ofstream out(log, std::ios::binary);
-        for (int i = 0; i < 5; ++i) out << LogRecord(2'000'002 + i * 3, false);
+// qsladif printing the 5 contacts of `log` in a fresh station whose
+// PRINTED.ADI holds `printed` records, after a first run there of `warm`
+// (none when empty); the median of three.
+struct LabelRunFigures {
+    double ms = 0;
+    double peakMiB = 0;
+    int status = 0;
+};
+LabelRunFigures QsladifRuns(const fs::path& dir, const fs::path& log, int printed, const fs::path& warm) {
+    std::vector<double> seconds;
+    LabelRunFigures figures;
+    for (int round = 0; round < 3; ++round) {
+        const ProgramStation station(qsl::test::kTomProfileLine);
+        const fs::path& path = station.dir.path();
+        if (printed > 0) WriteLog(path / "PRINTED.ADI", printed, true);
+        const auto label = [&](const fs::path& from) {
+            return Run({QSLADIF_BINARY, "--station", path.string(), from.string(), "-o", (path / "labels.prn").string(),
+                        "--mark"},
+                       dir);
+        };
+        if (!warm.empty()) label(warm);
+        const ChildRun run = label(log);
+        seconds.push_back(run.seconds);
+        figures.peakMiB = std::max(figures.peakMiB, run.peakMiB);
+        figures.status = std::max(figures.status, run.status);
     }
-    for (const int printed : {0, 100'000}) {
-        const std::string with = "with " + std::to_string(printed) + " records in PRINTED.ADI";
-        // qsladif: a fresh station each time, so that all 5 print.
-        std::vector<double> seconds;
-        double peak = 0;
-        int status = 0;
-        for (int round = 0; round < 3; ++round) {
-            const ProgramStation station(qsl::test::kTomProfileLine);
-            const fs::path& path = station.dir.path();
-            if (printed > 0) WriteLog(path / "PRINTED.ADI", printed, true);
-            const ChildRun run = Run({QSLADIF_BINARY, "--station", path.string(), log.string(), "-o",
-                                      (path / "labels.prn").string(), "--mark"},
-                                     dir);
-            seconds.push_back(run.seconds);
-            peak = std::max(peak, run.peakMiB);
-            status = std::max(status, run.status);
-        }
-        Row("qsladif printing 5 labels " + with, Format("%.1f ms, %.1f MiB peak", Median(seconds) * 1000, peak) +
-                                                     (status == 0 ? "" : " (exit " + std::to_string(status) + ")"));
+    figures.ms = Median(seconds) * 1000;
+    return figures;
+}
 
-        // qslprint: the first run meets a PRINTED.ADI that the journal has
-        // not seen; the runs after it know where it ends.
+void PrintRunFigures(const fs::path& dir) {
+    const auto fiveFrom = [&dir](const std::string& name, int first) {
+        const fs::path log = dir / name;
+        std::ofstream out(log, std::ios::binary);
+        for (int i = 0; i < 5; ++i) out << LogRecord(first + i * 3, false);
+        return log;
+    };
+    const fs::path log = fiveFrom("five.adi", 2'000'002);
+    const fs::path warm = fiveFrom("warm.adi", 3'000'002);
+    constexpr int kPrinted = 100'000;
+    const LabelRunFigures none = QsladifRuns(dir, log, 0, warm);
+    const LabelRunFigures first = QsladifRuns(dir, log, kPrinted, {});
+    const LabelRunFigures later = QsladifRuns(dir, log, kPrinted, warm);
+    const std::string noneFigure = Format("the same with none %.1f ms, %.1f MiB", none.ms, none.peakMiB);
+    kTable.Row("qsladif printing 5 labels, 100,000 records in PRINTED.ADI",
+               Format("%.1f ms, %s none, %.1f MiB peak", later.ms, Times(later.ms, none.ms).c_str(), later.peakMiB) +
+                   ExitNote(later.status | none.status),
+               noneFigure, "within 1.5 times of none");
+    kTable.Row("the same, its first run there (PRINTED.ADI read whole, its index kept)",
+               Format("%.1f ms, %s none, %.1f MiB peak", first.ms, Times(first.ms, none.ms).c_str(), first.peakMiB) +
+                   ExitNote(first.status),
+               noneFigure);
+
+    // qslprint: the first run meets a PRINTED.ADI that the journal has not
+    // seen; the runs after it know where it ends.
+    std::optional<double> noneMs;
+    for (const int printed : {0, kPrinted}) {
         const ProgramStation station(qsl::test::kTomProfileLine);
         if (printed > 0) WriteLog(station.dir.path() / "PRINTED.ADI", printed, true);
-        const PtyFigures first = QslprintRun(station);
-        std::vector<double> later;
-        long laterPeak = 0;
+        const PtyFigures firstRun = QslprintRun(station);
+        std::vector<double> runs;
+        long peak = 0;
         for (int round = 0; round < 3; ++round) {
             const PtyFigures run = QslprintRun(station);
-            if (run.ms) later.push_back(*run.ms);
-            laterPeak = std::max(laterPeak, run.peakKiB);
+            if (run.ms) runs.push_back(*run.ms);
+            peak = std::max(peak, run.peakKiB);
         }
-        if (printed > 0 && first.ms)
-            Row("qslprint: P to the menu, 5 labels, " + with + ", its first run there",
-                Format("%.1f ms, %.0f KiB peak", *first.ms, static_cast<double>(first.peakKiB)));
-        Row("qslprint: P to the menu, 5 labels, " + with,
-            Format("%.1f ms, %.0f KiB peak", Median(later), static_cast<double>(laterPeak)), "the same at any size");
+        if (printed == 0) {
+            noneMs = Median(runs);
+            continue;
+        }
+        const std::string beside = Format("the same with none %.1f ms", noneMs.value_or(0));
+        if (firstRun.ms)
+            kTable.Row("qslprint: P to the menu, 5 labels, 100,000 records in PRINTED.ADI, its first run there",
+                       Format("%.1f ms, %.0f KiB peak", *firstRun.ms, static_cast<double>(firstRun.peakKiB)), beside);
+        kTable.Row("qslprint: P to the menu, 5 labels, 100,000 records in PRINTED.ADI",
+                   Format("%.1f ms, %s none, %.0f KiB peak", Median(runs), Times(Median(runs), *noneMs).c_str(),
+                          static_cast<double>(peak)),
+                   beside, "the same at any size");
     }
 }
 
@@ -310,12 +355,18 @@ std::vector<std::vector<double>> ConfirmsInProcess(const fs::path& dir, int roun
     return at;
 }
 
-void ConfirmFigures(const fs::path& dir) {
-    std::vector<std::vector<double>> at(51);  // at[n]: the Y of contact n, each round
+// The real qslprint keying 50 contacts in a pty, `rounds` times, in a
+// station directory that holds `otherFiles` files besides its own.
+struct ConfirmRuns {
+    std::vector<std::vector<double>> at = std::vector<std::vector<double>>(51);  // at[n]: the Y of contact n
     std::vector<double> echoes;
-    long peak = 0;
-    for (int round = 0; round < 5; ++round) {
+    long peakKiB = 0;
+};
+ConfirmRuns KeyBatches(int rounds, int otherFiles) {
+    ConfirmRuns runs;
+    for (int round = 0; round < rounds; ++round) {
         const ProgramStation station(qsl::test::kTomProfileLine);
+        for (int i = 0; i < otherFiles; ++i) std::ofstream(station.dir.path() / ("other" + std::to_string(i) + ".txt"));
         qsl::pty::PtyProgram run(Options(station));
         if (!run.WaitForOutput(kMenuPromptWords, 10s)) continue;
         run.Send("1\r03-III-89\r14.205\rSSB\r");
@@ -326,41 +377,53 @@ void ConfirmFigures(const fs::path& dir) {
             const std::size_t last = keys.find('\r') - 1;
             run.Send(keys.substr(0, last));
             if (const auto echo = run.MillisecondsTo(keys.substr(last, 1), keys.substr(last, 1), 10s))
-                echoes.push_back(*echo);
+                runs.echoes.push_back(*echo);
             run.Send(keys.substr(last + 1));
             const std::optional<double> ms = run.MillisecondsTo("Y", n < 50 ? "Callsign" : "BATCH IS FULL", 10s);
-            if (ms) at[static_cast<std::size_t>(n)].push_back(*ms);
+            if (ms) runs.at[static_cast<std::size_t>(n)].push_back(*ms);
         }
         run.Send("N\r");
         run.WaitForOutput(kMenuPromptWords, 10s);
         run.Send("99\ry");
         run.WaitExit(10s);
-        peak = std::max(peak, run.highWaterKiB());
+        runs.peakKiB = std::max(runs.peakKiB, run.highWaterKiB());
     }
+    return runs;
+}
+
+void ConfirmFigures(const fs::path& dir) {
+    const ConfirmRuns plain = KeyBatches(5, 0);
+    const ConfirmRuns crowded = KeyBatches(3, 20'000);
     std::vector<double> syncs;
     {
         const qsl::test::StationDir station;
         for (int i = 0; i < 5; ++i) syncs.push_back(qsl::bench::SmallFileSyncMicros() / 1000.0);
     }
-    Row("one write and flush of a small file there (median of 5)", Format("%.2f ms", Median(syncs)));
+    const std::string flush = Format("one write and flush of a small file there %.2f ms", Median(syncs));
     const auto within = [](const std::vector<std::vector<double>>& times, int from, int to) {
         std::vector<double> all;
         for (int n = from; n <= to; ++n)
             all.insert(all.end(), times[static_cast<std::size_t>(n)].begin(), times[static_cast<std::size_t>(n)].end());
         return Median(all);
     };
-    const auto of = [&](int from, int to) { return within(at, from, to); };
+    const auto of = [&](int from, int to) { return within(plain.at, from, to); };
     const std::vector<std::vector<double>> inProcess = ConfirmsInProcess(dir, 5);
-    Row("the confirm in this process (StationLog), contacts 2 to 10", Format("%.2f ms", within(inProcess, 2, 10)));
-    Row("the confirm in this process (StationLog), contacts 41 to 49", Format("%.2f ms", within(inProcess, 41, 49)));
-    Row("a typed letter to its echo in the pty", Format("%.2f ms", Median(echoes)));
-    Row("Y to the next question, contact 1 (makes PENDING.ADI)", Format("%.2f ms", of(1, 1)));
-    Row("Y to the next question, contacts 2 to 10", Format("%.2f ms", of(2, 10)));
-    Row("Y to the next question, contacts 41 to 49", Format("%.2f ms", of(41, 49)),
-        "a flush and a small constant, not growing with the batch");
-    Row("Y to the batch-full question, contact 50", Format("%.2f ms", of(50, 50)));
-    Row("peak memory of qslprint over those 50 contacts (VmHWM)", Format("%.0f KiB", static_cast<double>(peak)),
-        "under 4096 KiB");
+    kTable.Row("the confirm in this process (StationLog), contacts 2 to 10",
+               Format("%.2f ms", within(inProcess, 2, 10)), flush);
+    kTable.Row("the confirm in this process (StationLog), contacts 41 to 49",
+               Format("%.2f ms", within(inProcess, 41, 49)), flush);
+    kTable.Row("a typed letter to its echo in the pty, keying a batch", Format("%.2f ms", Median(plain.echoes)));
+    kTable.Row("Y to the next question, contact 1 (makes PENDING.ADI)", Format("%.2f ms", of(1, 1)), flush);
+    kTable.Row("Y to the next question, contacts 2 to 10", Format("%.2f ms", of(2, 10)), flush);
+    kTable.Row("Y to the next question, contacts 41 to 49", Format("%.2f ms", of(41, 49)), flush,
+               "a flush and a small constant, not growing with the batch");
+    kTable.Row("Y to the batch-full question, contact 50", Format("%.2f ms", of(50, 50)), flush);
+    const double empty = of(2, 49), full = within(crowded.at, 2, 49);
+    kTable.Row("Y at a contact, station directory with 20,000 other files (contacts 2 to 49)",
+               Format("%.2f ms, %s an empty one", full, Times(full, empty).c_str()),
+               Format("the same with none %.2f ms", empty), "within 1.2 times");
+    kTable.Row("peak memory of qslprint over those 50 contacts (VmHWM)",
+               Format("%.0f KiB", static_cast<double>(plain.peakKiB)), "", "under 4096 KiB");
 }
 
 }  // namespace
@@ -372,7 +435,7 @@ int main(int argc, char** argv) {
     const qsl::test::StationDir scratch;
     const fs::path dir = scratch.path();
 
-    std::printf("| What | Measured | Aim |\n| --- | --- | --- |\n");
+    kTable.Head();
     for (const int records : sizes) ListFigures(dir, records);
     PrintRunFigures(dir);
     ConfirmFigures(dir);

@@ -5,7 +5,10 @@
 // bytes and a printer that only counts bytes, to weigh the terminal output
 // against a minimal drawing of the same changes and to time each key; then
 // the real binary in a pseudo-terminal, for the time to its first output,
-// its peak memory and the CPU it uses while waiting at the menu.
+// its peak memory (at the first prompt, over the whole session, and what
+// the strip run adds), beside ncursesw's peer drawing the seven pictures,
+// and the CPU it uses while waiting at the menu. It prints the rows of the
+// README's performance table.
 //
 //   bench_session [SESSIONS] [IDLE_SECONDS]     (defaults 20 and 10)
 
@@ -27,8 +30,12 @@
 #include <vector>
 
 #include "console/renderer.h"
+#include "console/screen_image.h"
+#include "picture_names.h"
 #include "qslprint/program.h"
+#include "shared/figure_table.h"
 #include "shared/measured_run.h"
+#include "shared/ncurses_peer_client.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
 #include "support/pty/pty_program.h"
@@ -239,7 +246,7 @@ private:
 
 class CountingPrinter : public qsl::PrinterDevice {
 public:
-    qsl::JobEnd PrintDocument(std::string_view document, qsl::DocumentFormat) override {
+    qsl::JobEnd PrintDocument(std::string_view document, qsl::DocumentFormat, std::string_view = {}) override {
         bytes += static_cast<long long>(document.size());
         return qsl::JobEnd::Delivered;
     }
@@ -292,12 +299,17 @@ SessionFigures RunSessionInProcess(const std::string& keys) {
 
 struct BinaryFigures {
     std::optional<double> firstOutputMs;
-    std::optional<long> peakKiB;
+    std::optional<long> peakKiB;         // over the whole session
+    std::optional<long> firstPromptKiB;  // the peak when the menu first shows
+    std::optional<long> stripRunKiB;     // what the print at the batch-full question adds to the peak
     std::size_t terminalBytes = 0;
     long long idleCpuNs = -1;
     long long cpuBeforeIdleNs = -1;  // what start-up and the menu had used, as a check of the clock
     long idleWakeups = -1;
 };
+
+// The keys of the session before the print at the batch-full question.
+std::size_t PrintKeyAt(const std::string& keys) { return keys.find("Y\r2\r"); }
 
 BinaryFigures RunBinary(const qsl::test::ProgramStation& station, const std::string& keys, int idleSeconds) {
     using namespace std::chrono_literals;
@@ -312,7 +324,19 @@ BinaryFigures RunBinary(const qsl::test::ProgramStation& station, const std::str
         // would meet the pty's line discipline instead.
         run.WaitUntil([&] { return run.FirstOutputMs().has_value(); }, 10s);
         f.firstOutputMs = run.FirstOutputMs();
-        run.Send(keys);
+        if (run.WaitForOutput(qsl::bench::kMenuPromptWords, 10s)) f.firstPromptKiB = run.highWaterKiB();
+        const std::size_t print = PrintKeyAt(keys);
+        run.Send(keys.substr(0, print));
+        const bool full = run.WaitForOutput("BATCH IS FULL", 20s);
+        run.PumpFor(100ms);
+        const long beforePrint = run.highWaterKiB();
+        const std::size_t menus = run.output().size();
+        run.Send(keys.substr(print, 2));
+        const bool printed = run.WaitUntil(
+            [&] { return run.output().find(qsl::bench::kMenuPromptWords, menus) != std::string::npos; }, 20s);
+        run.PumpFor(100ms);
+        if (full && printed) f.stripRunKiB = run.highWaterKiB() - beforePrint;
+        run.Send(keys.substr(print + 2));
         const std::optional<qsl::pty::ExitStatus> end = run.WaitExit(60s);
         if (end && end->exited && end->code == 0 && run.highWaterKiB() > 0) f.peakKiB = run.highWaterKiB();
         f.terminalBytes = run.output().size();
@@ -336,6 +360,41 @@ BinaryFigures RunBinary(const qsl::test::ProgramStation& station, const std::str
     return f;
 }
 
+// The peak memory of ncursesw's peer (bench/console) drawing the seven
+// pictures in a pty: the floor a curses program of the same screens has.
+std::optional<long> NcursesPeerPeakKiB() {
+    qsl::pty::ProgramOptions options;
+    options.pauseStep = std::nullopt;
+    options.emulateScreen = false;
+    options.noteHighWater = true;
+    qsl::bench::NcursesPeer peer(NCURSES_PEER_BINARY, "xterm-256color", options);
+    if (!peer.running()) return std::nullopt;
+    for (const char* name : qsl::pictures::kAll) {
+        qsl::Screen picture;
+        try {
+            qsl::LoadScreenImageFile(picture, std::string(QSL_SCREENS_DIR) + "/" + name);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        if (!peer.Command(qsl::bench::NcursesPeer::Cells(picture))) return std::nullopt;
+    }
+    return peer.program().highWaterKiB();
+}
+
+// "A to B" of the figures (KiB) of several runs in MiB, or in KiB with
+// `inKiB`; "A" when they agree.
+std::string Range(std::vector<long> values, bool inKiB = false) {
+    if (values.empty()) return "not measured";
+    std::sort(values.begin(), values.end());
+    const double scale = inKiB ? 1 : 1024;
+    const char* unit = inKiB ? "KiB" : "MiB";
+    const double low = static_cast<double>(values.front()) / scale, high = static_cast<double>(values.back()) / scale;
+    const char* digits = inKiB ? "%.0f" : "%.2f";
+    return values.front() == values.back()
+               ? qsl::bench::Format(digits, low) + " " + unit
+               : qsl::bench::Format(digits, low) + " to " + qsl::bench::Format(digits, high) + " " + unit;
+}
+
 // ---------------------------------------------------------------------------
 
 // The keys of the script up to and including key `at`, as far back as the
@@ -348,8 +407,6 @@ std::string Shown(const std::string& keys, std::size_t at) {
         text += keys[i] == '\r' ? std::string("\\r") : std::string(1, keys[i]);
     return text;
 }
-
-const char* Verdict(bool met) { return met ? "met" : "MISSED"; }
 
 }  // namespace
 
@@ -378,7 +435,21 @@ int main(int argc, char** argv) {
     rusage self{};
     ::getrusage(RUSAGE_SELF, &self);
 
-    const BinaryFigures binary = RunBinary(station, keys, idleSeconds);
+    constexpr int kBinaryRuns = 3;
+    std::vector<BinaryFigures> binaries;
+    for (int run = 0; run < kBinaryRuns; ++run)
+        binaries.push_back(RunBinary(station, keys, run == 0 ? idleSeconds : 0));
+    const BinaryFigures& binary = binaries.front();
+    std::vector<long> peaks, prompts, stripRuns;
+    for (const BinaryFigures& each : binaries) {
+        if (each.peakKiB) peaks.push_back(*each.peakKiB);
+        if (each.firstPromptKiB) prompts.push_back(*each.firstPromptKiB);
+        if (each.stripRunKiB) stripRuns.push_back(*each.stripRunKiB);
+    }
+    const std::optional<long> peer = NcursesPeerPeakKiB();
+    const std::string peerFigure =
+        peer ? qsl::bench::Format("ncurses peer drawing the seven pictures %.2f MiB", static_cast<double>(*peer) / 1024)
+             : std::string("ncurses peer did not run");
 
     const double ratio = static_cast<double>(first.terminalBytes) / static_cast<double>(first.minimalBytes);
     const double usPerKey =
@@ -391,45 +462,42 @@ int main(int argc, char** argv) {
     const double worstUs = micros(perKey[order[0]]);
     const double nextUs = micros(perKey[order[1]]);
 
+    using qsl::bench::Format;
+    const qsl::bench::FigureTable table("bench_session");
     std::printf(
         "Session: start-up, 50 contacts, labels printed, profile editor, exit: %zu keys, %ld frames, "
-        "%lld printer bytes; %d in-process runs\n",
-        first.keys, first.frames, first.printerBytes, sessions);
+        "%lld printer bytes; %d in-process runs, %d runs of the binary\n",
+        first.keys, first.frames, first.printerBytes, sessions, kBinaryRuns);
     std::printf(
         "Minimal drawing: per frame the UTF-8 glyphs of the cells that look different, the cheapest\n"
         "cursor move before each run of them, an SGR naming only the colours that change, the cursor's\n"
         "place, shape and visibility, the beeps, and one erase for the first frame.\n\n");
-    std::printf("| Figure | Measured | Target | |\n|---|---|---|---|\n");
-    std::printf("| terminal bytes (in-process) | %lld (minimal %lld): %.3f x | <= 1.3 x | %s |\n", first.terminalBytes,
-                first.minimalBytes, ratio, Verdict(ratio <= 1.3));
-    std::printf("| processing per key | %.1f us mean, %.1f us worst | < 1 ms | %s |\n", usPerKey, worstUs,
-                Verdict(worstUs < 1000.0));
-    std::printf("| slowest key | \"%s\" (key %zu): %.1f us | | |\n", Shown(keys, order[0]).c_str(), order[0], worstUs);
-    std::printf("| write + fsync of a small file there | %.1f us | | |\n", syncUs);
-    std::printf("| next slowest key | \"%s\" (key %zu): %.1f us | < 1 ms | %s |\n", Shown(keys, order[1]).c_str(),
-                order[1], nextUs, Verdict(nextUs < 1000.0));
-    std::printf("| first frame (in-process) | %.3f ms | <= 10 ms | %s |\n", firstFrameMs,
-                Verdict(firstFrameMs <= 10.0));
-    if (binary.firstOutputMs) {
-        std::printf("| first output of qslprint in a pty | %.3f ms | <= 10 ms | %s |\n", *binary.firstOutputMs,
-                    Verdict(*binary.firstOutputMs <= 10.0));
-    } else {
-        std::printf("| first output of qslprint in a pty | none | <= 10 ms | MISSED |\n");
-    }
-    if (binary.peakKiB) {
-        std::printf("| peak memory of qslprint (VmHWM) | %ld KiB | < 4096 KiB | %s |\n", *binary.peakKiB,
-                    Verdict(*binary.peakKiB < 4096));
-    } else {
-        std::printf("| peak memory of qslprint (VmHWM) | the session did not end cleanly | < 4096 KiB | MISSED |\n");
-    }
-    std::printf("| peak memory of this benchmark (ru_maxrss) | %ld KiB | | |\n", self.ru_maxrss);
-    std::printf("| terminal bytes of qslprint in the pty | %zu | | |\n", binary.terminalBytes);
-    if (idleSeconds > 0) {
-        const double idleMs = static_cast<double>(binary.idleCpuNs) / 1e6;
-        std::printf(
-            "| CPU idle at the menu for %d s | %.3f ms, %ld wake-ups (%.3f ms used before) | < 1 ms per 10 s | %s |\n",
-            idleSeconds, idleMs, binary.idleWakeups, static_cast<double>(binary.cpuBeforeIdleNs) / 1e6,
-            Verdict(binary.idleCpuNs >= 0 && idleMs * 10.0 / idleSeconds < 1.0));
-    }
+    table.Head();
+    table.Row("qslprint peak memory, whole session (50 contacts, a strip run, profile, exit; VmHWM)",
+              Range(peaks) + (peaks.size() == kBinaryRuns ? "" : " (a session did not end cleanly)"), peerFigure,
+              "under 3.5 MiB in every run");
+    table.Row("qslprint peak memory at the first prompt", Range(prompts), peerFigure, "at or under 3 MiB");
+    table.Row("a strip run's added memory (the print at the batch-full question)", Range(stripRuns, true), "",
+              "under 100 KiB");
+    table.Row("terminal bytes of the session (in-process)",
+              Format("%lld, %.3f times the minimal drawing", first.terminalBytes, ratio),
+              Format("minimal drawing %lld", first.minimalBytes), "at most 1.3 times");
+    table.Row("processing per key (in-process)", Format("%.1f us mean, %.1f us worst", usPerKey, worstUs), "",
+              "under 1 ms");
+    table.Row("slowest key, and the next slowest",
+              Format("\"%s\" (key %zu) %.1f us; \"%s\" (key %zu) %.1f us", Shown(keys, order[0]).c_str(), order[0],
+                     worstUs, Shown(keys, order[1]).c_str(), order[1], nextUs),
+              Format("one write and flush of a small file there %.1f us", syncUs), "under 1 ms");
+    table.Row("first frame (in-process)", Format("%.3f ms", firstFrameMs), "", "at most 10 ms");
+    table.Row("first output of qslprint in a pty",
+              binary.firstOutputMs ? Format("%.3f ms", *binary.firstOutputMs) : std::string("none"), "",
+              "at most 10 ms");
+    table.Row("peak memory of this benchmark (ru_maxrss)", Format("%ld KiB", self.ru_maxrss));
+    table.Row("terminal bytes of qslprint in the pty", Format("%zu", binary.terminalBytes));
+    if (idleSeconds > 0)
+        table.Row(Format("qslprint idle at the menu for %d s: CPU, wake-ups", idleSeconds),
+                  Format("%.3f ms, %ld (%.3f ms used before)", static_cast<double>(binary.idleCpuNs) / 1e6,
+                         binary.idleWakeups, static_cast<double>(binary.cpuBeforeIdleNs) / 1e6),
+                  "", "0 ms, 0 wake-ups");
     return 0;
 }

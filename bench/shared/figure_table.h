@@ -26,9 +26,10 @@ public:
 
     void Row(std::string_view what, std::string_view measured, std::string_view beside = {},
              std::string_view aim = {}) const {
-        std::printf("| %.*s | %.*s | %.*s | %.*s | `%s` |\n", static_cast<int>(what.size()), what.data(),
-                    static_cast<int>(measured.size()), measured.data(), static_cast<int>(beside.size()), beside.data(),
-                    static_cast<int>(aim.size()), aim.data(), command_.c_str());
+        std::string line = "| ";
+        for (const std::string_view cell : {what, measured, beside, aim}) line.append(cell).append(" | ");
+        line += "`" + command_ + "` |\n";
+        std::fputs(line.c_str(), stdout);
         std::fflush(stdout);
     }
 

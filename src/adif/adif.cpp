@@ -18,6 +18,70 @@ namespace qsl::adif {
 
 namespace {
 
+// True when two words of name bytes (eight bytes each, in the same order)
+// hold the same letters whatever their case, and otherwise the same bytes.
+constexpr bool SameFoldedWord(std::uint64_t a, std::uint64_t b) {
+    constexpr std::uint64_t kEachByte = 0x0101010101010101;
+    const std::uint64_t differ = a ^ b;
+    if ((differ & ~(kEachByte * 0x20)) != 0) return false;  // more than the case bit
+    // Where they differ, `a` must hold a letter: its bytes that are 'a' to
+    // 'z' made lower case, as the high bit of each (no sum carries into the
+    // next byte).
+    const std::uint64_t lower = (a | kEachByte * 0x20) & kEachByte * 0x7F;
+    const std::uint64_t letters =
+        (lower + kEachByte * (0x80 - 'a')) & ~(lower + kEachByte * (0x80 - 'z' - 1)) & ~a & kEachByte * 0x80;
+    return ((differ << 2) & ~letters) == 0;
+}
+
+// SameName, eight bytes at a time, as a log's names are compared with every
+// record: inlined where the reader and the picker compare names.
+[[gnu::always_inline]] inline bool NamesMatch(std::string_view a, std::string_view b) {
+    const std::size_t size = a.size();
+    if (size != b.size()) return false;
+    const auto word = [](const char* at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (size >= 8) {
+        for (std::size_t at = 0; at + 8 < size; at += 8) {
+            if (!SameFoldedWord(word(a.data() + at), word(b.data() + at))) return false;
+        }
+        // The last eight, which may cover bytes compared already.
+        return SameFoldedWord(word(a.data() + size - 8), word(b.data() + size - 8));
+    }
+    // Shorter names in one word: the first four bytes and the last four
+    // (which may be the same), or byte by byte.
+    const auto shortWord = [size](const char* at) {
+        if (size >= 4) {
+            std::uint32_t first = 0, last = 0;
+            std::memcpy(&first, at, sizeof first);
+            std::memcpy(&last, at + size - 4, sizeof last);
+            return std::uint64_t{first} | std::uint64_t{last} << 32;
+        }
+        std::uint64_t word = 0;
+        for (std::size_t i = 0; i < size; ++i) word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+        return word;
+    };
+    return SameFoldedWord(shortWord(a.data()), shortWord(b.data()));
+}
+
+// A summary of a name that two names that are the same name share: their
+// length and a few of their letters, folded. Names with different keys are
+// different names.
+constexpr std::uint32_t NameKey(std::string_view name) {
+    if (name.empty()) return 0;
+    const auto fold = [](char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c) & 0xDF); };
+    return static_cast<std::uint32_t>(name.size() & 0xFF) | fold(name.front()) << 8 | fold(name.back()) << 16 |
+           fold(name[name.size() / 2]) << 24;
+}
+
+// The slot of a key among a record's fields and among a picker's names.
+std::size_t FieldSlot(std::uint32_t key) { return (key * 0x9E3779B1u) >> 27; }
+constexpr std::size_t NameSlot(std::uint32_t key) { return (key * 0x9E3779B1u) >> 26; }
+
+constexpr std::uint32_t kNoField = 0xFFFFFFFF;
+
 // The texts of the problems past the bounds, which they name as "16 MiB".
 std::string MiB(std::size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 std::string FieldTooLong() { return "a field longer than " + MiB(kMaxTextBytes); }
@@ -37,7 +101,7 @@ constexpr std::array<bool, 256> kNotInName = [] {
 // Where `word` ("<eor>") starts at or after `from`, whatever its case, or npos.
 std::size_t FindTag(std::string_view bytes, std::string_view word, std::size_t from) {
     for (std::size_t at = bytes.find('<', from); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
-        if (bytes.size() - at >= word.size() && SameName(bytes.substr(at, word.size()), word)) return at;
+        if (bytes.size() - at >= word.size() && NamesMatch(bytes.substr(at, word.size()), word)) return at;
     }
     return std::string_view::npos;
 }
@@ -213,6 +277,8 @@ Tag ReadTag(std::string_view bytes, std::size_t start) {
 
 }  // namespace
 
+bool SameName(std::string_view a, std::string_view b) { return NamesMatch(a, b); }
+
 bool IsFieldName(std::string_view name) {
     if (name.empty() || name.front() == ' ' || name.back() == ' ') return false;
     return std::none_of(name.begin(), name.end(), [](char c) { return kNotInName[static_cast<unsigned char>(c)]; });
@@ -225,8 +291,17 @@ void RecordFields::Grow() {
     room_ = fields_.size();
 }
 
+std::optional<std::string_view> RecordFields::Find(std::string_view name) const {
+    if (!indexed_) Index();
+    const std::uint32_t key = NameKey(name);
+    for (std::uint32_t at = first_[FieldSlot(key)]; at != kNoField; at = next_[at]) {
+        if (keys_[at] == key && NamesMatch(fields_[at].name, name)) return fields_[at].value;
+    }
+    return std::nullopt;
+}
+
 void RecordFields::Index() const {
-    first_.fill(kNone);
+    first_.fill(kNoField);
     if (keys_.size() < count_) {
         keys_.resize(fields_.size());
         next_.resize(fields_.size());
@@ -235,20 +310,31 @@ void RecordFields::Index() const {
     // in file order.
     for (std::size_t at = count_; at-- > 0;) {
         keys_[at] = NameKey(fields_[at].name);
-        const std::size_t slot = Slot(keys_[at]);
+        const std::size_t slot = FieldSlot(keys_[at]);
         next_[at] = first_[slot];
         first_[slot] = static_cast<std::uint32_t>(at);
     }
     indexed_ = true;
 }
 
+FieldPicker::FieldPicker(std::span<const std::string_view> names) {
+    if (names.size() > kMostNames) throw std::invalid_argument("FieldPicker: more names than it holds");
+    for (const std::string_view name : names) {
+        names_[count_++] = name;
+        const std::uint32_t key = NameKey(name);
+        std::size_t slot = NameSlot(key);
+        while (slots_[slot].name != 0) slot = (slot + 1) % kSlots;
+        slots_[slot] = {key, static_cast<std::uint8_t>(count_)};
+    }
+}
+
 std::size_t FieldPicker::PlaceOf(std::string_view name) const {
     const std::uint32_t key = NameKey(name);
     // The names of this key (two names may share one), up to a free slot.
-    for (std::size_t slot = SlotOf(key); slots_[slot].name != 0; slot = (slot + 1) % kSlots) {
+    for (std::size_t slot = NameSlot(key); slots_[slot].name != 0; slot = (slot + 1) % kSlots) {
         if (slots_[slot].key != key) continue;
         const std::size_t at = slots_[slot].name - 1u;
-        if (SameName(name, names_[at])) return at;
+        if (NamesMatch(name, names_[at])) return at;
     }
     return kMostNames;
 }
@@ -279,6 +365,26 @@ constexpr std::uint32_t kEveryName = (std::uint32_t{1} << FieldPicker::kMostName
 
 }  // namespace
 
+// For each spelling of a name met (of at most 16 bytes), which of the
+// picker's names it is, or none. A log spells its names the same way in
+// every record, so that each field costs a compare.
+struct FieldPicker::Memo::Table {
+    static constexpr std::size_t kEntries = 128;  // a power of two, well above a log's names
+    static constexpr std::size_t kProbes = 8;     // the entries a spelling may stand in
+    struct Entry {
+        std::uint64_t first = 0, last = 0;  // the spelling's bytes (see SpellingOf)
+        std::uint8_t size = 0;              // its length; 0: a free entry
+        std::uint8_t name = 0;              // its place among the names, kMostNames: none of them
+    };
+    const FieldPicker* picker = nullptr;  // the picker the entries are of
+    std::array<Entry, kEntries> entries{};
+};
+
+FieldPicker::Memo::Memo() = default;
+FieldPicker::Memo::~Memo() = default;
+FieldPicker::Memo::Memo(Memo&&) noexcept = default;
+FieldPicker::Memo& FieldPicker::Memo::operator=(Memo&&) noexcept = default;
+
 // A field's value is taken when it is the first of its name; the fields of
 // no name land beyond the names (the bit of that place is dropped at the
 // end). Without a branch: which field is which follows no pattern.
@@ -296,10 +402,12 @@ void FieldPicker::Pick(const RecordView& record, Values& values) const {
 }
 
 void FieldPicker::Pick(const RecordView& record, Values& values, Memo& memo) const {
-    if (memo.picker_ != this) {
-        memo = Memo();
-        memo.picker_ = this;
+    using Table = Memo::Table;
+    if (memo.table_ == nullptr || memo.table_->picker != this) {
+        memo.table_ = std::make_unique<Table>();
+        memo.table_->picker = this;
     }
+    Table& table = *memo.table_;
     std::uint32_t found = 0;
     for (const FieldView& field : record.fields()) {
         const std::size_t size = field.name.size();
@@ -310,14 +418,14 @@ void FieldPicker::Pick(const RecordView& record, Values& values, Memo& memo) con
             // From the spelling's own entry on, to the entry of the same
             // spelling, or to a free one (or after a few, one in use) that
             // it takes.
-            std::size_t slot = mixed >> (64 - std::countr_zero(Memo::kEntries));
-            for (std::size_t probe = 1;; ++probe, slot = (slot + 1) % Memo::kEntries) {
-                Memo::Entry& entry = memo.entries_[slot];
+            std::size_t slot = mixed >> (64 - std::countr_zero(Table::kEntries));
+            for (std::size_t probe = 1;; ++probe, slot = (slot + 1) % Table::kEntries) {
+                Table::Entry& entry = table.entries[slot];
                 if (entry.size == size && entry.first == spelling.first && entry.last == spelling.last) {
                     place = entry.name;
                     break;
                 }
-                if (entry.size == 0 || probe == Memo::kProbes) [[unlikely]] {
+                if (entry.size == 0 || probe == Table::kProbes) [[unlikely]] {
                     place = PlaceOf(field.name);
                     entry = {spelling.first, spelling.last, static_cast<std::uint8_t>(size),
                              static_cast<std::uint8_t>(place)};
@@ -389,7 +497,7 @@ FieldView Record::field(std::size_t index) const {
 std::optional<std::string_view> Record::Find(std::string_view name) const {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
         const Slot& slot = slots_[i];
-        if (slot.name == name.size() && SameName(std::string_view(text_).substr(slot.at, slot.name), name))
+        if (slot.name == name.size() && NamesMatch(std::string_view(text_).substr(slot.at, slot.name), name))
             return std::string_view(text_).substr(slot.at + slot.name + slot.type, slot.value);
     }
     return std::nullopt;
@@ -397,7 +505,7 @@ std::optional<std::string_view> Record::Find(std::string_view name) const {
 
 void Record::Set(std::string_view name, std::string_view value, std::string_view type) {
     for (Slot& slot : slots_) {
-        if (slot.name != name.size() || !SameName(std::string_view(text_).substr(slot.at, slot.name), name)) continue;
+        if (slot.name != name.size() || !NamesMatch(std::string_view(text_).substr(slot.at, slot.name), name)) continue;
         if (slot.value == value.size() && slot.type == type.size()) {
             // In place: the same room.
             text_.replace(slot.at + slot.name, slot.type, type);
@@ -416,7 +524,7 @@ void Record::Set(std::string_view name, std::string_view value, std::string_view
 void Record::Erase(std::string_view name) {
     for (std::size_t i = 0; i < slots_.size();) {
         const Slot slot = slots_[i];
-        if (slot.name == name.size() && SameName(std::string_view(text_).substr(slot.at, slot.name), name)) {
+        if (slot.name == name.size() && NamesMatch(std::string_view(text_).substr(slot.at, slot.name), name)) {
             slots_.erase(slots_.begin() + static_cast<std::ptrdiff_t>(i));
             Forget(slot);
         } else {
@@ -688,7 +796,7 @@ PartReader::Go PartReader::OnTag(std::size_t at) {
         return SkipBroken(at, tag.fault, at + 1);
     }
     if (!tag.hasLength) {
-        if (SameName(tag.name, "EOR")) {
+        if (NamesMatch(tag.name, "EOR")) {
             if (header_) {
                 EndOfFirstRecord(tag.dataStart);
             } else if (!fields_.empty()) {
@@ -701,7 +809,7 @@ PartReader::Go PartReader::OnTag(std::size_t at) {
             }
             return Go::On;
         }
-        if (header_ && SameName(tag.name, "EOH")) {
+        if (header_ && NamesMatch(tag.name, "EOH")) {
             EndOfHeader(tag.dataStart);
             return Go::On;
         }

@@ -10,15 +10,15 @@
 // record over as a view into the bytes it reads, so that a large log is read
 // at the speed of the disk and without keeping it; a Record keeps one. The
 // writer writes what the reader reads back field for field. Values are kept
-// as the bytes of the file; see adif/text.h for turning them into the
+// as the bytes of the file; see adif/code_page.h for turning them into the
 // label's code page.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -45,68 +45,12 @@ struct FieldView {
     friend bool operator==(const FieldView&, const FieldView&) = default;
 };
 
-// True when two words of name bytes (eight bytes each, in the same order)
-// hold the same letters whatever their case, and otherwise the same bytes.
-constexpr bool SameFoldedWord(std::uint64_t a, std::uint64_t b) {
-    constexpr std::uint64_t kEachByte = 0x0101010101010101;
-    const std::uint64_t differ = a ^ b;
-    if ((differ & ~(kEachByte * 0x20)) != 0) return false;  // more than the case bit
-    // Where they differ, `a` must hold a letter: its bytes that are 'a' to
-    // 'z' made lower case, as the high bit of each (no sum carries into the
-    // next byte).
-    const std::uint64_t lower = (a | kEachByte * 0x20) & kEachByte * 0x7F;
-    const std::uint64_t letters =
-        (lower + kEachByte * (0x80 - 'a')) & ~(lower + kEachByte * (0x80 - 'z' - 1)) & ~a & kEachByte * 0x80;
-    return ((differ << 2) & ~letters) == 0;
-}
-
 // True when two field names are the same name: ADIF's names are compared
-// without regard to case. Eight bytes at a time, as a log's names are
-// compared with every record.
-[[gnu::always_inline]] inline bool SameName(std::string_view a, std::string_view b) {
-    const std::size_t size = a.size();
-    if (size != b.size()) return false;
-    const auto word = [](const char* at) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, sizeof word);
-        return word;
-    };
-    if (size >= 8) {
-        for (std::size_t at = 0; at + 8 < size; at += 8) {
-            if (!SameFoldedWord(word(a.data() + at), word(b.data() + at))) return false;
-        }
-        // The last eight, which may cover bytes compared already.
-        return SameFoldedWord(word(a.data() + size - 8), word(b.data() + size - 8));
-    }
-    // Shorter names in one word: the first four bytes and the last four
-    // (which may be the same), or byte by byte.
-    const auto shortWord = [size](const char* at) {
-        if (size >= 4) {
-            std::uint32_t first = 0, last = 0;
-            std::memcpy(&first, at, sizeof first);
-            std::memcpy(&last, at + size - 4, sizeof last);
-            return std::uint64_t{first} | std::uint64_t{last} << 32;
-        }
-        std::uint64_t word = 0;
-        for (std::size_t i = 0; i < size; ++i) word |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
-        return word;
-    };
-    return SameFoldedWord(shortWord(a.data()), shortWord(b.data()));
-}
-
-// A summary of a name that two names that are the same name share: their
-// length and a few of their letters, folded. Names with different keys are
-// different names.
-constexpr std::uint32_t NameKey(std::string_view name) {
-    if (name.empty()) return 0;
-    const auto fold = [](char c) { return static_cast<std::uint32_t>(static_cast<unsigned char>(c) & 0xDF); };
-    return static_cast<std::uint32_t>(name.size() & 0xFF) | fold(name.front()) << 8 | fold(name.back()) << 16 |
-           fold(name[name.size() / 2]) << 24;
-}
+// without regard to case (the letters of ASCII; other bytes as they are).
+bool SameName(std::string_view a, std::string_view b);
 
 // The fields of one record as a reader gathers them, with what makes
-// finding them by name quick, made at the first Find: the NameKey of each,
-// and a small table of where each key stands.
+// finding them by name quick, made at the first Find.
 class RecordFields {
 public:
     void Clear() {
@@ -120,19 +64,10 @@ public:
     bool empty() const { return count_ == 0; }
     std::span<const FieldView> fields() const { return {fields_.data(), count_}; }
     // The value of the first field of that name, or nothing.
-    std::optional<std::string_view> Find(std::string_view name) const {
-        if (!indexed_) Index();
-        const std::uint32_t key = NameKey(name);
-        for (std::uint32_t at = first_[Slot(key)]; at != kNone; at = next_[at]) {
-            if (keys_[at] == key && SameName(fields_[at].name, name)) return fields_[at].value;
-        }
-        return std::nullopt;
-    }
+    std::optional<std::string_view> Find(std::string_view name) const;
 
 private:
     static constexpr std::size_t kSlots = 32;
-    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
-    static std::size_t Slot(std::uint32_t key) { return (key * 0x9E3779B1u) >> 27; }
     void Grow();
     void Index() const;
 
@@ -204,40 +139,25 @@ public:
         std::uint32_t found_ = 0;  // a bit for each value there, the first name's lowest
     };
 
-    // What a picker has learnt of the names a log spells: for each spelling
-    // met (of at most 16 bytes), which of its names it is, or none. A log
-    // spells its names the same way in every record, so that with a memo
-    // each field costs a compare, whatever it is: the caller keeps one over
-    // the records it reads.
+    // What a picker has learnt of the names a log spells, so that each field
+    // of a record costs about a compare, whatever it is: the caller keeps
+    // one over the records of a log.
     class Memo {
     public:
-        Memo() = default;
+        Memo();
+        ~Memo();
+        Memo(Memo&&) noexcept;
+        Memo& operator=(Memo&&) noexcept;
 
     private:
         friend class FieldPicker;
-        static constexpr std::size_t kEntries = 128;  // a power of two, well above a log's names
-        static constexpr std::size_t kProbes = 8;     // the entries a spelling may stand in
-        struct Entry {
-            std::uint64_t first = 0, last = 0;  // the spelling's bytes (see SpellingOf)
-            std::uint8_t size = 0;              // its length; 0: a free entry
-            std::uint8_t name = 0;              // its place among the names, kMostNames: none of them
-        };
-        const FieldPicker* picker_ = nullptr;  // the picker the entries are of
-        std::array<Entry, kEntries> entries_{};
+        struct Table;
+        std::unique_ptr<Table> table_;  // made at the first Pick
     };
 
     // `names`: different names, at most kMostNames; their texts must
     // outlive the picker.
-    constexpr explicit FieldPicker(std::span<const std::string_view> names) {
-        if (names.size() > kMostNames) throw std::invalid_argument("FieldPicker: more names than it holds");
-        for (const std::string_view name : names) {
-            names_[count_++] = name;
-            const std::uint32_t key = NameKey(name);
-            std::size_t slot = SlotOf(key);
-            while (slots_[slot].name != 0) slot = (slot + 1) % kSlots;
-            slots_[slot] = {key, static_cast<std::uint8_t>(count_)};
-        }
-    }
+    explicit FieldPicker(std::span<const std::string_view> names);
     void Pick(const RecordView& record, Values& values) const;
     // The same, quicker for the records of one log. A memo serves one
     // picker: given to another, it starts over.
@@ -248,9 +168,8 @@ private:
     std::size_t PlaceOf(std::string_view name) const;
     static void Take(Values& values, std::uint32_t& found, std::size_t place, std::string_view value);
     static constexpr std::size_t kSlots = 64;  // a power of two, well above kMostNames
-    static constexpr std::size_t SlotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> 26; }
     struct Slot {
-        std::uint32_t key = 0;  // the NameKey of the name
+        std::uint32_t key = 0;  // the key of the name (see adif.cpp)
         std::uint8_t name = 0;  // 1 + its place among the names; 0: a free slot
     };
     std::array<std::string_view, kMostNames> names_{};

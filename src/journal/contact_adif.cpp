@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "adif/text.h"
+#include "adif/code_page.h"
 
 namespace qsl {
 
@@ -161,7 +161,8 @@ bool SameContact(const ContactKey& a, const ContactKey& b) {
     if (a.id != 0 && a.id == b.id) return true;
     if (a.timed && b.timed) {
         const std::int64_t apart = a.when > b.when ? a.when - b.when : b.when - a.when;
-        return a.what == b.what && apart <= 60 && PartsAgree(a.station, b.station) && PartsAgree(a.submode, b.submode);
+        return a.what == b.what && apart <= kSameMinute && PartsAgree(a.station, b.station) &&
+               PartsAgree(a.submode, b.submode);
     }
     if (a.timed || b.timed || (a.id != 0 && b.id != 0)) return false;
     return a.fields == b.fields;

@@ -74,6 +74,8 @@ struct ContactKey {
     std::uint64_t fields = 0;   // a hash of every field but the journal's own
     friend auto operator<=>(const ContactKey&, const ContactKey&) = default;
 };
+// How far apart the times of one contact may lie, in seconds.
+inline constexpr std::int64_t kSameMinute = 60;
 ContactKey KeyOf(const adif::Record& record);
 ContactKey KeyOf(const adif::RecordView& record);
 bool SameContact(const ContactKey& a, const ContactKey& b);

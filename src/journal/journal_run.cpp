@@ -55,6 +55,18 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
     Journal::Session* locked = held;
     bool chosen = false;
     bool claimed = false;
+    bool took = false, refused = false;  // what the run takes with its contacts: asked for, refused
+    // What the run takes with its contacts, under the lock of the claim.
+    const auto alsoTake = [&] {
+        took = true;
+        if (records_.empty() || !rules.alsoTake) return;
+        try {
+            rules.alsoTake(records_);
+        } catch (const Failure&) {
+            refused = true;
+            throw;
+        }
+    };
     try {
         if (locked == nullptr) locked = &session.emplace(journal.Lock());
         if (first) first(*locked);
@@ -66,7 +78,12 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
         locked->NoteOpenJobs();
         if (!records_.empty()) reservation_ = locked->ReservePrinted(PrintedSize(records_));
         done_ = records_.empty();
+        alsoTake();
     } catch (const Failure& failure) {
+        if (refused) {
+            NotPrinted({}, locked);
+            throw;
+        }
         // Another program holds the lock: whatever it does, this run could
         // print the same labels again.
         const bool busy = locked == nullptr && dynamic_cast<const JournalBusy*>(&failure) != nullptr;
@@ -92,6 +109,15 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
             }
         }
         done_ = records_.empty();
+        if (!took) {
+            // Under the lock if there is one; a refusal lets go of a claim written.
+            try {
+                alsoTake();
+            } catch (const Failure&) {
+                if (claimed) NotPrinted({}, locked);
+                throw;
+            }
+        }
         if (!claimed) {
             // The lock stays until the labels are recorded: the contacts
             // stand unclaimed in PENDING.ADI meanwhile.

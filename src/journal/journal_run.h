@@ -95,6 +95,11 @@ public:
         // A journal that cannot be written does not stop the labels
         // (qslprint): they print from memory, and are recorded later.
         bool printAnyway = false;
+        // What the run takes with its contacts, in the same locked step,
+        // once the records to print are known and claimed (the labels of
+        // the sheet they print on); not called when nothing is to print. A
+        // Failure it throws lets the claim go and goes on: nothing prints.
+        std::function<void(const std::vector<adif::Record>& records)> alsoTake{};
     };
     // The contacts left out, and why.
     struct LeftOut {

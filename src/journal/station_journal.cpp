@@ -15,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <type_traits>
 
 #include "build_info.h"
 #include "files/file_error.h"
@@ -88,6 +89,19 @@ std::size_t PieceFor(off_t size) {
 std::uint64_t TailHash(int fd, off_t end) {
     const off_t from = end > static_cast<off_t>(kTailBytes) ? end - static_cast<off_t>(kTailBytes) : 0;
     return Fnv(ReadAt(fd, from, static_cast<std::size_t>(end - from)));
+}
+
+// A hash of what a file holds before `end` that a few reads give: its tail,
+// and spans spread evenly over the rest, so that a file written again in
+// place, at any length, is told from the one that was read.
+std::uint64_t SpreadHash(int fd, off_t end) {
+    constexpr int kSpans = 16;
+    std::uint64_t hash = TailHash(fd, end);
+    for (int span = 0; span < kSpans; ++span) {
+        const off_t from = end / kSpans * span;
+        hash = Fnv(ReadAt(fd, from, static_cast<std::size_t>(std::min<off_t>(kTailBytes, end - from))), hash);
+    }
+    return hash;
 }
 
 // Where a header ends in `bytes`: past the line end after its <EOH>, which
@@ -239,6 +253,42 @@ std::int32_t DateNumber(std::string_view value) {
     return date ? date->year * 10000 + date->month * 100 + date->day : 0;
 }
 
+// Entry `i` of a sorted run of them at byte `at` of the index file `fd`;
+// its default when it cannot be read.
+template <typename Entry>
+Entry EntryAt(int fd, std::uint64_t at, std::size_t i) {
+    char bytes[sizeof(Entry)];
+    Entry entry{};
+    try {
+        if (ReadSomeAt(fd, static_cast<off_t>(at + i * sizeof(Entry)), bytes, sizeof bytes) == sizeof bytes)
+            std::memcpy(&entry, bytes, sizeof bytes);
+    } catch (const Failure&) {
+        // A disk error in the middle of the file: an entry that matches none.
+    }
+    return entry;
+}
+
+// Calls `each` for the entries in [first, last] of `count` sorted ones that
+// `at(i)` gives, until it says it is done; true when it did.
+template <typename Entry, typename At, typename Each>
+bool AnyBetween(std::size_t count, const At& at, const Entry& first, const Entry& last, const Each& each) {
+    std::size_t low = 0, high = count;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (at(middle) < first) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    for (std::size_t i = low; i < count; ++i) {
+        const Entry entry = at(i);
+        if (last < entry) break;
+        if (each(entry)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 template <typename AnyRecord>
@@ -246,20 +296,20 @@ void PrintedIndex::AddAny(const AnyRecord& record) {
     const ContactKey key = KeyOf(record);
     const std::int32_t printedOn = DateNumber(record.Value("QSLSDATE"));
     if (key.timed) {
-        timed_.push_back({key.what, key.when, key.station, key.submode, printedOn, 0});
+        timed_.added.push_back({key.what, key.when, key.station, key.submode, printedOn, 0});
     } else {
-        untimed_.push_back({key.fields, printedOn, key.id != 0});
+        untimed_.added.push_back({key.fields, printedOn, key.id != 0});
     }
-    if (key.id != 0) ids_.push_back({key.id, printedOn, 0});
+    if (key.id != 0) ids_.added.push_back({key.id, printedOn, 0});
 }
 
 void PrintedIndex::Add(const adif::Record& record) { AddAny(record); }
 void PrintedIndex::Add(const adif::RecordView& record) { AddAny(record); }
 
 void PrintedIndex::Finish() {
-    std::sort(timed_.begin(), timed_.end());
-    std::sort(untimed_.begin(), untimed_.end());
-    std::sort(ids_.begin(), ids_.end());
+    std::sort(timed_.added.begin(), timed_.added.end());
+    std::sort(untimed_.added.begin(), untimed_.added.end());
+    std::sort(ids_.added.begin(), ids_.added.end());
 }
 
 std::optional<adif::Date> PrintedIndex::Printed(const adif::Record& record) const { return PrintedAny(record); }
@@ -270,27 +320,128 @@ std::optional<adif::Date> PrintedIndex::Printed(const adif::RecordView& record) 
 template <typename AnyRecord>
 std::optional<adif::Date> PrintedIndex::PrintedAny(const AnyRecord& record) const {
     if (size() == 0) return std::nullopt;
-    const auto dateOf = [](std::int32_t number) {
-        return adif::Date{number / 10000, number / 100 % 100, number % 100};
-    };
     const ContactKey key = KeyOf(record);
-    if (key.id != 0) {
-        const auto at = std::lower_bound(ids_.begin(), ids_.end(), Id{key.id, 0, 0});
-        if (at != ids_.end() && at->id == key.id) return dateOf(at->printedOn);
+    std::int32_t printedOn = 0;
+    const int fd = indexFile_ != nullptr ? indexFile_->get() : -1;
+    // Looks in the index file's entries of a kind, then in those read since.
+    const auto look = [&printedOn, fd](const auto& entries, const auto& first, const auto& last, const auto& same) {
+        const auto each = [&](const auto& entry) {
+            if (!same(entry)) return false;
+            printedOn = entry.printedOn;
+            return true;
+        };
+        using Entry = typename std::decay_t<decltype(entries.added)>::value_type;
+        const auto kept = [&](std::size_t i) { return EntryAt<Entry>(fd, entries.keptAt, i); };
+        const auto added = [&](std::size_t i) { return entries.added[i]; };
+        return (entries.kept > 0 && AnyBetween(entries.kept, kept, first, last, each)) ||
+               AnyBetween(entries.added.size(), added, first, last, each);
+    };
+    const auto any = [](const auto&) { return true; };
+    const bool found =
+        (key.id != 0 && look(ids_, Id{key.id, 0, 0}, Id{key.id, 0, 0}, any)) ||
+        (key.timed ? look(timed_, Timed{key.what, key.when - kSameMinute, 0, 0, 0, 0},
+                          Timed{key.what, key.when + kSameMinute, 0, 0, 0, 0},
+                          [&key](const Timed& entry) {
+                              return PartsAgree(entry.station, key.station) && PartsAgree(entry.submode, key.submode);
+                          })
+                   : look(untimed_, Untimed{key.fields, 0, 0}, Untimed{key.fields, 0, 0},
+                          [&key](const Untimed& entry) { return key.id == 0 || entry.hasId == 0; }));
+    if (!found) return std::nullopt;
+    return adif::Date{printedOn / 10000, printedOn / 100 % 100, printedOn % 100};
+}
+
+bool PrintedIndex::ReadTo::Covers(const OwnFile& file) const {
+    return present && dev == file.status.st_dev && ino == file.status.st_ino && end <= file.status.st_size &&
+           SpreadHash(file.handle.get(), end) == hash;
+}
+
+// ---- PRINTED.IDX ----
+
+namespace {
+
+// What PRINTED.IDX begins with: what it is, the PRINTED.ADI it covers and
+// how far, and how many entries of each kind follow it, in this order.
+struct IndexHead {
+    std::uint64_t magic;
+    std::uint64_t dev, ino;
+    std::int64_t end;
+    std::uint64_t hash;
+    std::uint64_t timed, untimed, ids;
+};
+// "QSLIDX01" read as a number in this machine's byte order: a file of
+// another order or layout is not taken.
+constexpr std::uint64_t kIndexMagic = 0x3130584449'4c5351ull;
+// PRINTED.IDX is written again once this many printed contacts lie past it.
+constexpr std::size_t kIndexLag = 1024;
+
+}  // namespace
+
+bool Journal::OpenPrintedIndex(PrintedIndex& index, const OwnFile& printed) {
+    using Timed = PrintedIndex::Timed;
+    using Untimed = PrintedIndex::Untimed;
+    using Id = PrintedIndex::Id;
+    static_assert(std::is_trivially_copyable_v<Timed> && std::is_trivially_copyable_v<Untimed> &&
+                  std::is_trivially_copyable_v<Id>);
+    try {
+        OwnFile file = OpenOwnFile(PathOf(kPrintedIndexFile), O_RDONLY, false);
+        const int fd = file.handle.get();
+        if (fd < 0 || !S_ISREG(file.status.st_mode)) return false;
+        const auto size = static_cast<std::uint64_t>(file.status.st_size);
+        const std::string headBytes = ReadAt(fd, 0, sizeof(IndexHead));
+        if (headBytes.size() != sizeof(IndexHead)) return false;
+        IndexHead head{};
+        std::memcpy(&head, headBytes.data(), sizeof head);
+        if (head.magic != kIndexMagic || head.timed > size || head.untimed > size || head.ids > size ||
+            sizeof head + head.timed * sizeof(Timed) + head.untimed * sizeof(Untimed) + head.ids * sizeof(Id) != size)
+            return false;
+        const PrintedIndex::ReadTo covered{true, head.dev, head.ino, head.end, head.hash};
+        if (!covered.Covers(printed)) return false;
+        index = PrintedIndex();
+        index.timed_.keptAt = sizeof head;
+        index.timed_.kept = head.timed;
+        index.untimed_.keptAt = index.timed_.keptAt + head.timed * sizeof(Timed);
+        index.untimed_.kept = head.untimed;
+        index.ids_.keptAt = index.untimed_.keptAt + head.untimed * sizeof(Untimed);
+        index.ids_.kept = head.ids;
+        index.indexFile_ = std::make_shared<const FileHandle>(std::move(file.handle));
+        index.readTo_ = covered;
+        return true;
+    } catch (const Failure&) {
+        return false;  // none to take: PRINTED.ADI is read instead
     }
-    if (key.timed) {
-        for (auto at = std::lower_bound(timed_.begin(), timed_.end(), Timed{key.what, key.when - 60, 0, 0, 0, 0});
-             at != timed_.end() && at->what == key.what && at->when <= key.when + 60; ++at) {
-            if (PartsAgree(at->station, key.station) && PartsAgree(at->submode, key.submode))
-                return dateOf(at->printedOn);
+}
+
+void Journal::KeepPrintedIndex(const PrintedIndex& index) {
+    if (index.timed_.added.size() + index.untimed_.added.size() < kIndexLag || !index.readTo_.present) return;
+    const std::string path = PathOf(kPrintedIndexFile);
+    // Only a file of this user's own is replaced, never what a link names.
+    struct stat there {};
+    if (::lstat(path.c_str(), &there) == 0 && (!S_ISREG(there.st_mode) || there.st_uid != ::geteuid())) return;
+    const PrintedIndex::ReadTo& covered = index.readTo_;
+    const IndexHead head{kIndexMagic,  covered.dev,         covered.ino,           covered.end,
+                         covered.hash, index.timed_.size(), index.untimed_.size(), index.ids_.size()};
+    std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
+    const auto put = [&](const auto& entries) {
+        using Entry = typename std::decay_t<decltype(entries.added)>::value_type;
+        std::vector<Entry> kept(entries.kept);
+        if (entries.kept > 0) {
+            const std::string read =
+                ReadAt(index.indexFile_->get(), static_cast<off_t>(entries.keptAt), entries.kept * sizeof(Entry));
+            if (read.size() != kept.size() * sizeof(Entry)) throw Failure("PRINTED.IDX: cut short");
+            std::memcpy(kept.data(), read.data(), read.size());
         }
-        return std::nullopt;
+        std::vector<Entry> all(entries.size());
+        std::merge(kept.begin(), kept.end(), entries.added.begin(), entries.added.end(), all.begin());
+        bytes.append(reinterpret_cast<const char*>(all.data()), all.size() * sizeof(Entry));
+    };
+    try {
+        put(index.timed_);
+        put(index.untimed_);
+        put(index.ids_);
+        ReplaceFileWhole(path, bytes, output());
+    } catch (const Failure&) {
+        // No index: the next run reads PRINTED.ADI, as without one.
     }
-    for (auto at = std::lower_bound(untimed_.begin(), untimed_.end(), Untimed{key.fields, 0, 0});
-         at != untimed_.end() && at->fields == key.fields; ++at) {
-        if (key.id == 0 || at->hasId == 0) return dateOf(at->printedOn);
-    }
-    return std::nullopt;
 }
 
 // ---- the state in JOURNAL.LCK ----
@@ -464,24 +615,22 @@ PrintedIndex Journal::IndexPrinted() {
     return OnFile(path, [&] {
         PrintedIndex index;
         const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
-        if (file.handle.get() >= 0) {
-            ReadPrinted(index, file, 0);
-        } else {
-            index.Finish();
-        }
+        if (file.handle.get() >= 0) ReadPrinted(index, file);
         return index;
     });
 }
 
-adif::File Journal::ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t from) {
+adif::File Journal::ReadPrinted(PrintedIndex& index, const OwnFile& file) {
     const int fd = file.handle.get();
+    if (!index.readTo_.Covers(file) && !OpenPrintedIndex(index, file)) index = PrintedIndex();
+    const off_t from = index.readTo_.present ? static_cast<off_t>(index.readTo_.end) : 0;
     const off_t size = std::max(file.status.st_size, from);
     adif::File read = adif::ReadStream(
         Reader(fd, from), [&index](const adif::RecordView& record) { index.Add(record); },
         from == 0 ? adif::Start::FileStart : adif::Start::BetweenRecords, PieceFor(size - from));
     index.Finish();
     const off_t end = std::max<off_t>(from, static_cast<off_t>(read.endOfLastRecord));
-    index.readTo_ = {true, file.status.st_dev, file.status.st_ino, end, TailHash(fd, end)};
+    index.readTo_ = {true, file.status.st_dev, file.status.st_ino, end, SpreadHash(fd, end)};
     return read;
 }
 
@@ -804,14 +953,10 @@ void Journal::Session::CatchUpPrinted(PrintedIndex& index) {
         const int fd = file.handle.get();
         if (fd < 0) {
             index = PrintedIndex();
-            index.Finish();
             return;
         }
-        const PrintedIndex::ReadTo& was = index.readTo_;
-        const bool readOn = was.present && was.dev == file.status.st_dev && was.ino == file.status.st_ino &&
-                            was.end <= file.status.st_size && TailHash(fd, was.end) == was.tailHash;
-        if (!readOn) index = PrintedIndex();
-        const adif::File read = journal_->ReadPrinted(index, file, readOn ? static_cast<off_t>(was.end) : 0);
+        const adif::File read = journal_->ReadPrinted(index, file);
+        journal_->KeepPrintedIndex(index);
         const off_t size = file.status.st_size;
         if (read.endsOpen || (size > 0 && ReadAt(fd, size - 1, 1) != "\n")) return;
         state_->printedEnd = FileEnd{file.status.st_dev,         file.status.st_ino,          size,

@@ -37,6 +37,10 @@ namespace qsl {
 
 inline constexpr std::string_view kPendingFile = "PENDING.ADI";
 inline constexpr std::string_view kPrintedFile = "PRINTED.ADI";
+// The contacts of PRINTED.ADI as compact keys, sorted, so that a run finds
+// its own few without reading PRINTED.ADI whole; made again from PRINTED.ADI
+// whenever it does not cover the file as it stands.
+inline constexpr std::string_view kPrintedIndexFile = "PRINTED.IDX";
 // The file whose lock a program holds while it changes the two above.
 inline constexpr std::string_view kJournalLockFile = "JOURNAL.LCK";
 
@@ -110,7 +114,10 @@ struct Mended {
     int temporariesRemoved = 0;  // half-written copies of PENDING.ADI
 };
 
-// The contacts that stand in PRINTED.ADI, as compact keys (see ContactKey).
+// The contacts that stand in PRINTED.ADI, as compact keys (see ContactKey):
+// those that the station's index file PRINTED.IDX holds, read from the disk
+// only where a look needs them, and those of PRINTED.ADI past what that file
+// covers, read from there.
 class PrintedIndex {
 public:
     void Add(const adif::Record& record);
@@ -121,6 +128,8 @@ public:
     std::optional<adif::Date> Printed(const adif::Record& record) const;
     std::optional<adif::Date> Printed(const adif::RecordView& record) const;
     std::size_t size() const { return timed_.size() + untimed_.size(); }
+    // The index takes what PRINTED.IDX holds.
+    bool fromIndexFile() const { return indexFile_ != nullptr; }
 
 private:
     friend class Journal;
@@ -129,9 +138,9 @@ private:
     template <typename AnyRecord>
     std::optional<adif::Date> PrintedAny(const AnyRecord& record) const;
 
-    // The entries: a contact with a date and a time by what it is and when,
-    // one without by all its fields, and a contact id; each with the day it
-    // printed (yyyymmdd, or 0).
+    // The entries, in the form PRINTED.IDX holds them: a contact with a date
+    // and a time by what it is and when, one without by all its fields, and
+    // a contact id; each with the day it printed (yyyymmdd, or 0).
     struct Timed {
         std::uint64_t what;
         std::int64_t when;
@@ -155,17 +164,31 @@ private:
         std::int32_t unused;
         friend bool operator<(const Id& a, const Id& b) { return a.id < b.id; }
     };
-    std::vector<Timed> timed_;  // sorted by Finish, as the others
-    std::vector<Untimed> untimed_;
-    std::vector<Id> ids_;
+    // Entries of one kind: those of the index file (sorted; read one at a
+    // time where a search needs them) and those read since (sorted by
+    // Finish).
+    template <typename Entry>
+    struct Entries {
+        std::uint64_t keptAt = 0;  // where the index file's start
+        std::size_t kept = 0;      // how many it holds
+        std::vector<Entry> added;
+        std::size_t size() const { return kept + added.size(); }
+    };
+    Entries<Timed> timed_;
+    Entries<Untimed> untimed_;
+    Entries<Id> ids_;
+    std::shared_ptr<const FileHandle> indexFile_;  // PRINTED.IDX, open while its entries are taken
 
     // How far the index has read PRINTED.ADI, so that a later look at the
-    // same file reads only what was appended since.
+    // same file reads only what was appended since; PRINTED.IDX notes the
+    // same of what it covers.
     struct ReadTo {
         bool present = false;
         std::uint64_t dev = 0, ino = 0;
-        std::int64_t end = 0;        // past the last whole record read
-        std::uint64_t tailHash = 0;  // of the bytes just before `end`
+        std::int64_t end = 0;    // past the last whole record read
+        std::uint64_t hash = 0;  // of the bytes before `end`: their tail and spans spread over them
+        // `file` (PRINTED.ADI as opened) still holds what was read.
+        bool Covers(const OwnFile& file) const;
     };
     ReadTo readTo_;
 };
@@ -214,8 +237,17 @@ private:
     // Waits for the lock on `fd` as the options say; false when it stays
     // another program's.
     bool WaitForLock(int fd);
-    // Reads on into `index` what PRINTED.ADI holds from `from` on.
-    adif::File ReadPrinted(PrintedIndex& index, const OwnFile& file, off_t from);
+    // Brings `index` up to PRINTED.ADI, open as `file`: on from where it was
+    // read to when the file still holds that, else on from what PRINTED.IDX
+    // covers of it, else from its start.
+    adif::File ReadPrinted(PrintedIndex& index, const OwnFile& file);
+    // Takes into `index` what PRINTED.IDX holds, when it covers `printed`
+    // as that stands; false, and nothing taken, when it does not.
+    bool OpenPrintedIndex(PrintedIndex& index, const OwnFile& printed);
+    // Writes PRINTED.IDX again from `index` when the file lacks many of its
+    // entries: under the lock only, where PRINTED.ADI holds no half append.
+    // It is a copy of what PRINTED.ADI says: a failure loses nothing.
+    void KeepPrintedIndex(const PrintedIndex& index);
 
     JournalOptions options_;
     FileOutput disk_;

@@ -93,7 +93,8 @@ void StationLog::Confirmed(const ContactRecord& contact, const StationProfile& p
     WithSession([&](Journal::Session& session) { PayWhatIsOwed(session, true); });
 }
 
-const std::vector<adif::Record>& StationLog::BeginRun(int count) {
+const std::vector<adif::Record>& StationLog::BeginRun(
+    int count, const std::function<void(const std::vector<adif::Record>&)>& alsoTake) {
     std::vector<JournalRun::Contact> contacts;
     for (int i = 0; i < count && i < static_cast<int>(batch_.size()); ++i) {
         const Keyed& keyed = batch_[static_cast<std::size_t>(i)];
@@ -102,6 +103,7 @@ const std::vector<adif::Record>& StationLog::BeginRun(int count) {
     }
     JournalRun::Rules rules;
     rules.printAnyway = true;
+    rules.alsoTake = alsoTake;
     // What earlier batches and runs are owed is written first (this
     // batch's own contacts go with the run); what fails of it waits for
     // the next save. An earlier run that still holds the lock lends it.

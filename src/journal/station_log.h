@@ -50,7 +50,10 @@ public:
     // Throws Failure, and nothing may print, when another program holds the
     // journal past the wait; a journal that cannot be written otherwise
     // does not stop the labels.
-    const std::vector<adif::Record>& BeginRun(int count);
+    // `alsoTake` takes what the run takes with its contacts, under the
+    // lock that claims them (JournalRun::Rules::alsoTake).
+    const std::vector<adif::Record>& BeginRun(
+        int count, const std::function<void(const std::vector<adif::Record>&)>& alsoTake = {});
     const std::vector<adif::Record>& records() const override;
     // The printer started a job for the run.
     void JobStarted(const std::string& tag) override;

@@ -8,7 +8,7 @@
 #include <optional>
 #include <utility>
 
-#include "adif/text.h"
+#include "adif/code_page.h"
 #include "journal/contact_adif.h"
 #include "text/ascii.h"
 #include "text/cp437.h"

@@ -61,27 +61,33 @@ public:
         pageLabels.reserve(labels.labels.size());
         for (const Label& label : labels.labels)
             pageLabels.push_back({PageLinesOf(label.text), label.table, PageLinesOf(label.closing)});
-        Document document;
-        document.format = DocumentFormat::Pdf;
-        document.stripColumn = stripColumn;
+        Document document = PageDocument(setup, stripColumn);
         if (pageLabels.empty()) return document;  // no page, and no job
         const sheets::PageReport report =
             pages_->library().DrawLabels(setup.RunOf(std::move(pageLabels), startLabel), document.bytes);
+        document.startLabel = startLabel;
         document.nextLabel = report.nextPosition;
         document.usesLabels = report.labelsUsed > 0;
         document.cut = report.cut;
         return document;
     }
     Document AlignmentTest(const sheets::StationSetup& setup, int stripColumn) const override {
-        Document document;
-        document.format = DocumentFormat::Pdf;
-        document.stripColumn = stripColumn;
+        Document document = PageDocument(setup, stripColumn);
         document.bytes = pages_->library().DrawOutline(setup.Outline());
         return document;
     }
     int LabelsPerSheet(const sheets::StationSetup& setup) const override { return sheets::LabelsPerPage(setup.stock); }
 
 private:
+    // A PDF for the stock's paper, as yet without a page.
+    static Document PageDocument(const sheets::StationSetup& setup, int stripColumn) {
+        Document document;
+        document.format = DocumentFormat::Pdf;
+        document.media = sheets::MediaName(setup.stock);
+        document.stripColumn = stripColumn;
+        return document;
+    }
+
     sheets::StationPages* pages_;
 };
 

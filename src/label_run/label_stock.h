@@ -23,9 +23,11 @@ namespace qsl {
 struct Document {
     std::string bytes;
     DocumentFormat format = DocumentFormat::Raw;
-    // On a sheet: the sheet's next free label after the run, and whether
-    // the run used any (a run without a label makes no page); 0 and false
-    // on the strip, which has no positions.
+    std::string media;  // a page document's paper, as a print job names it (sheets::MediaName); empty on the strip
+    // On a sheet: the label the run starts at, the sheet's next free label
+    // after the run, and whether the run used any (a run without a label
+    // makes no page); 0 and false on the strip, which has no positions.
+    int startLabel = 0;
     int nextLabel = 0;
     bool usesLabels = false;
     // On the strip: the printer's column after the run (see StripColumn).

@@ -18,7 +18,7 @@ Delivery Deliver(const Document& document, PrinterDevice& printer, RunClaim* cla
     } watch{printer};
     if (claim != nullptr) printer.SetJobStarted([claim](const std::string& tag) { claim->JobStarted(tag); });
     try {
-        delivery.end = printer.PrintDocument(document.bytes, document.format);
+        delivery.end = printer.PrintDocument(document.bytes, document.format, document.media);
         if (delivery.end == JobEnd::Queued) delivery.job = printer.jobTag();
     } catch (const Failure& failure) {
         delivery.failure = failure;
@@ -33,24 +33,27 @@ int NextFreeLabel(const LabelStock& stock) {
     return sheets::ReadNextLabel(stock.directory(), stock.setup().stock);
 }
 
-int NextFreeLabel(RunClaim& claim, const LabelStock& stock) {
-    // The strip has no positions: nothing to read, and no lock to take.
-    if (stock.labelsPerSheet() == 0) return 1;
-    int start = 1;
-    claim.UnderLock([&] { start = NextFreeLabel(stock); });
-    return start;
+Document TakeLabels(const LabelStock& stock, const std::function<Document(int start)>& encode,
+                    std::optional<int> start) {
+    const Document document = encode(start ? *start : NextFreeLabel(stock));
+    if (document.usesLabels) sheets::SaveNextLabel(stock.directory(), stock.setup().stock, document.nextLabel);
+    return document;
 }
 
 namespace {
 
-// The printer took the run: the labels it used are gone from the sheet.
-void MoveNextLabel(RunClaim& claim, const Document& document, const LabelStock& stock) {
+// The run's labels back on the sheet, when the next free label still
+// stands where the run left it: no run took labels after them. A failure
+// leaves them taken, the safe side: labels go unused, none is printed on
+// twice.
+void GiveBackLabels(RunClaim& claim, const Document& document, const LabelStock& stock) {
     if (!document.usesLabels) return;
     try {
-        claim.UnderLock([&] { sheets::SaveNextLabel(stock.directory(), stock.setup().stock, document.nextLabel); });
-    } catch (const Failure& failure) {
-        throw NextLabelNotKept(failure.what());
-    }
+        claim.UnderLock([&] {
+            if (NextFreeLabel(stock) == document.nextLabel)
+                sheets::SaveNextLabel(stock.directory(), stock.setup().stock, document.startLabel);
+        });
+    } catch (const Failure&) {}
 }
 
 }  // namespace
@@ -61,16 +64,10 @@ void Record(RunClaim& claim, const Delivery& delivery, const Document& document,
         // Nothing more prints, unless a job that may still print keeps the
         // contacts under its tag.
         claim.NotPrinted(delivery.job);
+        if (delivery.job.empty() && sheet == SheetUse::StationSheet) GiveBackLabels(claim, document, stock);
         throw PrinterFailure(*delivery.failure, delivery.reason);
     }
-    const bool moves = sheet == SheetUse::StationSheet;
-    try {
-        claim.Printed(delivery.end == JobEnd::Queued ? delivery.job : std::string());
-    } catch (const Failure&) {
-        if (moves) MoveNextLabel(claim, document, stock);
-        throw;
-    }
-    if (moves) MoveNextLabel(claim, document, stock);
+    claim.Printed(delivery.end == JobEnd::Queued ? delivery.job : std::string());
 }
 
 AskJob AskPrinter(std::chrono::milliseconds wait) {

@@ -1,16 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// A run's way out of the program and into the station's record: the
-// document delivered to the printer as one job, and the run recorded in
-// one place, its claim settled with what the printer did and the sheet's
-// next free label moved past the labels it used. qslprint and qsladif take
-// the same steps:
+// A run's way out of the program and into the station's record: the labels
+// taken off the sheet with the run's contacts, the document delivered to
+// the printer as one job, and the run recorded in one place, its claim
+// settled with what the printer did. qslprint and qsladif take the same
+// steps:
 //
-//   const LabelSet labels = Compose(claim.records(), profile, options);
-//   const Document document = stock.Encode(labels, NextFreeLabel(claim, stock));
+//   rules.alsoTake = [&](const std::vector<adif::Record>& records) {  // under the claim's lock
+//       document = TakeLabels(stock, [&](int start) { return stock.Encode(Compose(records, ...), start); });
+//   };
 //   Record(claim, Deliver(document, printer, &claim), document, stock);
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -51,19 +53,21 @@ private:
     std::string reason_;
 };
 
-// The labels printed, but the sheet's next free label could not be kept:
-// what() is why (the file and the disk's message).
-class NextLabelNotKept : public Failure {
-public:
-    using Failure::Failure;
-};
-
-// The sheet's next free label, where a run on `stock` starts, read under the
-// claim's lock; 1 on the strip, which has none. Throws Failure for a
-// NEXTLABEL.DTA that cannot be read.
-int NextFreeLabel(RunClaim& claim, const LabelStock& stock);
-// The same without a claim, for a run that records nothing.
+// The sheet's next free label, where a run on `stock` starts; 1 on the
+// strip, which has none. Throws Failure for a NEXTLABEL.DTA that cannot be
+// read.
 int NextFreeLabel(const LabelStock& stock);
+
+// The run's document, encoded by `encode` from `start` or else the sheet's
+// next free label, with the labels it uses taken off the sheet at once: the
+// next free label moves past them before a byte is sent. Called under the
+// lock that claims the run's contacts (JournalRun::Rules::alsoTake), so
+// that two runs never take the same labels and no stop of a program leaves
+// the next free label behind labels that printed. The strip has no labels
+// to take. Throws Failure for a NEXTLABEL.DTA that cannot be read or
+// written, and what `encode` throws: nothing is sent then.
+Document TakeLabels(const LabelStock& stock, const std::function<Document(int start)>& encode,
+                    std::optional<int> start = std::nullopt);
 
 // Whose labels a run used: those of the sheet in the station's printer, or
 // none of the station's (a run written to a file for later).
@@ -71,11 +75,10 @@ enum class SheetUse { StationSheet, None };
 
 // Records the run as the delivery went: a run the printer did not take
 // lets its claim go (a job that may still print keeps it) and throws
-// PrinterFailure; a run it took is recorded (or left to its open job), and
-// with SheetUse::StationSheet the sheet's next free label moves on past the
-// labels it used. Throws what the claim throws when its record cannot be
-// written yet (the next free label is kept all the same), and
-// NextLabelNotKept.
+// PrinterFailure, and with SheetUse::StationSheet the labels it took are
+// given back when no run took labels after them (else they stay used: the
+// safe side); a run it took is recorded (or left to its open job). Throws
+// what the claim throws when its record cannot be written yet.
 void Record(RunClaim& claim, const Delivery& delivery, const Document& document, const LabelStock& stock,
             SheetUse sheet = SheetUse::StationSheet);
 

@@ -12,11 +12,13 @@ namespace qsl {
 // call, once; each gives the table a member of the function's own type and
 // name.
 #define QSL_CUPS_FUNCTIONS(X) \
+    X(cupsAddOption)          \
     X(cupsCancelJob2)         \
     X(cupsCreateJob)          \
     X(cupsDoRequest)          \
     X(cupsEncryption)         \
     X(cupsFinishDocument)     \
+    X(cupsFreeOptions)        \
     X(cupsGetDefault2)        \
     X(cupsLastError)          \
     X(cupsLastErrorString)    \

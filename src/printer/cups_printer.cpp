@@ -215,7 +215,7 @@ void CupsPrinter::Refused(const char* message) {
     Abandon(message);
 }
 
-void CupsPrinter::OpenJob(DocumentFormat format) {
+void CupsPrinter::OpenJob(DocumentFormat format, std::string_view media) {
     tag_.clear();
     reason_.clear();
     if (!queue_.empty() && !ValidQueueName(queue_)) Abandon("Device unavailable");
@@ -253,7 +253,17 @@ void CupsPrinter::OpenJob(DocumentFormat format) {
     if (state != nullptr && cups.ippGetInteger(state, 0) == IPP_PSTATE_STOPPED) Abandon("Device timeout");
     reason_.clear();
 
-    jobId_ = cups.cupsCreateJob(http, destination_.c_str(), "qslprint", 0, nullptr);
+    // The stock's paper, at its own size: a queue whose default paper is
+    // another would otherwise shrink the page onto its own and move every
+    // label.
+    cups_option_t* options = nullptr;
+    int optionCount = 0;
+    if (!media.empty()) {
+        optionCount = cups.cupsAddOption("media", std::string(media).c_str(), optionCount, &options);
+        optionCount = cups.cupsAddOption("print-scaling", "none", optionCount, &options);
+    }
+    jobId_ = cups.cupsCreateJob(http, destination_.c_str(), "qslprint", optionCount, options);
+    cups.cupsFreeOptions(optionCount, options);
     if (jobId_ == 0) Refused(RefusedAsMissing(cups.cupsLastError()) ? "Device unavailable" : "Device I/O error");
     tag_ = MakeTag(destination_, jobId_);
     // The job holds no document yet, so nothing of it can print before
@@ -288,13 +298,13 @@ JobEnd CupsPrinter::FinishJob() {
     return end;
 }
 
-JobEnd CupsPrinter::PrintDocument(std::string_view document, DocumentFormat format) {
+JobEnd CupsPrinter::PrintDocument(std::string_view document, DocumentFormat format, std::string_view media) {
     if (document.empty()) {
         // A run that sends nothing makes no job.
         tag_.clear();
         return JobEnd::Delivered;
     }
-    OpenJob(format);
+    OpenJob(format, media);
     Write(document);
     return FinishJob();
 }

@@ -56,7 +56,9 @@ public:
     // after its backend failed), "Device I/O error" (any other refusal,
     // a server that stops answering); the job is cancelled then. A throw
     // from `whileWaiting` leaves the job, whole on the server, to print.
-    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
+    // A job with `media` asks for that paper and for no scaling, so that
+    // the pages print at their own size, where they were drawn.
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) override;
 
     // The tag of the current or last run's job: set when the job is made;
     // after a failure kept only while the job may still print (the server
@@ -73,7 +75,7 @@ public:
 private:
     struct Connection;
 
-    void OpenJob(DocumentFormat format);
+    void OpenJob(DocumentFormat format, std::string_view media);
     void Write(std::string_view bytes);
     // Closes the job's document and waits for it to print.
     JobEnd FinishJob();

@@ -235,7 +235,7 @@ void LinePrinterDevice::Write(std::string_view bytes) {
     }
 }
 
-JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentFormat format) {
+JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentFormat format, std::string_view) {
     reason_.clear();
     const std::string& chosen = Chosen();
     struct stat target {};

@@ -42,7 +42,8 @@ public:
     // file holds one document, the last; the device is closed first, and
     // the next document opens the new file. A save that fails leaves the
     // old file whole and throws the printer's message for the disk's error.
-    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
+    // The device takes the document as it is: `media` is the printer's own.
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) override;
     // The device of the last failure, as the candidate names it, and why
     // it could not be used ("LPT1 is read-only").
     std::string failureReason() const override { return reason_; }

@@ -30,8 +30,11 @@ public:
     // as it takes them) or the job printed within the wait; Queued when the
     // job is whole at the printer and still printing. Throws Failure with
     // the printer's message ("Device timeout", "Out of paper", ...); the
-    // run stops there and is not resumed.
-    virtual JobEnd PrintDocument(std::string_view document, DocumentFormat format) = 0;
+    // run stops there and is not resumed. `media` names the paper a page
+    // document is for (a PWG media name, "iso_a4_210x297mm"), for a printer
+    // that chooses its paper and would otherwise scale the pages to its own;
+    // empty for the strip.
+    virtual JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) = 0;
     // The job that the current or last run went into, as a tag that
     // AskPrintJob understands ("cups:labels:17"); empty for a device that
     // prints each byte as it comes, and after a failure that left nothing

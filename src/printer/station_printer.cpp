@@ -38,8 +38,8 @@ CupsPrinter* StationPrinter::CupsForRun() {
     return cups_.get();
 }
 
-JobEnd StationPrinter::PrintDocument(std::string_view document, DocumentFormat format) {
-    if (CupsPrinter* cups = CupsForRun()) return cups->PrintDocument(document, format);
+JobEnd StationPrinter::PrintDocument(std::string_view document, DocumentFormat format, std::string_view media) {
+    if (CupsPrinter* cups = CupsForRun()) return cups->PrintDocument(document, format, media);
     return line_.PrintDocument(document, format);
 }
 

@@ -40,7 +40,7 @@ public:
     // device (which replaces a plain file with a PDF). The choice is made
     // again for every document, unless the line printer device is open
     // already (it stays open).
-    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override;
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) override;
     // The CUPS job of the current or last run; empty when that run went to
     // the line printer device.
     std::string jobTag() const override;

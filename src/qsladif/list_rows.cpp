@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "adif/code_page.h"
 #include "adif/qso_fields.h"
-#include "adif/text.h"
 #include "cli/standard_options.h"
 #include "countries/card_route.h"
 #include "files/failure.h"

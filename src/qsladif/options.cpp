@@ -9,7 +9,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "adif/text.h"
+#include "adif/code_page.h"
 #include "build_info.h"
 #include "cli/standard_options.h"
 #include "files/file_identity.h"
@@ -102,8 +102,8 @@ std::string Lower(std::string text) {
 std::vector<std::pair<std::string, std::string>> StationFiles(const std::string& station) {
     std::vector<std::pair<std::string, std::string>> files;  // its name, its path
     for (std::string_view name :
-         {std::string_view(kProfileFileName), kPendingFile, kPrintedFile, kJournalLockFile, sheets::kSettingsFileName,
-          sheets::kNextLabelFile, std::string_view(kPrinterEntryName)})
+         {std::string_view(kProfileFileName), kPendingFile, kPrintedFile, kPrintedIndexFile, kJournalLockFile,
+          sheets::kSettingsFileName, sheets::kNextLabelFile, std::string_view(kPrinterEntryName)})
         files.emplace_back(name, StationPath(station, name));
     for (const char* picture : pictures::kAll) {
         files.emplace_back(picture, StationPath(station, picture));

@@ -73,7 +73,7 @@ void TellLeftOut(const JournalRun::LeftOut& leftOut, std::ostream& err) {
 class OutputFile : public PrinterDevice {
 public:
     OutputFile(std::string name, std::ostream& out) : name_(std::move(name)), out_(out) {}
-    JobEnd PrintDocument(std::string_view document, DocumentFormat) override {
+    JobEnd PrintDocument(std::string_view document, DocumentFormat, std::string_view = {}) override {
         if (name_ == "-") {
             WriteStandardOutput(out_, document);
             return JobEnd::Delivered;
@@ -114,11 +114,10 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
     return run;
 }
 
-// Where a run starts on the first sheet: at --start, else at the station's
-// next free label (read under the run's lock when it has one).
-int StartLabel(const Options& options, const LabelStock& stock, RunClaim* claim) {
-    if (options.start.value_or(0) > 0) return *options.start;
-    return claim != nullptr ? NextFreeLabel(*claim, stock) : NextFreeLabel(stock);
+// Where a run that takes no label off the station's sheet starts: at
+// --start, else at the sheet's next free label.
+int StartLabel(const Options& options, const LabelStock& stock) {
+    return options.start.value_or(0) > 0 ? *options.start : NextFreeLabel(stock);
 }
 
 std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
@@ -158,7 +157,7 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
         err << "qsladif: no contact left to print, nothing written\n";
         return 0;
     }
-    const RunDocument run = Encoded(records, profile, options, stock, StartLabel(options, stock, nullptr), err);
+    const RunDocument run = Encoded(records, profile, options, stock, StartLabel(options, stock), err);
     OutputFile output(*options.output, out);
     const Delivery delivery = Deliver(run.document, output);
     if (delivery.failure) throw *delivery.failure;
@@ -183,6 +182,17 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         record.Set("QSL_SENT_VIA", route);
         contacts.push_back({std::move(record), JournalRun::From::Log});
     }
+    // The run's labels are taken off the sheet with its contacts, in the
+    // same locked step; a run written to a file takes none.
+    RunDocument run;
+    rules.alsoTake = [&](const std::vector<adif::Record>& records) {
+        const auto encode = [&](int start) {
+            run = Encoded(records, profile, options, stock, start, err);
+            return run.document;
+        };
+        if (options.output) encode(StartLabel(options, stock));
+        else TakeLabels(stock, encode, options.start);
+    };
     std::optional<JournalRun> claimed;
     try {
         // PRINTED.ADI is read before the lock: under it, only what others
@@ -202,13 +212,6 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     const std::size_t count = claim.records().size();
     const char* const done = options.output ? " written" : " printed";
 
-    RunDocument run;
-    try {
-        run = Encoded(claim.records(), profile, options, stock, StartLabel(options, stock, &claim), err);
-    } catch (const Failure&) {
-        claim.NotPrinted({});
-        throw;
-    }
     std::optional<OutputFile> output;
     std::optional<StationPrinter> station;
     PrinterDevice& printer = options.output ? static_cast<PrinterDevice&>(output.emplace(*options.output, out))
@@ -219,8 +222,6 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         Record(claim, delivery, run.document, stock, options.output ? SheetUse::None : SheetUse::StationSheet);
     } catch (const PrinterFailure& failure) {
         throw Failure((options.output ? "" : "printer: ") + PrinterFailureText(failure));
-    } catch (const NextLabelNotKept& failure) {
-        throw Failure(Labels(count) + done + ", the next free label not kept: " + failure.what());
     } catch (const JournalFailure& failure) {
         throw Failure(Labels(count) + done + ", not yet recorded: " + JournalText(failure));
     }

@@ -24,7 +24,7 @@ namespace {
 constexpr std::array<std::string_view, kPicks> kPickedNames = {
     "CALL",     "QSO_DATE", "TIME_ON",      "BAND",    "FREQ", "MODE",    "SUBMODE",
     "RST_SENT", "QSL_SENT", "QSL_SENT_VIA", "QSL_VIA", "DXCC", kTypedCall};
-constexpr adif::FieldPicker kPicker{kPickedNames};
+const adif::FieldPicker kPicker{kPickedNames};
 
 }  // namespace
 

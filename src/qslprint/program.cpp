@@ -127,18 +127,22 @@ void Program::ContactEntryAndPrint() {
 // claimed. A record that cannot be written yet is shown, and owed.
 void Program::PrintBatch() {
     const LabelStock stock = LabelStock::Prepare(pages_);
-    const std::vector<adif::Record>& records = stationLog_.BeginRun(batch_.currentSlot - 1);
-    Document document;
+    const auto encode = [&](const std::vector<adif::Record>& records, int start) {
+        return stock.Encode(Compose(records, profile_, {}), start, stripColumn_);
+    };
+    // The labels are taken off the sheet with the contacts, in the same
+    // locked step.
+    std::optional<Document> document;
+    const std::vector<adif::Record>& records =
+        stationLog_.BeginRun(batch_.currentSlot - 1, [&](const std::vector<adif::Record>& claimed) {
+            document = TakeLabels(stock, [&](int start) { return encode(claimed, start); });
+        });
+    // A run without a contact still sends the strip's set-up.
+    if (!document) document = encode(records, 1);
+    const Delivery delivery = Deliver(*document, printer_, &stationLog_);
+    stripColumn_ = document->stripColumn;
     try {
-        document = stock.Encode(Compose(records, profile_, {}), NextFreeLabel(stationLog_, stock), stripColumn_);
-    } catch (const Failure&) {
-        stationLog_.NotPrinted({});
-        throw;
-    }
-    const Delivery delivery = Deliver(document, printer_, &stationLog_);
-    stripColumn_ = document.stripColumn;
-    try {
-        Record(stationLog_, delivery, document, stock);
+        Record(stationLog_, delivery, *document, stock);
     } catch (const PrinterFailure&) {
         throw;
     } catch (const Failure& failure) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "adif/adif.h"
-#include "adif/text.h"
+#include "adif/code_page.h"
 
 namespace qsl::adif {
 namespace {
@@ -374,9 +374,9 @@ TEST(AdifReader, TheEndOfTheLastRecordKeepsTheCompleteRecordsOfAFileCutAnywhere)
 TEST(AdifReader, APickerFindsWhatFindFinds) {
     constexpr std::array<std::string_view, 6> kNames = {"QSO_DATE",          "CALL", "QSL_DATE",
                                                         "APP_QSLPRINT_CALL", "BAND", "X"};
-    constexpr FieldPicker kPicker{kNames};
+    const FieldPicker kPicker{kNames};
     constexpr std::array<std::string_view, 3> kOtherNames = {"BAND", "CAL", "MY_CALLSIGN"};
-    constexpr FieldPicker kOtherPicker{kOtherNames};
+    const FieldPicker kOtherPicker{kOtherNames};
     std::string manySpellings;
     for (int i = 0; i < 400; ++i) {
         // Names of every length up to 20, the picked ones among them in

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "adif/adif.h"
-#include "adif/text.h"
+#include "adif/code_page.h"
 #include "text/typed_bytes.h"
 
 namespace qsl::adif {

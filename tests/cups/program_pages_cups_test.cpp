@@ -103,5 +103,62 @@ TEST_F(CupsPages, QsladifSendsItsRunAsOnePdfJob) {
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "1 Avery L7160\n");
 }
 
+// A queue with a driver and CUPS's own filters, whose default paper is not
+// the stock's: the job names the stock's paper and asks for no scaling, so
+// that what the queue's backend writes has every word where the run's own
+// PDF has it, within half a millimetre, on a page of the stock's size.
+TEST_F(CupsPages, AQueueWhoseDefaultPaperDiffersKeepsTheStocksPaperAndPositions) {
+    constexpr const char* kPdfDriver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+    if (!std::filesystem::exists(kPdfDriver)) GTEST_SKIP() << "cups-filters' PDF driver is not installed";
+    test::CupsServer& server = *test::SharedCupsServer();
+    dir.Write("INFO.DTA", kTomProfileLine);
+    dir.Write("log.adi",
+              "<call:5>Q1XYZ <mode:3>FT8 <rst_sent:3>-10 <qso_date:8>20261220 <time_on:4>1830 <freq:6>14.074 <eor>\n"
+              "<call:4>Q2AB <mode:3>FT8 <rst_sent:3>-12 <qso_date:8>20261220 <time_on:4>1845 <freq:6>14.074 <eor>\n");
+    constexpr double kHalfMm = 72 / 25.4 / 2;
+    struct Case {
+        const char* queue;
+        const char* queuePaper;
+        const char* stock;
+        double pageWidth, pageHeight;  // the stock's paper, in points
+    };
+    for (const Case& c : {Case{"lettersheets", "Letter", "Avery L7160", 595.28, 841.89},
+                          Case{"a4sheets", "A4", "Avery 5160", 612, 792}}) {
+        SCOPED_TRACE(c.stock);
+        server.Run("lpadmin", {"-p", c.queue, "-E", "-v", "qsltest:" + server.dir() + "/out/" + c.queue, "-P",
+                               kPdfDriver, "-o", std::string("PageSize=") + c.queuePaper});
+        LinkPrinter(std::string("cups:") + c.queue);
+        dir.Write("qslprint.conf", std::string("stock = ") + c.stock + "\n");
+        // The run's own PDF from the same start, for where each word belongs.
+        const std::vector<std::string> run = {QSLADIF_BINARY, "log.adi", "--start", "5"};
+        std::vector<std::string> toFile = run;
+        toFile.insert(toFile.end(), {"-o", "own.pdf"});
+        ASSERT_EQ(test::RunCommand(toFile, dir.path().string()).status, 0);
+        const test::PdfText own = test::ReadPdfText(dir.Read("own.pdf"));
+        const test::CommandResult result = test::RunCommand(run, dir.path().string());
+        ASSERT_EQ(result.status, 0) << result.err;
+        ASSERT_TRUE(server.WaitIdle());
+        // The driver wraps the PDF in its printer's job language.
+        std::string printed = server.Printed(c.queue);
+        const std::size_t start = printed.find("%PDF-"), end = printed.rfind("%%EOF");
+        ASSERT_NE(start, std::string::npos) << printed.substr(0, 80);
+        ASSERT_NE(end, std::string::npos);
+        printed = printed.substr(start, end + 5 - start);
+        const test::PdfText got = test::ReadPdfText(printed);
+        ASSERT_EQ(got.pages.size(), own.pages.size());
+        EXPECT_NEAR(got.pages[0].width, c.pageWidth, 1);
+        EXPECT_NEAR(got.pages[0].height, c.pageHeight, 1);
+        ASSERT_EQ(got.words.size(), own.words.size());
+        for (std::size_t at = 0; at < own.words.size(); ++at) {
+            EXPECT_EQ(got.words[at].text, own.words[at].text);
+            EXPECT_NEAR(got.words[at].xMin, own.words[at].xMin, kHalfMm) << own.words[at].text;
+            EXPECT_NEAR(got.words[at].yMin, own.words[at].yMin, kHalfMm) << own.words[at].text;
+            EXPECT_NEAR(got.words[at].xMax, own.words[at].xMax, kHalfMm) << own.words[at].text;
+        }
+        dir.Remove("PRINTED.ADI");
+        dir.Remove("NEXTLABEL.DTA");
+    }
+}
+
 }  // namespace
 }  // namespace qsl::e2e

@@ -204,6 +204,32 @@ TEST_F(JournalTest, QsladifAtOnceLosesNothingAndPrintsNothingTwice) {
     EXPECT_NE(said.find("left out"), std::string::npos) << said;
 }
 
+// Once many contacts are printed, a run finds them through PRINTED.IDX and
+// reads only what PRINTED.ADI gained since; PRINTED.ADI as it stands decides
+// all the same, whatever became of it.
+TEST_F(JournalTest, PrintedContactsAreFoundThroughTheirIndex) {
+    dir.Write("INFO.DTA", kTomProfileLine);
+    const auto run = [&](int contacts) {
+        dir.Write("log.adi", Log("QM", contacts));
+        return Qsladif("log.adi -o labels.prn --mark").err;
+    };
+    const auto said = [](int printed, int labels) {
+        return "qsladif: " + std::to_string(printed) + " contacts printed already, left out (--reprint prints them " +
+               "again)\nqsladif: " + std::to_string(labels) + (labels == 1 ? " label" : " labels") + " written\n";
+    };
+    EXPECT_EQ(run(1500), "qsladif: 1500 labels written\n");
+    EXPECT_EQ(run(1502), said(1500, 2));
+    ASSERT_TRUE(dir.Exists("PRINTED.IDX"));
+    const std::string index = dir.Read("PRINTED.IDX");
+    EXPECT_EQ(run(1503), said(1502, 1));
+    EXPECT_EQ(dir.Read("PRINTED.IDX"), index);  // only a few past it: kept as it is
+    // Another PRINTED.ADI in its place: the index no longer covers it.
+    dir.Write("PRINTED.ADI", Log("QM", 10));
+    EXPECT_EQ(run(12), said(10, 2));
+    dir.Remove("PRINTED.IDX");
+    EXPECT_EQ(run(13), said(12, 1));
+}
+
 // The same contacts printed again on purpose, and what --list says of them.
 TEST_F(JournalTest, AContactPrintedAlreadyIsNotPrintedAgainUnlessAsked) {
     dir.Write("INFO.DTA", kTomProfileLine);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -376,6 +377,139 @@ TEST(StationJournal, TheSameContactIsNotPrintedAgain) {
     reprint.Printed({});
     EXPECT_EQ(Calls(dir, "PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{});
+}
+
+// PRINTED.ADI of `count` printed contacts P0, P1, ...: every third without
+// a time, every fifth with a contact id of its own.
+std::string PrintedLog(int from, int count) {
+    std::string text;
+    for (int i = from; i < from + count; ++i) {
+        const std::string call = "P" + std::to_string(i);
+        const std::string id = "ID" + std::to_string(i);
+        text += "<CALL:" + std::to_string(call.size()) + ">" + call + " <QSO_DATE:8>20261220 " +
+                (i % 3 == 0 ? "" : "<TIME_ON:4>1200 ") + "<BAND:3>20m <MODE:3>FT8 " +
+                (i % 5 == 0 ? "<APP_QSLPRINT_ID:" + std::to_string(id.size()) + ">" + id + " " : "") +
+                "<QSL_SENT:1>Y <QSLSDATE:8>20261221 <EOR>\n";
+    }
+    return text;
+}
+
+// The contact P`i` as another log holds it (timed ones 30 s on), or only
+// its id at another time.
+adif::Record Probe(int i, bool byIdAlone = false) {
+    if (byIdAlone) {
+        adif::Record record = LogRecord("Q" + std::to_string(i), "0900");
+        record.Set("APP_QSLPRINT_ID", "ID" + std::to_string(i));
+        return record;
+    }
+    adif::Record record = adif::Read(PrintedLog(i, 1)).records.at(0);
+    record.Erase("QSL_SENT");
+    record.Erase("QSLSDATE");
+    record.Erase("APP_QSLPRINT_ID");
+    if (record.Has("TIME_ON")) record.Set("TIME_ON", "120030");
+    return record;
+}
+
+// The contacts P`from` to P`to` (not included) stand printed, and no others.
+void ExpectPrinted(const PrintedIndex& index, int from, int to, int among) {
+    for (int i = 0; i < among; i += 7) {
+        SCOPED_TRACE("P" + std::to_string(i));
+        const bool printed = i >= from && i < to;
+        EXPECT_EQ(index.Printed(Probe(i)).has_value(), printed);
+        if (i % 5 == 0) {
+            EXPECT_EQ(index.Printed(Probe(i, true)).has_value(), printed);
+        }
+    }
+    if (from < to) {
+        EXPECT_EQ(index.Printed(Probe(from)), (adif::Date{2026, 12, 21}));
+    }
+}
+
+// Once a run has read many printed contacts under the lock, PRINTED.IDX
+// keeps them: a later look takes them from there and reads PRINTED.ADI
+// only past it, and never while the file no longer holds what it covers.
+TEST(StationJournal, PrintedIndexFileCoversWhatPrintedAdiHolds) {
+    test::StationDir dir;
+    dir.Write("PRINTED.ADI", PrintedLog(0, 2000));
+    {
+        Journal journal(Options());
+        PrintedIndex index = journal.IndexPrinted();
+        EXPECT_FALSE(dir.Exists("PRINTED.IDX"));  // no lock, no index written
+        journal.Lock().CatchUpPrinted(index);
+        EXPECT_EQ(index.size(), 2000u);
+    }
+    ASSERT_TRUE(dir.Exists("PRINTED.IDX"));
+    { std::ofstream(dir.path() / "PRINTED.ADI", std::ios::app) << PrintedLog(2000, 10); }
+    const auto fresh = [] { return Journal(Options()).IndexPrinted(); };
+    {
+        SCOPED_TRACE("the index file and what was appended since");
+        const PrintedIndex index = fresh();
+        EXPECT_EQ(index.size(), 2010u);
+        EXPECT_TRUE(index.fromIndexFile());
+        ExpectPrinted(index, 0, 2010, 2100);
+    }
+    {
+        SCOPED_TRACE("PRINTED.ADI written again in place at the same length, of other contacts");
+        std::string bytes = dir.Read("PRINTED.ADI");
+        for (const auto& [from, to] : {std::pair{">P", ">R"}, std::pair{">ID", ">JD"}})
+            for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1))
+                bytes.replace(at, 2, to);
+        dir.Write("PRINTED.ADI", bytes);
+        const PrintedIndex index = fresh();
+        EXPECT_FALSE(index.fromIndexFile());
+        ExpectPrinted(index, 0, 0, 2100);
+    }
+    {
+        SCOPED_TRACE("PRINTED.ADI cut short in place");
+        dir.Write("PRINTED.ADI", PrintedLog(0, 300));
+        ExpectPrinted(fresh(), 0, 300, 2100);
+    }
+    {
+        SCOPED_TRACE("another PRINTED.ADI in its place");
+        dir.Remove("PRINTED.ADI");
+        dir.Write("PRINTED.ADI", PrintedLog(1000, 1500));
+        ExpectPrinted(fresh(), 1000, 2500, 2600);
+    }
+}
+
+// A PRINTED.IDX that is not what the journal wrote is read past, and one
+// that is no file of this user's own is never replaced.
+TEST(StationJournal, ABrokenPrintedIndexFileIsReadPast) {
+    test::StationDir dir;
+    dir.Write("PRINTED.ADI", PrintedLog(0, 2000));
+    {
+        Journal journal(Options());
+        PrintedIndex index;
+        journal.Lock().CatchUpPrinted(index);
+    }
+    const std::string written = dir.Read("PRINTED.IDX");
+    ASSERT_GT(written.size(), 64u);
+    std::string wrongKind = written;
+    wrongKind[0] ^= 0x20;
+    std::string wrongCounts = written;
+    wrongCounts[40] ^= 1;
+    for (const std::string& broken : {written.substr(0, 40), written.substr(0, written.size() - 8), wrongKind,
+                                      wrongCounts, std::string(written.size(), '\xff')}) {
+        SCOPED_TRACE(broken.size());
+        dir.Write("PRINTED.IDX", broken);
+        const PrintedIndex index = Journal(Options()).IndexPrinted();
+        EXPECT_FALSE(index.fromIndexFile());
+        ExpectPrinted(index, 0, 2000, 2100);
+    }
+    // A link in its place, to an index that does not fit: not replaced
+    // through it.
+    dir.Write("elsewhere", wrongKind);
+    dir.Remove("PRINTED.IDX");
+    ASSERT_EQ(::symlink("elsewhere", (dir.path() / "PRINTED.IDX").c_str()), 0);
+    {
+        Journal journal(Options());
+        PrintedIndex index;
+        journal.Lock().CatchUpPrinted(index);
+        EXPECT_FALSE(index.fromIndexFile());
+        ExpectPrinted(index, 0, 2000, 2100);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "PRINTED.IDX"));
+    EXPECT_EQ(dir.Read("elsewhere"), wrongKind);
 }
 
 // Claims of a run whose program is gone lapse; a print job is settled by

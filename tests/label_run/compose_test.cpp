@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "adif/text.h"
+#include "adif/code_page.h"
 #include "journal/contact_adif.h"
 #include "support/tom_profile.h"
 

@@ -62,21 +62,21 @@ TEST_P(UnusablePrinter, IsNamedWithWhyAndNothingIsRecorded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, UnusablePrinter,
-    testing::Values(
-        UnusableCase{"read_only_file",
-                     [](const fs::path& dir) {
-                         std::ofstream(dir / "LPT1").put('x');
-                         fs::permissions(dir / "LPT1", fs::perms::owner_read | fs::perms::group_read);
-                     },
-                     "Device unavailable: LPT1 is read-only"},
-        UnusableCase{"directory", [](const fs::path& dir) { fs::create_directory(dir / "LPT1"); },
-                     "Device unavailable: LPT1 is a directory"},
-        UnusableCase{"dangling_link", [](const fs::path& dir) { fs::create_symlink("labels/gone", dir / "LPT1"); },
-                     "Device unavailable: LPT1 (a link to labels/gone) leads to nothing"},
-        // qsladif runs here with no terminal of its own: /dev/tty leads
-        // nowhere. qslprint, in its terminal, is refused the same.
-        UnusableCase{"terminal", [](const fs::path& dir) { fs::create_symlink("/dev/tty", dir / "LPT1"); },
-                     "Device unavailable: LPT1 (a link to /dev/tty) has no device behind it"}),
+    testing::Values(UnusableCase{"read_only_file",
+                                 [](const fs::path& dir) {
+                                     std::ofstream(dir / "LPT1").put('x');
+                                     fs::permissions(dir / "LPT1", fs::perms::owner_read | fs::perms::group_read);
+                                 },
+                                 "Device unavailable: LPT1 is read-only"},
+                    UnusableCase{"directory", [](const fs::path& dir) { fs::create_directory(dir / "LPT1"); },
+                                 "Device unavailable: LPT1 is a directory"},
+                    UnusableCase{"dangling_link",
+                                 [](const fs::path& dir) { fs::create_symlink("labels/gone", dir / "LPT1"); },
+                                 "Device unavailable: LPT1 (a link to labels/gone) leads to nothing"},
+                    // qsladif runs here with no terminal of its own: /dev/tty leads
+                    // nowhere. qslprint, in its terminal, is refused the same.
+                    UnusableCase{"terminal", [](const fs::path& dir) { fs::create_symlink("/dev/tty", dir / "LPT1"); },
+                                 "Device unavailable: LPT1 (a link to /dev/tty) has no device behind it"}),
     [](const testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });
 
 // A plain-file LPT1 on a disk with no room left: "Disk full", not "Out of

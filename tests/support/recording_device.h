@@ -13,7 +13,7 @@ namespace qsl::test {
 
 class RecordingDevice : public PrinterDevice {
 public:
-    JobEnd PrintDocument(std::string_view document, DocumentFormat format) override {
+    JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view = {}) override {
         documents.push_back({std::string(document), format});
         if (bytes.size() + document.size() > failAfter) {
             bytes.append(document.substr(0, failAfter - bytes.size()));

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "adif/text.h"
+#include "adif/code_page.h"
 
 #include <cstdint>
 #include <optional>
