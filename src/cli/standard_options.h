@@ -113,8 +113,15 @@ auto InSystemWords(const std::string& name, Operation&& operation) {
 // version, on `out`; returns the exit status, as EndStandardOutput.
 inline int AnswerStandardOption(StandardOption option, std::string_view help, std::string_view tool, std::ostream& out,
                                 std::ostream& err) {
+    // A text longer than the stream's buffer meets a full disk while it is
+    // written, not at the flush: the reason is kept from then.
+    errno = 0;
     if (option == StandardOption::Help) out << help;
     else out << VersionText(tool);
+    if (!out.good() && errno != 0) {
+        err << tool << ": standard output: " << std::strerror(errno) << "\n";
+        return kExitFailed;
+    }
     return EndStandardOutput(out, err, tool);
 }
 inline int AnswerStandardOption(StandardOption option, std::string_view help, std::string_view tool, std::FILE* out,

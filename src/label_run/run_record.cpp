@@ -23,6 +23,7 @@ Delivery Deliver(const Document& document, PrinterDevice& printer, RunClaim* cla
     } catch (const Failure& failure) {
         delivery.failure = failure;
         delivery.reason = printer.failureReason();
+        delivery.device = printer.deviceName();
         delivery.job = printer.jobTag();
     }
     return delivery;
@@ -65,7 +66,7 @@ void Record(RunClaim& claim, const Delivery& delivery, const Document& document,
         // contacts under its tag.
         claim.NotPrinted(delivery.job);
         if (delivery.job.empty() && sheet == SheetUse::StationSheet) GiveBackLabels(claim, document, stock);
-        throw PrinterFailure(*delivery.failure, delivery.reason);
+        throw PrinterFailure(*delivery.failure, delivery.reason, delivery.device);
     }
     claim.Printed(delivery.end == JobEnd::Queued ? delivery.job : std::string());
 }

@@ -29,6 +29,7 @@ struct Delivery {
     // paper", ...): the run stopped there and is not resumed.
     std::optional<Failure> failure;
     std::string reason;  // the printer's side's own words for the failure (CUPS's), or nothing
+    std::string device;  // the printer that failed, as a message names it (PrinterDevice::deviceName)
     JobEnd end = JobEnd::Delivered;
     // The job that may still print: still printing when the wait ran out,
     // or left to print by a failure that could not cancel it.
@@ -42,15 +43,18 @@ struct Delivery {
 // the printer throws but its Failure (a stop from outside) goes on.
 Delivery Deliver(const Document& document, PrinterDevice& printer, RunClaim* claim = nullptr);
 
-// A printer's failure as the run reports it: the printer's message, and
-// reason() its side's own words for it.
+// A printer's failure as the run reports it: the printer's message,
+// reason() its side's own words for it, and device() the printer.
 class PrinterFailure : public Failure {
 public:
-    PrinterFailure(const Failure& failure, std::string reason) : Failure(failure), reason_(std::move(reason)) {}
+    PrinterFailure(const Failure& failure, std::string reason, std::string device)
+        : Failure(failure), reason_(std::move(reason)), device_(std::move(device)) {}
     const std::string& reason() const { return reason_; }
+    const std::string& device() const { return device_; }
 
 private:
     std::string reason_;
+    std::string device_;
 };
 
 // The sheet's next free label, where a run on `stock` starts; 1 on the

@@ -36,28 +36,34 @@ constexpr milliseconds kWaitSlice{100};
 // The most handed to one write: a device takes a document in pieces.
 constexpr std::size_t kLargestWrite = 16 * 1024;
 
-// `candidate` as the operator knows it: the entry, and where it leads when
-// it is a symbolic link.
-std::string Described(const std::string& candidate) {
+[[noreturn]] void Fail(const char* message) { throw Failure(message); }
+
+// Why `candidate` cannot be used, from `state` ("is a directory", "leads
+// to nothing"), told of the link when it is one: "a link to gone, which
+// leads to nothing"; else of the entry itself: "a directory".
+std::string WhyUnusable(const std::string& candidate, std::string_view state) {
     std::array<char, 4096> target{};
     const ssize_t length = ::readlink(candidate.c_str(), target.data(), target.size() - 1);
-    if (length <= 0) return candidate;
-    return candidate + " (a link to " + std::string(target.data(), static_cast<std::size_t>(length)) + ")";
+    if (length > 0)
+        return "a link to " + std::string(target.data(), static_cast<std::size_t>(length)) + ", which " +
+               std::string(state);
+    if (state.starts_with("is ")) state.remove_prefix(3);
+    return std::string(state);
 }
 
-// Why `candidate`, whose entry exists, could not be opened with `error`.
+// Why `candidate`, whose entry exists, could not be opened: `error`.
 std::string WhyNotOpened(const std::string& candidate, int error) {
-    const std::string name = Described(candidate);
     struct stat target {};
     const bool pipe = ::stat(candidate.c_str(), &target) == 0 && S_ISFIFO(target.st_mode);
     switch (error) {
-        case ENOENT: return name + " leads to nothing";
-        case EISDIR: return name + " is a directory";
-        case ENXIO: return name + (pipe ? " is a named pipe that nobody reads" : " has no device behind it");
+        case ENOENT: return WhyUnusable(candidate, "leads to nothing");
+        case EISDIR: return WhyUnusable(candidate, "is a directory");
+        case ENXIO:
+            return WhyUnusable(candidate, pipe ? "is a named pipe that nobody reads" : "has no device behind it");
         case EACCES:
         case EPERM:
-        case EROFS: return name + " may not be written";
-        default: return name + ": " + std::strerror(error);
+        case EROFS: return WhyUnusable(candidate, "may not be written");
+        default: return std::strerror(error);
     }
 }
 
@@ -74,24 +80,11 @@ bool IsOwnTerminal(int fd, const struct stat& opened) {
     return false;
 }
 
-// A plain file, a block device, or one of the kernel's memory devices
-// (/dev/full): somewhere on a disk, or standing for one.
-bool OnDisk(const struct stat& opened) {
-    return S_ISREG(opened.st_mode) || S_ISBLK(opened.st_mode) ||
-           (S_ISCHR(opened.st_mode) && major(opened.st_rdev) == 1);
-}
-
-// A wait as a message tells it: "20 s", "200 ms".
-std::string Seconds(milliseconds wait) {
-    const auto count = wait.count();
-    return count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
-}
-
 }  // namespace
 
-void LinePrinterDevice::Fail(const char* message, std::string reason) {
-    reason_ = std::move(reason);
-    throw Failure(message);
+void LinePrinterDevice::Unavailable(std::string why) {
+    reason_ = std::move(why);
+    Fail("Device unavailable");
 }
 
 LinePrinterDevice::LinePrinterDevice(std::vector<std::string> candidates, milliseconds timeout,
@@ -104,6 +97,15 @@ void LinePrinterDevice::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     parallelPort_ = false;
+    printer_ = false;
+}
+
+std::string LinePrinterDevice::deviceName() const {
+    for (const std::string& candidate : candidates_) {
+        struct stat entry {};
+        if (::lstat(candidate.c_str(), &entry) == 0) return candidate;
+    }
+    return candidates_.empty() ? std::string() : candidates_.front();
 }
 
 const std::string& LinePrinterDevice::Chosen() {
@@ -115,7 +117,7 @@ const std::string& LinePrinterDevice::Chosen() {
         if (::lstat(candidate.c_str(), &entry) == 0) return candidate;
         tried += (tried.empty() ? "" : ", ") + candidate;
     }
-    Fail("Device unavailable", "none of " + tried + " is there");
+    Unavailable("none of " + tried + " is there");
 }
 
 void LinePrinterDevice::Open() {
@@ -124,17 +126,28 @@ void LinePrinterDevice::Open() {
     struct stat target {};
     if (::stat(chosen.c_str(), &target) == 0 && S_ISREG(target.st_mode)) flags |= O_APPEND;
     const int fd = ::open(chosen.c_str(), flags);
-    if (fd < 0) Fail("Device unavailable", WhyNotOpened(chosen, errno));
+    if (fd < 0) Unavailable(WhyNotOpened(chosen, errno));
     fd_ = fd;
-    device_ = chosen;
 
     struct stat opened {};
     if (::fstat(fd_, &opened) != 0) opened = target;
-    onDisk_ = OnDisk(opened);
-    RefuseUnusable(opened);
+    const char* refused = nullptr;
+    // Without a single write bit the printer is read-only, also for root,
+    // whom open(2) lets through: as with the profile file.
+    if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) refused = "is read-only";
+    else if (IsOwnTerminal(fd_, opened)) refused = "is the terminal the program runs in";
+    if (refused != nullptr) {
+        Close();
+        Unavailable(WhyUnusable(chosen, refused));
+    }
+    // The kernel's USB printers (usblp) tell a printer out of paper by a
+    // write refused for want of room, as a full disk does.
+    constexpr unsigned kUsbPrinterMajor = 180;
+    printer_ = S_ISCHR(opened.st_mode) && major(opened.st_rdev) == kUsbPrinterMajor;
     int status = 0;
     if (S_ISCHR(opened.st_mode) && ::ioctl(fd_, LPGETSTATUS, &status) == 0) {
         parallelPort_ = true;
+        printer_ = true;
         // Without this the driver retries a stuck printer for ever instead of
         // reporting it.
         ::ioctl(fd_, LPABORT, 1);
@@ -147,24 +160,12 @@ void LinePrinterDevice::Open() {
     }
 }
 
-void LinePrinterDevice::RefuseUnusable(const struct stat& opened) {
-    const char* why = nullptr;
-    // Without a single write bit the printer is read-only, also for root,
-    // whom open(2) lets through: as with the profile file.
-    if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) why = " is read-only";
-    else if (IsOwnTerminal(fd_, opened)) why = " is the terminal the program runs in";
-    if (why == nullptr) return;
-    Close();
-    Fail("Device unavailable", Described(device_) + why);
-}
-
 void LinePrinterDevice::CheckPortStatus() {
     int status = 0;
     if (::ioctl(fd_, LPGETSTATUS, &status) != 0) return;
-    if ((status & LP_POUTPA) != 0) Fail("Out of paper", Described(device_));
-    if ((status & LP_PSELECD) == 0) Fail("Device timeout", Described(device_));
-    // The error line is active low.
-    if ((status & LP_PERRORP) == 0) Fail("Device fault", Described(device_));
+    if ((status & LP_POUTPA) != 0) Fail("Out of paper");
+    if ((status & LP_PSELECD) == 0) Fail("Device timeout");
+    if ((status & LP_PERRORP) == 0) Fail("Device fault");  // the error line is active low
 }
 
 void LinePrinterDevice::WriteFailed(int error) {
@@ -173,25 +174,21 @@ void LinePrinterDevice::WriteFailed(int error) {
         // The device is gone: the next byte looks for it anew.
         Close();
     }
-    FailFor(error);
+    FailFor(error, printer_);
 }
 
-void LinePrinterDevice::FailFor(int error) {
-    const std::string name = Described(device_);
+void LinePrinterDevice::FailFor(int error, bool printer) {
     switch (error) {
-        case ENOSPC: Fail(onDisk_ ? "Disk full" : "Out of paper", name);
-        case EDQUOT:
-            if (onDisk_) Fail("Disk full", name);
-            break;
-        case EIO: Fail("Device fault", name);
-        case EPIPE: Fail("Device unavailable", name + " is a named pipe whose reader left");
+        case ENOSPC: Fail(printer ? "Out of paper" : "Disk full");
+        case EDQUOT: Fail("Disk full");
+        case EIO: Fail("Device fault");
+        case EPIPE: Unavailable("a named pipe whose reader left");
         case ENXIO:
         case ENODEV:
         case ENOENT:
-        case EACCES: Fail("Device unavailable", name + ": " + std::strerror(error));
-        default: break;
+        case EACCES: Unavailable(std::strerror(error));
+        default: Fail("Device I/O error");
     }
-    Fail("Device I/O error", name + ": " + std::strerror(error));
 }
 
 void LinePrinterDevice::Write(std::string_view bytes) {
@@ -219,7 +216,7 @@ void LinePrinterDevice::Write(std::string_view bytes) {
             if (parallelPort_) CheckPortStatus();
 
             const Clock::time_point now = Clock::now();
-            if (now >= deadline) Fail("Device timeout", Described(device_) + " took nothing for " + Seconds(timeout_));
+            if (now >= deadline) Fail("Device timeout");
             const milliseconds left = std::min(std::chrono::ceil<milliseconds>(deadline - now), kWaitSlice);
             if (refusedWhenReady) {
                 std::this_thread::sleep_for(std::min(left, kRetryPause));
@@ -242,17 +239,16 @@ JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentForma
     if (format == DocumentFormat::Pdf && ::stat(chosen.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
         // Held open, the device would go on writing into the file replaced.
         Close();
-        device_ = chosen;
-        onDisk_ = true;
-        if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-            Fail("Device unavailable", Described(chosen) + " is read-only");
+        if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Unavailable(WhyUnusable(chosen, "is read-only"));
         if (whileWaiting_) whileWaiting_();
         try {
             ReplaceFileWhole(chosen, document);
         } catch (const FileFailure& failure) {
             // A file that may not be written is a printer that cannot be used.
             const int error = failure.error();
-            FailFor(error == EROFS || error == EPERM || error == EISDIR ? EACCES : error);
+            if (error == EACCES || error == EROFS || error == EPERM || error == EISDIR)
+                Unavailable(WhyUnusable(chosen, "may not be written"));
+            FailFor(error);
         }
         return JobEnd::Delivered;
     }

@@ -4,8 +4,6 @@
 // exists (a station's are StationPrinters, in station_printer.h), opened at
 // the first byte and kept open.
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -32,23 +30,24 @@ public:
 
     // Writes the document, opening the device first if it is not open (it
     // stays open: a plain file is appended to). Throws Failure("Device
-    // timeout"), ("Out of paper"), ("Device fault"), ("Device unavailable"),
-    // ("Device I/O error"), or ("Disk full") when the printer is a file on a
-    // disk (or /dev/full) that has no room left; failureReason() then names
-    // the device and, when it cannot be used, why.
+    // timeout"), ("Out of paper"), ("Device fault"), ("Device unavailable")
+    // or ("Device I/O error").
     //
     // A PDF to a plain file replaces the file whole, by the safe save
     // (a temporary file beside it, flushed, renamed over it), so that the
     // file holds one document, the last; the device is closed first, and
     // the next document opens the new file. A save that fails leaves the
-    // old file whole and throws the printer's message for the disk's error.
+    // old file whole and throws the printer's message for the disk's error
+    // (a full disk "Disk full", as for a run's bytes).
     // The device takes the document as it is: `media` is the printer's own.
     JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) override;
-    // The device of the last failure, as the candidate names it, and why
-    // it could not be used ("LPT1 is read-only").
+    // Why the printer was "Device unavailable" the last time: "a directory",
+    // "a link to gone, which leads to nothing", "read-only", ...
     std::string failureReason() const override { return reason_; }
 
     bool isOpen() const { return fd_ >= 0; }
+    // The candidate that is the printer, or the first when none exists.
+    std::string deviceName() const override;
 
 private:
     // The candidate that is the printer: the first whose entry exists.
@@ -58,27 +57,23 @@ private:
     // Writes `bytes` at once, opening the device first if it is not open.
     void Write(std::string_view bytes);
     void Close();
-    // Refuses the device just opened when it may not be written or is the
-    // program's own terminal.
-    void RefuseUnusable(const struct stat& opened);
     // Raises the failure that the parallel port's status lines show, if any.
     void CheckPortStatus();
     // Raises the failure for a write that the device refused with `error`.
     [[noreturn]] void WriteFailed(int error);
-    // The printer's message for a write that failed with `error`.
-    [[noreturn]] void FailFor(int error);
-    // Throws Failure(message), with `reason` kept for failureReason().
-    [[noreturn]] void Fail(const char* message, std::string reason);
+    // The printer's message for a write that failed with `error`; no room
+    // left is "Out of paper" from a printer, "Disk full" from a file or any
+    // other device.
+    [[noreturn]] void FailFor(int error, bool printer = false);
+    // Throws Failure("Device unavailable"), `why` kept for failureReason().
+    [[noreturn]] void Unavailable(std::string why);
 
     std::vector<std::string> candidates_;
     std::chrono::milliseconds timeout_;
     std::function<void()> whileWaiting_;
     int fd_ = -1;
-    std::string device_;  // the candidate open, as named
     bool parallelPort_ = false;
-    // A plain file, a block device or a memory device such as /dev/full:
-    // no room left there is a full disk, not a printer out of paper.
-    bool onDisk_ = false;
+    bool printer_ = false;  // the open device is a printer's port (parallel or USB), not a file
     std::string reason_;
     std::chrono::steady_clock::time_point lastLook_{};  // whileWaiting_ last called
 };

@@ -43,6 +43,10 @@ public:
     // What the printer's side said of the last failure in its own words
     // (CUPS's reason), or nothing.
     virtual std::string failureReason() const { return {}; }
+    // The device the current or last document went to, or was to go to,
+    // for a message ("LPT1", "/dev/usb/lp0", "cups:labels"); empty when it
+    // has no name of its own.
+    virtual std::string deviceName() const { return {}; }
     // `started` is called with the tag of each job the device opens from
     // now on, before any byte of it is sent; when it throws, the job is
     // cancelled and the exception goes on. An empty function calls nothing.

@@ -43,6 +43,12 @@ JobEnd StationPrinter::PrintDocument(std::string_view document, DocumentFormat f
     return line_.PrintDocument(document, format);
 }
 
+std::string StationPrinter::deviceName() const {
+    if (!cupsRun_) return line_.deviceName();
+    const std::string& queue = cups_->queue();
+    return "cups:" + (queue.empty() ? std::string("(the default queue)") : queue);
+}
+
 std::string StationPrinter::jobTag() const { return cupsRun_ ? cups_->jobTag() : std::string(); }
 
 void StationPrinter::SetJobStarted(JobStarted started) {

@@ -46,8 +46,11 @@ public:
     std::string jobTag() const override;
     void SetJobStarted(JobStarted started) override;
     // CUPS's own words for the last failure of a CUPS run (CupsPrinter::
-    // failureReason), or the line printer device's account of its device.
+    // failureReason), or the line printer device's account of why it
+    // cannot be used.
     std::string failureReason() const override { return cupsRun_ ? cups_->failureReason() : line_.failureReason(); }
+    // "cups:QUEUE" for a CUPS run, else the line printer device's.
+    std::string deviceName() const override;
 
 private:
     // The CUPS queue of the run that starts now, made or kept as LPT1 names

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bundles of a run in the bureau's order (--sort bureau): the cards of
-// each country the cards go to, as the run lays them out, and the lines
-// that sum them up at its end.
+// each country the cards go to, as the run lays them out, the label on top
+// of each (--bundles), and the lines that sum them up at its end.
 
 #include <cstddef>
 #include <ostream>
@@ -11,6 +11,7 @@
 
 #include "adif/adif.h"
 #include "countries/country_file.h"
+#include "label_run/compose.h"
 
 namespace qsl::qsladif {
 
@@ -22,12 +23,16 @@ struct Bundle {
     std::vector<std::string> calls;              // of no country: the calls, each once, in the run's order
 };
 
-// The bundles of `records` (in the bureau's order) whose labels start at
-// the records `labelStarts` (in order: a label a contact on the strip, a
-// label a station grouped on pages); `topLabels` when each bundle has a
-// label of its own on top (--bundles).
-std::vector<Bundle> BundlesOf(const std::vector<adif::Record>& records, const std::vector<std::size_t>& labelStarts,
+// The bundles of the labels of `records` (in the bureau's order: a label a
+// contact, or a station's contacts grouped); `topLabels` when each bundle
+// has a label of its own on top (--bundles).
+std::vector<Bundle> BundlesOf(const std::vector<adif::Record>& records, const LabelSet& labels,
                               const countries::CountryFile& countries, bool topLabels);
+
+// `labels` with a label before each bundle's first card that names the
+// bundle's prefix and country and its number of cards, to lay on top of
+// it; such a label shows no contact.
+LabelSet WithBundleLabels(LabelSet labels, const std::vector<Bundle>& bundles);
 
 // A line a bundle on `err`: "qsladif: bundle DL Fed. Rep. of Germany: 3
 // cards, 3 labels"; the calls of no country named.

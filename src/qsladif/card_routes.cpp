@@ -24,12 +24,12 @@ countries::StationCountries NeedStationCountries(const Options& options, std::st
                   places + " (Debian's hamradio-files holds one)");
 }
 
-std::optional<countries::StationCountries> ListCountries(const Options& options, std::ostream& err) {
+std::optional<countries::StationCountries> ShownCountries(const Options& options, std::ostream& err) {
     if (options.sort == SortOrder::Bureau) return NeedStationCountries(options, "--sort bureau");
     try {
         return ReadStationCountries(options);
     } catch (const Failure& failure) {
-        err << "qsladif: warning: " << failure.what() << " (the rows show no country)\n";
+        err << "qsladif: warning: " << failure.what() << " (no country shown)\n";
         return std::nullopt;
     }
 }
@@ -41,6 +41,12 @@ int ShowCountryFile(const Options& options, std::ostream& out, std::ostream& err
     else out << ", ADIF entity numbers from " << loaded.numbersPath;
     out << "\n";
     return EndStandardOutput(out, err, "qsladif");
+}
+
+std::string ShownCall(std::string call) {
+    for (char& c : call)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return call;
 }
 
 countries::CardRoute RouteOfRecord(const adif::Record& record, const countries::CountryFile* countries) {

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "adif/adif.h"
@@ -24,15 +25,19 @@ std::optional<countries::StationCountries> ReadStationCountries(const Options& o
 // throws Failure, naming the directories looked in, when there is none.
 countries::StationCountries NeedStationCountries(const Options& options, std::string_view why);
 
-// The country files that --list shows the routes by. Without the bureau's
-// order, one that cannot be read is a warning on `err` and the rows show no
-// country; that order needs them (as NeedStationCountries).
-std::optional<countries::StationCountries> ListCountries(const Options& options, std::ostream& err);
+// The country files that --list and --address show the routes by. Without
+// the bureau's order, one that cannot be read is a warning on `err` and no
+// country is shown; that order needs them (as NeedStationCountries).
+std::optional<countries::StationCountries> ShownCountries(const Options& options, std::ostream& err);
 
 // --cty: which cty.dat the station's runs use, its date and its number of
 // entities, and where the entity numbers come from. Returns the exit
 // status.
 int ShowCountryFile(const Options& options, std::ostream& out, std::ostream& err);
+
+// A call of a log as a line on a terminal shows it: a control byte that a
+// log may hold as a '?'.
+std::string ShownCall(std::string call);
 
 // The route of the card of `record`: from its CALL, QSL_VIA and DXCC.
 countries::CardRoute RouteOfRecord(const adif::Record& record, const countries::CountryFile* countries);

@@ -85,6 +85,11 @@ const char* const kUsage =
     "  --start N           the first label used on the first sheet\n"
     "  --offset X,Y        move everything X mm right and Y mm down\n"
     "  --group             one label a station worked, its contacts as a table\n"
+    "  --bundles           with --sort bureau: before each bundle a label that\n"
+    "                      names its prefix, country and cards\n"
+    "  --address           an address label for each station (or manager) the\n"
+    "                      cards go to, in the order of their QSL labels, in\n"
+    "                      place of them; nothing is marked\n"
     "  --list-stocks       list the stocks known, with their sizes, and leave\n"
     "  --help              show this and leave\n"
     "  --version           show the version and leave\n";
@@ -187,6 +192,8 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--group") flag(options.label.group);
         else if (arg == "--list-stocks") flag(options.listStocks);
         else if (arg == "--cty") flag(options.showCountryFile);
+        else if (arg == "--bundles") flag(options.bundles);
+        else if (arg == "--address") flag(options.address);
         else if (arg == "--stock") {
             options.stock = value();
             if (options.stock->empty()) throw UsageError("--stock needs a stock's name (--list-stocks)");
@@ -241,6 +248,9 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
     if (options.callsFile && options.sort != SortOrder::Log)
         throw UsageError("--calls keeps the order of its file: give no --sort with it");
     if (options.callsFile && !options.calls.empty()) throw UsageError("--call and --calls: give one of them");
+    if (options.bundles && options.sort != SortOrder::Bureau) throw UsageError("--bundles needs --sort bureau");
+    if (options.address && (options.bundles || options.label.group || options.mark || options.list))
+        throw UsageError("--address prints address labels alone: not with --bundles, --group, --mark or --list");
     return options;
 }
 

@@ -19,6 +19,7 @@
 #include "label_run/run_record.h"
 #include "printer/printer_device.h"
 #include "printer/station_printer.h"
+#include "qsladif/address_labels.h"
 #include "qsladif/bureau_order.h"
 #include "qsladif/card_routes.h"
 #include "qsladif/selection.h"
@@ -91,26 +92,33 @@ private:
     std::ostream& out_;
 };
 
-// A run encoded for the stock, and the record each of its labels starts
-// with.
+// A run encoded for the stock, and its bundles in the bureau's order.
 struct RunDocument {
     Document document;
-    std::vector<std::size_t> labelStarts;
+    std::vector<Bundle> bundles;
 };
 
 // The run's labels encoded for the stock, from the first sheet's label
-// `start`; the labels cut short are told.
+// `start`, in the bundles of `bureau` (the country file the run was sorted
+// by) when there is one, with their top labels for --bundles; the labels
+// cut short are told.
 RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options,
-                    const LabelStock& stock, int start, std::ostream& err) {
-    const LabelSet labels = Compose(records, profile, options.label);
-    RunDocument run{stock.Encode(labels, start), {}};
+                    const LabelStock& stock, int start, const countries::CountryFile* bureau, std::ostream& err) {
+    LabelSet labels = Compose(records, profile, options.label);
+    RunDocument run;
+    if (bureau != nullptr) run.bundles = BundlesOf(records, labels, *bureau, options.bundles);
+    if (options.bundles) labels = WithBundleLabels(std::move(labels), run.bundles);
+    run.document = stock.Encode(labels, start);
     for (const std::size_t cut : run.document.cut) {
         const std::vector<std::size_t>& contacts = labels.contacts[cut];
+        if (contacts.empty()) {
+            err << "qsladif: a bundle's label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
+            continue;
+        }
         err << "qsladif: " << ContactName(records[contacts.front()])
             << (contacts.size() > 1 ? " and " + std::to_string(contacts.size() - 1) + " more" : "")
             << ": a line of the label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
     }
-    for (const std::vector<std::size_t>& contacts : labels.contacts) run.labelStarts.push_back(contacts.front());
     return run;
 }
 
@@ -122,26 +130,20 @@ int StartLabel(const Options& options, const LabelStock& stock) {
 
 std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
 
-// A printer failure as a line: the message qslprint shows, and after it
-// what CUPS said, when it said anything ("Device unavailable: The printer
-// or class does not exist.").
+// A printer failure as a line: the printer named, the message qslprint
+// shows, and after it what CUPS said, when it said anything ("printer
+// cups:labels: Device unavailable: The printer or class does not exist.").
 std::string PrinterFailureText(const PrinterFailure& failure) {
     const std::string message = failure.what();
     const std::string& reason = failure.reason();
-    return reason.empty() || reason == message ? message : message + ": " + reason;
+    return "printer" + (failure.device().empty() ? std::string() : " " + failure.device()) + ": " +
+           (reason.empty() || reason == message ? message : message + ": " + reason);
 }
 
-// The bundles of a run in the bureau's order (`bureau`, the country file
-// it was sorted by), told at its end.
-void TellRunBundles(const countries::CountryFile* bureau, const std::vector<adif::Record>& records,
-                    const RunDocument& run, std::ostream& err) {
-    if (bureau != nullptr) TellBundles(BundlesOf(records, run.labelStarts, *bureau, false), err);
-}
-
-// -o without --mark: the bytes of the run that would print, with nothing
-// claimed and nothing recorded.
-int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
-                  const LabelStock& stock, const countries::CountryFile* bureau, std::ostream& out, std::ostream& err) {
+// The records of `selected` that a run would print, as PRINTED.ADI stands
+// now, without claiming them: what it leaves out is told.
+std::vector<adif::Record> NotPrintedYet(const Options& options, const std::vector<adif::Record>& selected,
+                                        std::ostream& err) {
     const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
     LogChoice choice(&printed, options.reprint || options.all);
     JournalRun::LeftOut leftOut;
@@ -153,16 +155,68 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
         else records.push_back(record);
     }
     TellLeftOut(leftOut, err);
+    return records;
+}
+
+// -o without --mark: the bytes of the run that would print, with nothing
+// claimed and nothing recorded.
+int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
+                  const LabelStock& stock, const countries::CountryFile* bureau, std::ostream& out, std::ostream& err) {
+    const std::vector<adif::Record> records = NotPrintedYet(options, selected, err);
     if (records.empty()) {
         err << "qsladif: no contact left to print, nothing written\n";
         return 0;
     }
-    const RunDocument run = Encoded(records, profile, options, stock, StartLabel(options, stock), err);
+    const RunDocument run = Encoded(records, profile, options, stock, StartLabel(options, stock), bureau, err);
     OutputFile output(*options.output, out);
     const Delivery delivery = Deliver(run.document, output);
     if (delivery.failure) throw *delivery.failure;
     err << "qsladif: " << Labels(records.size()) << " written\n";
-    TellRunBundles(bureau, records, run, err);
+    TellBundles(run.bundles, err);
+    return 0;
+}
+
+// --address: a label an envelope for the cards that a run of QSL labels
+// with the same options would print, in their order. No contact is claimed
+// or recorded; a run for the station's printer takes its labels off the
+// sheet.
+int PrintAddresses(const Options& options, const std::vector<adif::Record>& selected, const LabelStock& stock,
+                   const countries::CountryFile* countries, std::ostream& out, std::ostream& err) {
+    const std::vector<adif::Record> records = NotPrintedYet(options, selected, err);
+    const Envelopes envelopes = EnvelopesOf(records, countries);
+    for (const std::string& call : envelopes.withoutAddress)
+        err << "qsladif: " << ShownCall(call) << ": no address, left out\n";
+    const char* const done = options.output ? " written" : " printed";
+    if (envelopes.envelopes.empty()) {
+        err << "qsladif: no address to print, nothing" << done << "\n";
+        return 0;
+    }
+    const LabelSet labels = AddressLabels(envelopes.envelopes);
+    const auto encode = [&](int start) { return stock.Encode(labels, start); };
+    Document document;
+    if (options.output) {
+        document = encode(StartLabel(options, stock));
+    } else {
+        // The labels are taken off the sheet before a byte is sent, under
+        // the journal's lock, as a run of QSL labels takes them.
+        Journal journal = StationJournal(options, err);
+        const Journal::Session locked = journal.Lock();
+        document = TakeLabels(stock, encode, options.start);
+    }
+    for (const std::size_t cut : document.cut)
+        err << "qsladif: " << ShownCall(envelopes.envelopes[cut].call) << ": a line of the address is cut short to fit "
+            << sheets::StockName(stock.setup().stock) << "\n";
+    std::optional<OutputFile> output;
+    std::optional<StationPrinter> station;
+    PrinterDevice& printer = options.output ? static_cast<PrinterDevice&>(output.emplace(*options.output, out))
+                                            : station.emplace(StationPrinters(options.station), kPrinterWait);
+    const Delivery delivery = Deliver(document, printer);
+    if (delivery.failure)
+        throw Failure(options.output
+                          ? std::string(delivery.failure->what())
+                          : PrinterFailureText(PrinterFailure(*delivery.failure, delivery.reason, delivery.device)));
+    const std::string printed = Counted(envelopes.envelopes.size(), "address label", "address labels");
+    err << "qsladif: " << printed << done << "\n";
     return 0;
 }
 
@@ -187,7 +241,7 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     RunDocument run;
     rules.alsoTake = [&](const std::vector<adif::Record>& records) {
         const auto encode = [&](int start) {
-            run = Encoded(records, profile, options, stock, start, err);
+            run = Encoded(records, profile, options, stock, start, bureau, err);
             return run.document;
         };
         if (options.output) encode(StartLabel(options, stock));
@@ -221,7 +275,7 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         // A run written to a file takes no labels off the station's sheet.
         Record(claim, delivery, run.document, stock, options.output ? SheetUse::None : SheetUse::StationSheet);
     } catch (const PrinterFailure& failure) {
-        throw Failure((options.output ? "" : "printer: ") + PrinterFailureText(failure));
+        throw Failure(options.output ? std::string(failure.what()) : PrinterFailureText(failure));
     } catch (const JournalFailure& failure) {
         throw Failure(Labels(count) + done + ", not yet recorded: " + JournalText(failure));
     }
@@ -231,7 +285,7 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     } else {
         err << "qsladif: " << Labels(count) << done << "\n";
     }
-    TellRunBundles(bureau, claim.records(), run, err);
+    TellBundles(run.bundles, err);
     return 0;
 }
 // Refuses the options that the stock cannot take: UsageError.
@@ -243,6 +297,8 @@ void RefuseForStock(const Options& options, const LabelStock& stock) {
             refused = "--group needs labels on sheets or rolls: the strip prints a label a contact";
         else if (options.start) refused = "--start needs labels on sheets or rolls: the strip has no positions";
         else if (options.offset) refused = "--offset needs labels on sheets or rolls";
+        else if (options.bundles) refused = "--bundles needs labels on sheets or rolls";
+        else if (options.address) refused = "--address needs labels on sheets or rolls: the strip is for QSL labels";
     } else if (options.start && *options.start > labels) {
         refused = "--start " + std::to_string(*options.start) + ": a sheet of " +
                   sheets::StockName(stock.setup().stock) + " has " + std::to_string(labels) +
@@ -278,7 +334,9 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     // bureau run before anything prints.
     std::optional<countries::StationCountries> countries;
     if (options.sort == SortOrder::Bureau) countries = NeedStationCountries(options, "--sort bureau");
-    const countries::CountryFile* bureau = countries ? &countries->countries : nullptr;
+    else if (options.address) countries = ShownCountries(options, err);
+    const countries::CountryFile* bureau =
+        countries && options.sort == SortOrder::Bureau ? &countries->countries : nullptr;
     std::vector<adif::Record> selected = SelectContacts(options, err);
     PutInRunOrder(selected, options, bureau, err);
     if (selected.empty()) {
@@ -287,6 +345,8 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     }
     const StationProfile profile = LoadStationProfile(options);
     const LabelStock stock = PrepareStock(options, pages);
+    if (options.address)
+        return PrintAddresses(options, selected, stock, countries ? &countries->countries : nullptr, out, err);
     if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, bureau, out, err);
     return PrintAndRecord(options, selected, profile, stock, bureau, out, err);
 }

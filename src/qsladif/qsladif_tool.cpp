@@ -35,7 +35,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         return EndStandardOutput(out, err, "qsladif");
     }
     if (options.list) {
-        const std::optional<countries::StationCountries> countries = ListCountries(options, err);
+        const std::optional<countries::StationCountries> countries = ShownCountries(options, err);
         return ListLogs(options, StationJournal(options, err).IndexPrinted(),
                         countries ? &countries->countries : nullptr, out, err);
     }

@@ -178,7 +178,7 @@ TEST_F(JournalCupsStation, QsladifTellsCupsOwnReasonAfterTheMessage) {
         LinkPrinter("cups:" + std::string(queue));
         const test::CommandResult run = Qsladif("log.adi");
         EXPECT_EQ(run.status, 1);
-        const std::string prefix = "qsladif: printer: Device unavailable: ";
+        const std::string prefix = "qsladif: printer cups:" + std::string(queue) + ": Device unavailable: ";
         ASSERT_TRUE(run.err.starts_with(prefix)) << run.err;
         reasons.push_back(run.err.substr(prefix.size()));
         EXPECT_GT(reasons.back().size(), 1u) << run.err;

@@ -53,7 +53,7 @@ TEST_F(CupsPrinterFaults, ABackendThatFailsUnderRetryJobIsADeviceFaultAtOnce) {
     const test::CommandResult run = Qsladif("log.adi");
     EXPECT_LT(Clock::now() - start, kPrompt);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "qsladif: printer: Device fault: the test printer fails every job\n");
+    EXPECT_EQ(run.err, "qsladif: printer cups:fretry: Device fault: the test printer fails every job\n");
     EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
     // The job is cancelled: nothing of the run prints minutes later.
     EXPECT_TRUE(server.WaitIdle());

@@ -4,6 +4,9 @@
 // one clear line for what it cannot do.
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -163,6 +166,33 @@ TEST_F(QsladifTest, PicturesOfControlBytesInItsOwnFieldsPrintAsBlanks) {
     for (char c : printed.substr(kPrinterSetUp.size()))
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) controls += c;
     EXPECT_EQ(controls, "\x0e\r\n\x0f\r\n\r\n\r\n\r\n\x12\r\n");
+}
+
+// A printer that fails is named, and a device or file without room says
+// "Disk full" (a printer's own port says "Out of paper"); nothing is
+// recorded then.
+TEST_F(QsladifTest, APrinterThatFailsIsNamed) {
+    dir.Write("INFO.DTA", kTomProfileLine);
+    dir.Write("log.adi", kDigitalLog);
+    struct Case {
+        const char* target;  // LPT1 links here; "" none
+        const char* message;
+    };
+    for (const Case c : {Case{"/dev/full", "qsladif: printer LPT1: Disk full\n"},
+                         Case{"no-such-file",
+                              "qsladif: printer LPT1: Device unavailable: a link to no-such-file, which leads to "
+                              "nothing\n"},
+                         Case{"", "qsladif: printer LPT1: Device unavailable: a directory\n"}}) {
+        SCOPED_TRACE(c.target);
+        dir.Remove("LPT1");
+        if (*c.target != '\0') ::symlink(c.target, dir.File("LPT1").c_str());
+        else ::mkdir(dir.File("LPT1").c_str(), 0700);
+        const CommandResult run = Qsladif("log.adi");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.ends_with(c.message)) << run.err;
+        EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+        std::filesystem::remove_all(dir.File("LPT1"));
+    }
 }
 
 TEST_F(QsladifTest, ABadFileOrOptionIsOneLineAndPrintsNothing) {

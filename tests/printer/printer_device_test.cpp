@@ -49,7 +49,7 @@ struct OpenCase {
     void (*prepare)();
     std::vector<std::string> candidates;
     const char* message;
-    const char* reason;  // the device named, and why it cannot be used
+    const char* reason;  // why the device cannot be used
 };
 
 // Names the case in test listings.
@@ -57,7 +57,7 @@ void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
 
 class PrinterOpen : public PrinterDeviceTest, public testing::WithParamInterface<OpenCase> {};
 
-TEST_P(PrinterOpen, FirstDocumentNamesTheFaultAndTheDevice) {
+TEST_P(PrinterOpen, FirstDocumentNamesTheFaultAndWhy) {
     const OpenCase& c = GetParam();
     c.prepare();
     LinePrinterDevice device(c.candidates, 200ms);
@@ -70,33 +70,31 @@ TEST_P(PrinterOpen, FirstDocumentNamesTheFaultAndTheDevice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterOpen,
-    testing::Values(
-        OpenCase{"NoCandidateExists",
-                 [] {},
-                 {"LPT1", "NO-SUCH-PRINTER"},
-                 "Device unavailable",
-                 "none of LPT1, NO-SUCH-PRINTER is there"},
-        OpenCase{"PipeWithNoReader",
-                 [] { ::mkfifo("LPT1", 0600); },
-                 {"LPT1", "/dev/full"},
-                 "Device unavailable",
-                 "LPT1 is a named pipe that nobody reads"},
-        OpenCase{"DanglingLink",
-                 [] { ::symlink("gone", "LPT1"); },
-                 {"LPT1", "/dev/full"},
-                 "Device unavailable",
-                 "LPT1 (a link to gone) leads to nothing"},
-        OpenCase{"Directory", [] { ::mkdir("LPT1", 0700); }, {"LPT1"}, "Device unavailable", "LPT1 is a directory"},
-        OpenCase{"ReadOnlyFile",
-                 [] {
-                     ::close(::open("LPT1", O_CREAT | O_WRONLY, 0600));
-                     ::chmod("LPT1", 0444);
-                 },
-                 {"LPT1"},
-                 "Device unavailable",
-                 "LPT1 is read-only"},
-        // /dev/full stands for a disk: no room there is a full disk.
-        OpenCase{"DeviceWithNoRoomIsAFullDisk", [] {}, {"LPT1", "/dev/full"}, "Disk full", "/dev/full"}),
+    testing::Values(OpenCase{"NoCandidateExists",
+                             [] {},
+                             {"LPT1", "NO-SUCH-PRINTER"},
+                             "Device unavailable",
+                             "none of LPT1, NO-SUCH-PRINTER is there"},
+                    OpenCase{"PipeWithNoReader",
+                             [] { ::mkfifo("LPT1", 0600); },
+                             {"LPT1", "/dev/full"},
+                             "Device unavailable",
+                             "a named pipe that nobody reads"},
+                    OpenCase{"DanglingLink",
+                             [] { ::symlink("gone", "LPT1"); },
+                             {"LPT1", "/dev/full"},
+                             "Device unavailable",
+                             "a link to gone, which leads to nothing"},
+                    OpenCase{"Directory", [] { ::mkdir("LPT1", 0700); }, {"LPT1"}, "Device unavailable", "a directory"},
+                    OpenCase{"ReadOnlyFile",
+                             [] {
+                                 ::close(::open("LPT1", O_CREAT | O_WRONLY, 0600));
+                                 ::chmod("LPT1", 0444);
+                             },
+                             {"LPT1"},
+                             "Device unavailable",
+                             "read-only"},
+                    OpenCase{"DeviceWithNoRoomIsADiskFull", [] {}, {"LPT1", "/dev/full"}, "Disk full", ""}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 // The program's own terminal is no printer: the bytes would land on its
@@ -106,8 +104,8 @@ TEST_F(PrinterDeviceTest, TheProgramsOwnTerminalIsUnavailable) {
     LinePrinterDevice device({"LPT1"}, 200ms);
     EXPECT_EQ(FailureOf([&] { device.PrintDocument("A", DocumentFormat::Raw); }), "Device unavailable");
     const int own = ::open("/dev/tty", O_WRONLY | O_NOCTTY);
-    EXPECT_EQ(device.failureReason(), own >= 0 ? "LPT1 (a link to /dev/tty) is the terminal the program runs in"
-                                               : "LPT1 (a link to /dev/tty) has no device behind it");
+    EXPECT_EQ(device.failureReason(), own >= 0 ? "a link to /dev/tty, which is the terminal the program runs in"
+                                               : "a link to /dev/tty, which has no device behind it");
     if (own >= 0) ::close(own);
 }
 
@@ -195,7 +193,6 @@ TEST_F(PrinterDeviceTest, ReaderThatStopsReadingTimesOut) {
     const std::string failure =
         FailureOf([&] { device.PrintDocument(std::string(1u << 20, 'x'), DocumentFormat::Raw); });
     EXPECT_EQ(failure, "Device timeout");
-    EXPECT_EQ(device.failureReason(), "LPT1 took nothing for 200 ms");
     const std::string received = Drain(reader);
     EXPECT_GT(received.size(), 0u);
     EXPECT_LT(received.size(), 1u << 20);

@@ -36,7 +36,7 @@ protected:
 struct UnusableCase {
     const char* name;
     void (*prepare)(const fs::path& dir);
-    const char* message;  // qsladif's line
+    const char* why;  // qsladif's word for it
 };
 
 void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.name; }
@@ -51,7 +51,7 @@ TEST_P(UnusablePrinter, IsNamedWithWhyAndNothingIsRecorded) {
     c.prepare(dir.path());
     const CommandResult run = Qsladif("log.adi");
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, std::string("qsladif: printer: ") + c.message + "\n");
+    EXPECT_EQ(run.err, std::string("qsladif: printer LPT1: Device unavailable: ") + c.why + "\n");
     ExpectNothingRecorded();
 
     PtyProgram& program = StartAtMenu();
@@ -62,21 +62,20 @@ TEST_P(UnusablePrinter, IsNamedWithWhyAndNothingIsRecorded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Devices, UnusablePrinter,
-    testing::Values(UnusableCase{"read_only_file",
-                                 [](const fs::path& dir) {
-                                     std::ofstream(dir / "LPT1").put('x');
-                                     fs::permissions(dir / "LPT1", fs::perms::owner_read | fs::perms::group_read);
-                                 },
-                                 "Device unavailable: LPT1 is read-only"},
-                    UnusableCase{"directory", [](const fs::path& dir) { fs::create_directory(dir / "LPT1"); },
-                                 "Device unavailable: LPT1 is a directory"},
-                    UnusableCase{"dangling_link",
-                                 [](const fs::path& dir) { fs::create_symlink("labels/gone", dir / "LPT1"); },
-                                 "Device unavailable: LPT1 (a link to labels/gone) leads to nothing"},
-                    // qsladif runs here with no terminal of its own: /dev/tty leads
-                    // nowhere. qslprint, in its terminal, is refused the same.
-                    UnusableCase{"terminal", [](const fs::path& dir) { fs::create_symlink("/dev/tty", dir / "LPT1"); },
-                                 "Device unavailable: LPT1 (a link to /dev/tty) has no device behind it"}),
+    testing::Values(
+        UnusableCase{"read_only_file",
+                     [](const fs::path& dir) {
+                         std::ofstream(dir / "LPT1").put('x');
+                         fs::permissions(dir / "LPT1", fs::perms::owner_read | fs::perms::group_read);
+                     },
+                     "read-only"},
+        UnusableCase{"directory", [](const fs::path& dir) { fs::create_directory(dir / "LPT1"); }, "a directory"},
+        UnusableCase{"dangling_link", [](const fs::path& dir) { fs::create_symlink("labels/gone", dir / "LPT1"); },
+                     "a link to labels/gone, which leads to nothing"},
+        // qsladif runs here with no terminal of its own: /dev/tty leads
+        // nowhere. qslprint, in its terminal, is refused the same.
+        UnusableCase{"terminal", [](const fs::path& dir) { fs::create_symlink("/dev/tty", dir / "LPT1"); },
+                     "a link to /dev/tty, which has no device behind it"}),
     [](const testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });
 
 // A plain-file LPT1 on a disk with no room left: "Disk full", not "Out of
@@ -111,7 +110,7 @@ TEST_F(FullDiskPrinter, IsDiskFullInBothPrograms) {
         dir.Write("qslprint.conf", std::string("stock = ") + stock + "\n");
         const CommandResult run = Qsladif("log.adi");
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "qsladif: printer: Disk full: LPT1 (a link to small/labels)\n");
+        EXPECT_EQ(run.err, "qsladif: printer LPT1: Disk full\n");
         ExpectNothingRecorded();
     }
     dir.Remove("qslprint.conf");

@@ -180,7 +180,7 @@ TEST_F(BureauRun, ABadCountryFileLeavesTheListWithoutCountriesButStopsItsBureauO
     dir_.Write("cty.dat", "Germany: 14: 28: EU: 51.00: -10.00: -1.0: DL:\n    DL,D?;\n");
     const std::string problem = dir_.File("cty.dat") + ":2: a prefix with a character it cannot hold: \"D?\"";
     ASSERT_EQ(Run({"--list", "log.adi"}), 0) << err_.str();
-    EXPECT_EQ(err_.str(), "qsladif: warning: " + problem + " (the rows show no country)\n");
+    EXPECT_EQ(err_.str(), "qsladif: warning: " + problem + " (no country shown)\n");
     const std::vector<std::string> rows = ListedFromCall(kRouteColumns);
     ASSERT_EQ(rows.size(), kLog.size());
     EXPECT_EQ(rows[3], "W1AW                DL5XX");
