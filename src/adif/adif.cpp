@@ -388,17 +388,19 @@ FieldPicker::Memo& FieldPicker::Memo::operator=(Memo&&) noexcept = default;
 // A field's value is taken when it is the first of its name; the fields of
 // no name land beyond the names (the bit of that place is dropped at the
 // end). Without a branch: which field is which follows no pattern.
-[[gnu::always_inline]] inline void FieldPicker::Take(Values& values, std::uint32_t& found, std::size_t place,
-                                                     std::string_view value) {
+[[gnu::always_inline]] inline void FieldPicker::Take(Values& values, std::uint32_t& found, std::uint32_t& twice,
+                                                     std::size_t place, std::string_view value) {
     const std::uint32_t bit = std::uint32_t{1} << place;
     values.values_[(found & bit) == 0 ? place : kMostNames] = value;
+    twice |= found & bit;
     found |= bit;
 }
 
 void FieldPicker::Pick(const RecordView& record, Values& values) const {
-    std::uint32_t found = 0;  // kept out of memory, which the calls may touch
-    for (const FieldView& field : record.fields()) Take(values, found, PlaceOf(field.name), field.value);
+    std::uint32_t found = 0, twice = 0;  // kept out of memory, which the calls may touch
+    for (const FieldView& field : record.fields()) Take(values, found, twice, PlaceOf(field.name), field.value);
     values.found_ = found & kEveryName;
+    values.twice_ = twice & kEveryName;
 }
 
 void FieldPicker::Pick(const RecordView& record, Values& values, Memo& memo) const {
@@ -408,7 +410,7 @@ void FieldPicker::Pick(const RecordView& record, Values& values, Memo& memo) con
         memo.table_->picker = this;
     }
     Table& table = *memo.table_;
-    std::uint32_t found = 0;
+    std::uint32_t found = 0, twice = 0;
     for (const FieldView& field : record.fields()) {
         const std::size_t size = field.name.size();
         std::size_t place = kMostNames;
@@ -435,9 +437,10 @@ void FieldPicker::Pick(const RecordView& record, Values& values, Memo& memo) con
         } else {
             place = PlaceOf(field.name);
         }
-        Take(values, found, place, field.value);
+        Take(values, found, twice, place, field.value);
     }
     values.found_ = found & kEveryName;
+    values.twice_ = twice & kEveryName;
 }
 
 Record::Record(const std::vector<Field>& fields) {
@@ -735,7 +738,7 @@ void PartReader::EndOfFirstRecord(std::size_t after) {
     // No header after all: what was held is the first record's.
     const bool broken = TellHeld();
     const bool any = broken || !fields_.empty();
-    if (!broken && any) onRecord_(RecordView(fields_));
+    if (!broken && any) onRecord_(RecordView(fields_, number_, base_ + recordStart_));
     ClearFields();
     if (any) {
         RecordEnds(after);
@@ -800,7 +803,7 @@ PartReader::Go PartReader::OnTag(std::size_t at) {
             if (header_) {
                 EndOfFirstRecord(tag.dataStart);
             } else if (!fields_.empty()) {
-                onRecord_(RecordView(fields_));
+                onRecord_(RecordView(fields_, number_, base_ + recordStart_));
                 ClearFields();
                 RecordEnds(tag.dataStart);
             } else {
@@ -885,7 +888,7 @@ bool PartReader::ReadPlainRun(std::size_t at) {
                 inRecord_ = false;
                 position_ = at + 5;
             } else {
-                onRecord_(RecordView(fields_));
+                onRecord_(RecordView(fields_, number_, base_ + recordStart_));
                 ClearFields();
                 RecordEnds(at + 5);
             }

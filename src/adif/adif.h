@@ -89,7 +89,10 @@ private:
 class RecordView {
 public:
     RecordView() = default;
-    explicit RecordView(const RecordFields& fields) : fields_(&fields) {}
+    // `number` and `offset`: where the record stands in its file (its
+    // 1-based number and the byte of its first tag), 0 when it is in none.
+    explicit RecordView(const RecordFields& fields, std::size_t number = 0, std::size_t offset = 0)
+        : fields_(&fields), number_(number), offset_(offset) {}
 
     std::span<const FieldView> fields() const {
         return fields_ != nullptr ? fields_->fields() : std::span<const FieldView>();
@@ -101,9 +104,12 @@ public:
     // The value, or the empty text.
     std::string_view Value(std::string_view name) const { return Find(name).value_or(std::string_view()); }
     bool Has(std::string_view name) const { return Find(name).has_value(); }
+    std::size_t number() const { return number_; }
+    std::size_t offset() const { return offset_; }
 
 private:
     const RecordFields* fields_ = nullptr;
+    std::size_t number_ = 0, offset_ = 0;
 };
 
 // Finds the fields of a few names, named once, in one pass over a record's
@@ -125,6 +131,9 @@ public:
             return (found_ >> at & 1) != 0 ? values_[at] : std::string_view();
         }
         bool Has(std::size_t at) const { return (found_ >> at & 1) != 0; }
+        // The record holds the field of that name more than once.
+        bool Twice(std::size_t at) const { return (twice_ >> at & 1) != 0; }
+        bool AnyTwice() const { return twice_ != 0; }
         void Set(std::size_t at, std::optional<std::string_view> value) {
             if (!value) return;
             values_[at] = *value;
@@ -137,6 +146,7 @@ public:
         // land, so that a field is taken without a branch on what it is.
         std::array<std::string_view, kMostNames + 1> values_;
         std::uint32_t found_ = 0;  // a bit for each value there, the first name's lowest
+        std::uint32_t twice_ = 0;  // a bit for each name that stood more than once
     };
 
     // What a picker has learnt of the names a log spells, so that each field
@@ -166,7 +176,8 @@ public:
 private:
     // The place among the names of the name `name` is, or kMostNames.
     std::size_t PlaceOf(std::string_view name) const;
-    static void Take(Values& values, std::uint32_t& found, std::size_t place, std::string_view value);
+    static void Take(Values& values, std::uint32_t& found, std::uint32_t& twice, std::size_t place,
+                     std::string_view value);
     static constexpr std::size_t kSlots = 64;  // a power of two, well above kMostNames
     struct Slot {
         std::uint32_t key = 0;  // the key of the name (see adif.cpp)

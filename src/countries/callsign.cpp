@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "text/ascii.h"
+
 namespace qsl::countries {
 
 namespace {
@@ -51,11 +53,7 @@ std::string_view WithoutBlanks(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-std::string NormalCall(std::string_view text) {
-    std::string call(WithoutBlanks(text));
-    for (char& c : call) c = Capital(c);
-    return call;
-}
+std::string NormalCall(std::string_view text) { return AsciiUpper(WithoutBlanks(text)); }
 
 bool IsCallsign(std::string_view text) {
     if (text.size() < 3 || text.size() > 20) return false;

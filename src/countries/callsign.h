@@ -8,9 +8,6 @@
 
 namespace qsl::countries {
 
-// The capital of an ASCII letter; any other byte as it is.
-constexpr char Capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // `text` without the blanks and tabs around it.
 std::string_view WithoutBlanks(std::string_view text);
 

@@ -10,6 +10,7 @@
 
 #include "countries/callsign.h"
 #include "files/failure.h"
+#include "text/ascii.h"
 #include "text/decimal_number.h"
 #include "text/quoted_value.h"
 
@@ -64,7 +65,7 @@ std::size_t CountryFile::SymbolOf(char c) {
 bool CountryFile::IsPrimaryPrefix(std::string_view prefix) {
     if (prefix.empty() || prefix.size() > 16) return false;
     for (const char c : prefix)
-        if (SymbolOf(Capital(c)) == kSymbols) return false;
+        if (SymbolOf(AsciiUpper(c)) == kSymbols) return false;
     return true;
 }
 
@@ -183,8 +184,8 @@ private:
         const bool exact = item.front() == '=';
         std::string_view rest = exact ? item.substr(1) : item;
         std::string key;
-        while (!rest.empty() && SymbolOf(Capital(rest.front())) < kSymbols) {
-            key += Capital(rest.front());
+        while (!rest.empty() && SymbolOf(AsciiUpper(rest.front())) < kSymbols) {
+            key += AsciiUpper(rest.front());
             rest.remove_prefix(1);
         }
         if (key.empty()) bad("a prefix without letters or digits:");
@@ -394,7 +395,7 @@ std::uint32_t CountryFile::PlaceOf(std::string_view given) const {
     if (given.empty() || given.size() > kLongestCall) return kNoPlace;
     char buffer[kLongestCall];
     for (std::size_t i = 0; i < given.size(); ++i) {
-        buffer[i] = Capital(given[i]);
+        buffer[i] = AsciiUpper(given[i]);
         // A call is letters, digits and strokes: "Müller" or "K1 ABC" has no country.
         if (SymbolOf(buffer[i]) == kSymbols) return kNoPlace;
     }

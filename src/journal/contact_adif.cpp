@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "adif/code_page.h"
+#include "journal/fnv_hash.h"
 
 namespace qsl {
 
@@ -61,10 +62,9 @@ adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile&
 
 namespace {
 
-std::uint64_t Mix(std::uint64_t hash, std::string_view text) {
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    return (hash ^ 0xFFu) * 1099511628211ull;  // a part's end, so "AB"+"C" is not "A"+"BC"
-}
+// The hash going on over `text` and a byte 0xFF that ends it, so that
+// "AB" + "C" is not "A" + "BC".
+std::uint64_t Mix(std::uint64_t hash, std::string_view text) { return Fnv("\xFF", Fnv(text, hash)); }
 
 // The text without blanks, its ASCII letters in one case.
 std::string Folded(std::string_view text, bool upper) {
@@ -107,8 +107,6 @@ bool JournalsOwn(std::string_view name) {
     return name == kContactIdField || name == kJobField || name == kJobOnlyField || name == "QSL_SENT" ||
            name == "QSLSDATE";
 }
-
-constexpr std::uint64_t kFnvStart = 14695981039346656037ull;
 
 // The key of a record that keeps its fields, or of one that views them.
 template <typename AnyRecord>

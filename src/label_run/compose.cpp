@@ -141,6 +141,11 @@ LabelLine LineOf(LineStyle style, std::initializer_list<std::string_view> pieces
     return line;
 }
 
+// Line 4 of the strip's label: "Rig - ", the rig, a blank and the antenna.
+LabelLine RigLine(const StationProfile& station) {
+    return LineOf(LineStyle::Body, {"Rig - ", station.rigInfo, " ", station.antennaInfo});
+}
+
 LabelText LabelOf(const ContactFace& contact, const StationProfile& station) {
     const LineStyle body = LineStyle::Body;
     return LabelText{{
@@ -148,7 +153,7 @@ LabelText LabelOf(const ContactFace& contact, const StationProfile& station) {
         LineOf(body,
                {station.confirmPhrase, contact.mode, station.contactOnPhrase, contact.frequency, station.mhzOfPhrase}),
         LineOf(body, {contact.date, station.atPhrase, contact.time, station.reportPhrase, contact.report}),
-        LineOf(body, {"Rig - ", station.rigInfo, " ", station.antennaInfo}),
+        RigLine(station),
         LineOf(body, {ClosingPhrase(station, contact.card), station.firstName, ", ", station.ownCall}),
     }};
 }
@@ -161,19 +166,28 @@ void LabelEach(const std::vector<adif::Record>& records, const StationProfile& p
     }
 }
 
-void LabelEachStation(const std::vector<adif::Record>& records, const StationProfile& profile,
-                      const LabelOptions& options, LabelSet& set) {
-    // The groups in the order each station first comes.
-    std::vector<std::pair<std::string, std::vector<std::size_t>>> groups;
+// The records of each station worked (the same CALL, in any case, from the
+// same own call), in the order each station first comes.
+std::vector<std::vector<std::size_t>> StationGroups(const std::vector<adif::Record>& records) {
+    std::vector<std::string> keys;
+    std::vector<std::vector<std::size_t>> groups;
     for (std::size_t at = 0; at < records.size(); ++at) {
         const std::string key =
             AsciiUpper(records[at].Get("CALL")) + "\n" + AsciiUpper(records[at].Get("STATION_CALLSIGN"));
-        const auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == key; });
-        if (group == groups.end()) groups.push_back({key, {at}});
-        else group->second.push_back(at);
+        const auto known = std::find(keys.begin(), keys.end(), key);
+        if (known == keys.end()) {
+            keys.push_back(key);
+            groups.push_back({at});
+        } else {
+            groups[static_cast<std::size_t>(known - keys.begin())].push_back(at);
+        }
     }
+    return groups;
+}
 
-    for (const auto& [key, members] : groups) {
+void LabelEachStation(const std::vector<adif::Record>& records, const StationProfile& profile,
+                      const LabelOptions& options, LabelSet& set) {
+    for (const std::vector<std::size_t>& members : StationGroups(records)) {
         const StationProfile station = StationOf(records[members.front()], profile);
         std::vector<ContactFace> contacts;
         bool everyOneThanks = true, everyOneHasFrequency = true;
@@ -199,6 +213,156 @@ void LabelEachStation(const std::vector<adif::Record>& records, const StationPro
         }
         set.labels.push_back(std::move(label));
         set.contacts.push_back(members);
+    }
+}
+
+// The table layout.
+
+// A callsign as the label writes it: with Ø for each zero when chosen.
+std::string Callsign(std::string text, const sheets::LabelFields& fields) {
+    if (!fields.slashedZero) return text;
+    std::string out;
+    for (const char c : text) out += c == '0' ? std::string("\u00D8") : std::string(1, c);
+    return out;
+}
+
+std::string_view TrimmedEnd(std::string_view text) {
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+// The line that opens a table label: "Confirming our QSO" with the default
+// phrase, else the profile's own.
+std::string ConfirmLine(const StationProfile& station, std::size_t contacts) {
+    StationProfile defaults;
+    SetDefaultPhrases(defaults);
+    if (station.confirmPhrase == defaults.confirmPhrase)
+        return contacts > 1 ? "Confirming our QSOs" : "Confirming our QSO";
+    return std::string(TrimmedEnd(station.confirmPhrase));
+}
+
+// The closing phrase and the signature: a phrase that ends in the word
+// "de" (as the defaults do) hands it to the signature, "de Tom, Q9ABC".
+std::pair<std::string, std::string> ClosingAndSignature(const std::string& phrase, const StationProfile& station,
+                                                        const adif::Record& record, const sheets::LabelFields& fields) {
+    std::string_view closing = TrimmedEnd(phrase);
+    std::string signature;
+    const bool endsInDe = AsciiUpper(closing) == "DE" || AsciiUpper(closing).ends_with(" DE");
+    if (endsInDe) {
+        closing = TrimmedEnd(closing.substr(0, closing.size() - 2));
+        signature = "de ";
+    }
+    const std::string ownCall = Callsign(station.ownCall, fields);
+    signature += station.firstName.empty() ? ownCall : station.firstName + ", " + ownCall;
+    if (fields.operatorCall) {
+        const std::string op = LogText(record.Get("OPERATOR"));
+        if (!op.empty() && AsciiUpper(op) != AsciiUpper(station.ownCall))
+            signature += " (op. " + Callsign(op, fields) + ")";
+    }
+    return {std::string(closing), signature};
+}
+
+// The station's own grid and references that are chosen and in `record`:
+// "Grid JO62QM, SOTA DL/AL-001".
+std::string OwnReferences(const adif::Record& record, const sheets::LabelFields& fields) {
+    struct Reference {
+        bool sheets::LabelFields::*chosen;
+        const char* field;
+        const char* title;
+    };
+    constexpr std::array<Reference, 5> kReferences = {{
+        {&sheets::LabelFields::myGrid, "MY_GRIDSQUARE", "Grid"},
+        {&sheets::LabelFields::mySota, "MY_SOTA_REF", "SOTA"},
+        {&sheets::LabelFields::myPota, "MY_POTA_REF", "POTA"},
+        {&sheets::LabelFields::myIota, "MY_IOTA", "IOTA"},
+        {&sheets::LabelFields::myWwff, "MY_WWFF_REF", "WWFF"},
+    }};
+    std::string line;
+    for (const Reference& reference : kReferences) {
+        const std::string value = LogText(record.Get(reference.field));
+        if (!(fields.*reference.chosen) || value.empty()) continue;
+        line += (line.empty() ? "" : ", ") + std::string(reference.title) + " " + value;
+    }
+    return line;
+}
+
+// The satellite of a contact: SAT_NAME, else "SAT" for PROP_MODE SAT.
+std::string SatelliteOf(const adif::Record& record) {
+    const std::string name = LogText(record.Get("SAT_NAME"));
+    if (!name.empty()) return name;
+    return AsciiUpper(record.Get("PROP_MODE")) == "SAT" ? "SAT" : "";
+}
+
+LabelLine BodyLine(std::string text) { return LineOf(LineStyle::Body, {text}); }
+
+// The label of the contacts `members` of one station, in the table layout.
+Label TableLabel(const std::vector<adif::Record>& records, const std::vector<std::size_t>& members,
+                 const StationProfile& profile, const LabelOptions& options) {
+    const sheets::LabelFields& fields = options.design.fields;
+    const adif::Record& first = records[members.front()];
+    const StationProfile station = StationOf(first, profile);
+    std::vector<ContactFace> contacts;
+    bool everyOneThanks = true, everyOneHasFrequency = true, anyGrid = false, anySatellite = false;
+    std::vector<std::string> messages;
+    for (const std::size_t at : members) {
+        contacts.push_back(FaceOf(records[at], options));
+        everyOneThanks = everyOneThanks && contacts.back().card == CardRequest::Thanks;
+        everyOneHasFrequency = everyOneHasFrequency && !contacts.back().frequency.empty();
+        anyGrid = anyGrid || !records[at].Get("GRIDSQUARE").empty();
+        anySatellite = anySatellite || !SatelliteOf(records[at]).empty();
+        const std::string message = LogText(records[at].Get("QSLMSG"));
+        if (!message.empty() && std::find(messages.begin(), messages.end(), message) == messages.end())
+            messages.push_back(message);
+    }
+    const bool showGrid = fields.grid && anyGrid, showSatellite = fields.satellite && anySatellite;
+    const bool band = fields.band || !everyOneHasFrequency;
+
+    Label label;
+    label.text.lines.push_back(LineOf(LineStyle::Heading, {Callsign(contacts.front().callsign, fields)}));
+    if (const std::string via = LogText(first.Get("QSL_VIA")); fields.via && !via.empty())
+        label.text.lines.push_back(BodyLine("via " + Callsign(via, fields)));
+    label.text.lines.push_back(BodyLine(ConfirmLine(station, members.size())));
+
+    label.table.columns = {"Date", "UTC", band ? "Band" : "MHz", "Mode", "RST"};
+    if (showGrid) label.table.columns.push_back("Grid");
+    if (showSatellite) label.table.columns.push_back("Sat");
+    for (std::size_t row = 0; row < members.size(); ++row) {
+        const ContactFace& contact = contacts[row];
+        const adif::Record& record = records[members[row]];
+        std::vector<std::string> cells = {contact.date, contact.time, band ? BandOf(record) : contact.frequency,
+                                          contact.mode, contact.report};
+        if (showGrid) cells.push_back(LogText(record.Get("GRIDSQUARE")));
+        if (showSatellite) cells.push_back(SatelliteOf(record));
+        label.table.rows.push_back(std::move(cells));
+    }
+
+    if (fields.rig) label.closing.lines.push_back(RigLine(station));
+    if (fields.message && !messages.empty()) {
+        std::string joined;
+        for (const std::string& message : messages) joined += (joined.empty() ? "" : " / ") + message;
+        label.closing.lines.push_back(BodyLine(joined));
+    }
+    const auto [closing, signature] = ClosingAndSignature(
+        ClosingPhrase(station, everyOneThanks ? CardRequest::Thanks : CardRequest::Please), station, first, fields);
+    if (!closing.empty()) label.closing.lines.push_back(BodyLine(closing));
+    label.closing.lines.push_back(BodyLine(signature));
+    if (const std::string references = OwnReferences(first, fields); !references.empty())
+        label.closing.lines.push_back(BodyLine(references));
+    return label;
+}
+
+// The records as labels in the table layout: one a record, or one a station.
+void LabelAsTables(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options,
+                   LabelSet& set) {
+    std::vector<std::vector<std::size_t>> groups;
+    if (options.group) {
+        groups = StationGroups(records);
+    } else {
+        for (std::size_t at = 0; at < records.size(); ++at) groups.push_back({at});
+    }
+    for (std::vector<std::size_t>& members : groups) {
+        set.labels.push_back(TableLabel(records, members, profile, options));
+        set.contacts.push_back(std::move(members));
     }
 }
 
@@ -253,7 +417,8 @@ std::string FormatDate(const adif::Date& date, std::string_view format) {
 LabelSet Compose(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options) {
     const StationProfile station = InUtf8(profile);
     LabelSet set;
-    if (options.group) LabelEachStation(records, station, options, set);
+    if (options.design.layout == sheets::Layout::Table) LabelAsTables(records, station, options, set);
+    else if (options.group) LabelEachStation(records, station, options, set);
     else LabelEach(records, station, options, set);
     return set;
 }

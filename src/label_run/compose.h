@@ -14,6 +14,7 @@
 #include "adif/adif.h"
 #include "adif/qso_fields.h"
 #include "label_run/label_text.h"
+#include "sheets/label_design.h"
 #include "station/station_profile.h"
 
 namespace qsl {
@@ -30,6 +31,9 @@ struct LabelOptions {
     bool reformatDate = false;
     // One label a station worked, its contacts as a table (on pages alone).
     bool group = false;
+    // The layout and the chosen fields, as the stock prepared them (the
+    // strip's six lines unless it is a page stock).
+    sheets::LabelDesign design{};
 };
 
 // The labels of a run, and for each the records it shows (indexes into the
@@ -60,6 +64,19 @@ struct LabelSet {
 // contacts (date, UTC, MHz or band, mode, report), and under it the rig
 // line and the closing line, which thanks when every contact of the group
 // does. The station's values are those of its first record.
+//
+// With the table layout (`options.design`), each label (of a record, or of
+// a station with `options.group`) is: the callsign alone as its heading;
+// "via" and the QSL manager (QSL_VIA) when chosen; "Confirming our QSO"
+// ("QSOs" for more than one), or the profile's own confirm phrase when it
+// has another; the table of contacts as above, with columns for the worked
+// station's grid and the satellite when chosen and any contact has one;
+// then the strip's rig line and the QSL messages when chosen, the closing
+// phrase, and the signature,
+// the first name and own call (a closing phrase's last word "de" opens the
+// signature), with the operator when chosen and not the own call; last the
+// station's own grid and references, those chosen. With the slashed zero
+// chosen, every callsign writes its zeros as Ø.
 //
 // No control character of a record reaches a label: a value of a log shows
 // one as a blank (and the PC's picture of one as '?'); a text as typed

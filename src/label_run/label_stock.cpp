@@ -94,8 +94,9 @@ private:
 }  // namespace
 
 LabelStock LabelStock::Prepare(sheets::StationPages& pages, std::optional<std::string_view> name,
-                               std::optional<sheets::StationPages::Offsets> offsets) {
-    sheets::StationSetup setup = pages.Prepare(name, offsets);
+                               std::optional<sheets::StationPages::Offsets> offsets,
+                               std::optional<sheets::Layout> layout) {
+    sheets::StationSetup setup = pages.Prepare(name, offsets, layout);
     // The one place that tells the strip from pages.
     if (setup.stock.kind == sheets::StockKind::Strip)
         return LabelStock(pages.directory(), std::move(setup), std::make_unique<StripEncoding>());

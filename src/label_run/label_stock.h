@@ -42,10 +42,12 @@ class LabelStock {
 public:
     // The station's stock as its settings stand now (qslprint.conf, read
     // anew for each run), or the stock `name` for this run, at the settings'
-    // offsets or `offsets`. Throws Failure as StationPages::Prepare does. A
-    // stock on pages loads the page library; the strip never does.
+    // offsets or `offsets`, in the settings' layout or `layout` (pages
+    // alone). Throws Failure as StationPages::Prepare does. A stock on pages
+    // loads the page library; the strip never does.
     static LabelStock Prepare(sheets::StationPages& pages, std::optional<std::string_view> name = std::nullopt,
-                              std::optional<sheets::StationPages::Offsets> offsets = std::nullopt);
+                              std::optional<sheets::StationPages::Offsets> offsets = std::nullopt,
+                              std::optional<sheets::Layout> layout = std::nullopt);
     ~LabelStock();
     LabelStock(LabelStock&&) noexcept;
     LabelStock& operator=(LabelStock&&) noexcept;
@@ -62,7 +64,8 @@ public:
     // Labels on one sheet: the positions a run starts from; 0 on the strip,
     // which has no next free label, no offsets and no tables.
     int labelsPerSheet() const;
-    // The setup: the stock, its name for messages, the offsets.
+    // The setup: the stock, its name for messages, the offsets, the design
+    // of its labels (LabelOptions::design).
     const sheets::StationSetup& setup() const { return setup_; }
     // The station directory, where the sheet's next free label is kept.
     const std::string& directory() const { return directory_; }

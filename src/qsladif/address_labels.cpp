@@ -6,16 +6,11 @@
 
 #include "countries/callsign.h"
 #include "qsladif/card_routes.h"
+#include "text/ascii.h"
 
 namespace qsl::qsladif {
 
 namespace {
-
-std::string Capitals(std::string_view text) {
-    std::string capitals(text);
-    for (char& c : capitals) c = countries::Capital(c);
-    return capitals;
-}
 
 // The lines of an ADDRESS as the record holds them (CR LF or LF between
 // them), without blanks around them or empty ones.
@@ -46,13 +41,13 @@ std::optional<Envelope> EnvelopeOf(const adif::Record& record, const countries::
     const std::string_view name = countries::WithoutBlanks(record.Value("NAME"));
     const std::string addressee = route.viaManager || name.empty() ? route.call : std::string(name);
     // Many logs keep the name as the first line of the address.
-    if (Capitals(address.front()) != Capitals(addressee)) envelope.lines.push_back(addressee);
+    if (AsciiUpper(address.front()) != AsciiUpper(addressee)) envelope.lines.push_back(addressee);
     std::string country;
     if (!route.viaManager) country = countries::WithoutBlanks(record.Value("COUNTRY"));
     if (country.empty() && route.country != nullptr) country = route.country->name;
-    if (!country.empty() && Capitals(address.back()) == Capitals(country)) address.pop_back();
+    if (!country.empty() && AsciiUpper(address.back()) == AsciiUpper(country)) address.pop_back();
     envelope.lines.insert(envelope.lines.end(), address.begin(), address.end());
-    if (!country.empty()) envelope.lines.push_back(Capitals(country));
+    if (!country.empty()) envelope.lines.push_back(AsciiUpper(country));
     return envelope;
 }
 

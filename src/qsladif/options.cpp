@@ -90,6 +90,8 @@ const char* const kUsage =
     "  --address           an address label for each station (or manager) the\n"
     "                      cards go to, in the order of their QSL labels, in\n"
     "                      place of them; nothing is marked\n"
+    "  --layout lines|table  the labels as a table of the contact (the default)\n"
+    "                      or as the strip's lines, in place of the station's\n"
     "  --list-stocks       list the stocks known, with their sizes, and leave\n"
     "  --help              show this and leave\n"
     "  --version           show the version and leave\n";
@@ -208,6 +210,10 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
             const std::string text = value();
             options.offset = sheets::ParseOffsets(text);
             if (!options.offset) throw UsageError("--offset: not X,Y in mm, each -50 to 50: " + text);
+        } else if (arg == "--layout") {
+            const std::string text = value();
+            options.layout = sheets::ParseLayout(text);
+            if (!options.layout) throw UsageError("--layout: lines or table, not " + text);
         } else if (arg == "--sort") {
             const std::string order = Lower(value());
             if (order == "call") options.sort = SortOrder::Call;

@@ -42,6 +42,7 @@ struct Options {
     std::optional<std::string> stock;                 // --stock: in place of the station's
     std::optional<int> start;                         // --start: the first label used on the sheet
     std::optional<std::pair<double, double>> offset;  // --offset X,Y in mm: in place of the station's
+    std::optional<sheets::Layout> layout;             // --layout lines|table: in place of the station's
     SortOrder sort = SortOrder::Log;                  // --sort call|date|bureau
     bool address = false;          // --address: address labels for the run's cards in place of its QSL labels
     bool bundles = false;          // --bundles: a label on top of each bundle of the bureau's

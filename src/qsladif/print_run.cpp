@@ -104,7 +104,9 @@ struct RunDocument {
 // cut short are told.
 RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfile& profile, const Options& options,
                     const LabelStock& stock, int start, const countries::CountryFile* bureau, std::ostream& err) {
-    LabelSet labels = Compose(records, profile, options.label);
+    LabelOptions label = options.label;
+    label.design = stock.setup().design;
+    LabelSet labels = Compose(records, profile, label);
     RunDocument run;
     if (bureau != nullptr) run.bundles = BundlesOf(records, labels, *bureau, options.bundles);
     if (options.bundles) labels = WithBundleLabels(std::move(labels), run.bundles);
@@ -295,6 +297,8 @@ void RefuseForStock(const Options& options, const LabelStock& stock) {
     if (labels == 0) {
         if (options.label.group)
             refused = "--group needs labels on sheets or rolls: the strip prints a label a contact";
+        else if (options.layout == sheets::Layout::Table)
+            refused = "--layout table needs labels on sheets or rolls: the strip prints its six lines";
         else if (options.start) refused = "--start needs labels on sheets or rolls: the strip has no positions";
         else if (options.offset) refused = "--offset needs labels on sheets or rolls";
         else if (options.bundles) refused = "--bundles needs labels on sheets or rolls";
@@ -322,7 +326,7 @@ StationProfile LoadStationProfile(const Options& options) {
 // The stock the run prints on, as the command line shapes it: UsageError
 // for an option the stock cannot take.
 LabelStock PrepareStock(const Options& options, sheets::StationPages& pages) {
-    LabelStock stock = LabelStock::Prepare(pages, options.stock, options.offset);
+    LabelStock stock = LabelStock::Prepare(pages, options.stock, options.offset, options.layout);
     RefuseForStock(options, stock);
     return stock;
 }

@@ -159,11 +159,47 @@ void CheckLog(const adif::File& file, std::size_t whole, const std::string& stag
     throw Failure(first.Text() + (more > 0 ? " (and " + std::to_string(more) + " more broken records)" : ""));
 }
 
+// The records of the logs that name a field of a label twice, as when wrong
+// value lengths run several contacts into one: the first few told with the
+// fields, record and byte, the rest counted.
+class TwiceTold {
+public:
+    explicit TwiceTold(std::ostream& err) : err_(err) {}
+    ~TwiceTold() {
+        if (more_ > 0) err_ << "qsladif: " << Counted(more_, "more record", "more records") << " with a field twice\n";
+    }
+    TwiceTold(const TwiceTold&) = delete;
+    TwiceTold& operator=(const TwiceTold&) = delete;
+
+    void Check(const std::string& stage, const adif::RecordView& record, const PickedFields& picked) {
+        if (!picked.AnyTwice()) return;
+        if (told_ == kTold) {
+            ++more_;
+            return;
+        }
+        ++told_;
+        err_ << "qsladif: " << stage << ": record " << record.number() << " at byte " << record.offset() << ":";
+        const char* between = " ";
+        for (std::size_t at = 0; at < kPicks; ++at) {
+            if (!picked.Twice(static_cast<Picked>(at))) continue;
+            err_ << between << kPickedNames[at];
+            between = ", ";
+        }
+        err_ << " more than once, the first taken\n";
+    }
+
+private:
+    static constexpr std::size_t kTold = 10;
+    std::ostream& err_;
+    std::size_t told_ = 0, more_ = 0;
+};
+
 }  // namespace
 
 void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTaken, LeftOutOfLogs& leftOut) {
     std::vector<FileIdentity> read;
     adif::FieldPicker::Memo memo;
+    TwiceTold twice(err);
     for (const std::string& name : options.files) {
         const std::string stage = name == "-" ? "standard input" : name;
         try {
@@ -171,6 +207,7 @@ void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTake
             const std::optional<adif::File> file = ReadInputOnce(name, read, [&](const adif::RecordView& record) {
                 ++whole;
                 const PickedFields picked(record, memo);
+                twice.Check(stage, record, picked);
                 switch (ChoosePicked(picked, options)) {
                     case Choice::Taken: onTaken(record, picked); break;
                     case Choice::LeftOutForN: ++leftOut.forN; break;

@@ -52,6 +52,9 @@ public:
     // The value, or the empty text.
     std::string_view Value(Picked which) const { return values_.Value(which); }
     bool Has(Picked which) const { return values_.Has(which); }
+    // The record holds that field more than once (the first is taken).
+    bool Twice(Picked which) const { return values_.Twice(which); }
+    bool AnyTwice() const { return values_.AnyTwice(); }
 
 private:
     adif::FieldPicker::Values values_;

@@ -128,7 +128,9 @@ void Program::ContactEntryAndPrint() {
 void Program::PrintBatch() {
     const LabelStock stock = LabelStock::Prepare(pages_);
     const auto encode = [&](const std::vector<adif::Record>& records, int start) {
-        return stock.Encode(Compose(records, profile_, {}), start, stripColumn_);
+        LabelOptions options;
+        options.design = stock.setup().design;
+        return stock.Encode(Compose(records, profile_, options), start, stripColumn_);
     };
     // The labels are taken off the sheet with the contacts, in the same
     // locked step.

@@ -24,7 +24,7 @@ constexpr double kReferenceSize = 10;  // texts are measured at this size and sc
 constexpr double kLargestBody = 10;
 constexpr double kLargestHeading = 16;
 constexpr double kHeadingToBody = 2;  // the heading is this much larger than the body, as far as it fits
-constexpr double kColumnGap = 0.8;    // between the columns of a table, in ems
+constexpr double kColumnGap = 0.6;    // between the columns of a table, in ems
 // A hair under the computed size, so that a line scaled to fit exactly is not
 // cut by the rounding of pango's units.
 constexpr double kFitSlack = 0.998;

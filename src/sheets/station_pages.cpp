@@ -29,7 +29,8 @@ const SheetsLibrary& StationPages::library() {
     return *library_;
 }
 
-StationSetup StationPages::Prepare(std::optional<std::string_view> stock, std::optional<Offsets> offsets) {
+StationSetup StationPages::Prepare(std::optional<std::string_view> stock, std::optional<Offsets> offsets,
+                                   std::optional<Layout> layout) {
     StationSettings settings = LoadStationSettings(directory_);
     StationSetup setup;
     std::tie(setup.offsetXMm, setup.offsetYMm) = offsets.value_or(Offsets{settings.offsetXMm, settings.offsetYMm});
@@ -49,6 +50,7 @@ StationSetup StationPages::Prepare(std::optional<std::string_view> stock, std::o
         setup.stock = FindStationStock(library(), settings, templates_);
     }
     if (setup.stock.kind == StockKind::Strip) return setup;
+    setup.design = {layout.value_or(settings.layout.value_or(Layout::Table)), settings.fields};
     if (setup.stock.kind == StockKind::Roll && settings.roll == RollPage::Portrait) {
         TurnPage(setup.stock);
         setup.stock.textTurned = true;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "sheets/label_design.h"
 #include "sheets/page_run.h"
 #include "sheets/sheets_library.h"
 #include "sheets/station_settings.h"
@@ -23,6 +24,9 @@ struct StationSetup {
     Stock stock;  // the strip unless the settings name another
     double offsetXMm = 0, offsetYMm = 0;
     std::string font = kDefaultFont;
+    // How the labels are laid out: on the strip its six lines, on pages the
+    // settings' layout (the table unless they say otherwise) and fields.
+    LabelDesign design{};
 
     // The run of `labels` on this stock from `startPosition`, at the offsets.
     PageRun RunOf(std::vector<PageLabel> labels, int startPosition) const;
@@ -44,10 +48,11 @@ public:
     // label's text off the page, a font that is not installed), the
     // library's message when it cannot be loaded, or "unknown stock \"X\""
     // for a `stock` that names none. `offsets` (mm right and down, as
-    // --offset gives them) stand in place of the settings' when given.
+    // --offset gives them) stand in place of the settings' when given, and
+    // so does `layout` (as --layout gives it) on pages.
     using Offsets = std::pair<double, double>;
     StationSetup Prepare(std::optional<std::string_view> stock = std::nullopt,
-                         std::optional<Offsets> offsets = std::nullopt);
+                         std::optional<Offsets> offsets = std::nullopt, std::optional<Layout> layout = std::nullopt);
 
     // The page library: loaded by the first Prepare that needed it.
     const SheetsLibrary& library();

@@ -10,6 +10,7 @@
 #include "files/file_error.h"
 #include "files/file_io.h"
 #include "files/station_path.h"
+#include "text/ascii.h"
 #include "text/decimal_number.h"
 #include "text/utf8.h"
 
@@ -75,7 +76,7 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
     settings.file = file;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // a byte-order mark some editors write
 
-    constexpr std::array<std::string_view, 5> kKeys = {"stock", "offset", "font", "roll", "route"};
+    constexpr std::array<std::string_view, 7> kKeys = {"stock", "offset", "font", "roll", "route", "layout", "fields"};
     std::array<int, kKeys.size()> setOn{};
     int lineNumber = 0;
     while (!text.empty()) {
@@ -124,10 +125,17 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
             settings.font = value;
             settings.fontLine = lineNumber;
         } else if (key == "route") {
-            const char given = value.size() == 1 ? value[0] : '\0';
-            const char route = given >= 'a' && given <= 'z' ? static_cast<char>(given - 'a' + 'A') : given;
+            const char route = value.size() == 1 ? AsciiUpper(value[0]) : '\0';
             if (route != 'B' && route != 'D' && route != 'M') fail("bad route " + Quoted(value) + " (B, D or M)");
             settings.route = std::string(1, route);
+        } else if (key == "layout") {
+            settings.layout = ParseLayout(value);
+            if (!settings.layout) fail("bad layout " + Quoted(value) + " (lines or table)");
+        } else if (key == "fields") {
+            std::string unknown;
+            const std::optional<LabelFields> fields = ParseFields(value, unknown);
+            if (!fields) fail("unknown field " + Quoted(unknown) + " (see man qslprint.conf)");
+            settings.fields = *fields;
         } else if (value == "landscape" || value == "portrait") {
             settings.roll = value == "portrait" ? RollPage::Portrait : RollPage::Landscape;
         } else {

@@ -8,6 +8,8 @@
 //   offset = 0.5, -1        # mm right and down that everything moves, for a printer that is off
 //   font = DejaVu Sans      # the fontconfig family of the page labels
 //   roll = portrait         # a roll's page as the tape feeds, the text turned (landscape: the default)
+//   layout = table          # page labels as a table (the default) or as the strip's lines
+//   fields = band, grid     # what the table layout shows beyond its default fields
 //
 // A line the programs cannot take (an unknown key, a bad value, a key given
 // twice) fails with one message that names the file and the line; so does a
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "sheets/label_design.h"
 #include "sheets/page_run.h"
 
 namespace qsl::sheets {
@@ -42,6 +45,10 @@ struct StationSettings {
     // The route the cards of a run go by, as QSL_SENT_VIA writes it: B
     // (bureau), D (direct) or M (manager).
     std::string route = "B";
+    // The layout of page labels, when the settings name one (else the
+    // table), and the fields the table layout shows.
+    std::optional<Layout> layout;
+    LabelFields fields{};
     // The lines that set the stock, the offset and the font; 0 when none does.
     int stockLine = 0, offsetLine = 0, fontLine = 0;
 };

@@ -81,6 +81,31 @@ TEST_F(QsladifLogsTest, ReadsWhatRealProgramsWrite) {
     EXPECT_EQ(list.err, "qsladif: 2 records without CALL left out\n");
 }
 
+// Wrong value lengths run several contacts into one record that names CALL
+// again and again: each such record is told, with its fields and where it
+// stands, the first ten of them with a count of the rest.
+TEST_F(QsladifLogsTest, ARecordThatNamesAFieldTwiceIsTold) {
+    dir.Write("INFO.DTA", kTomProfileLine);
+    const std::string runTogether =
+        "<CALL:5>Q1ABC <QSO_DATE:8>20261220 <CALL:5>Q1DEF <MODE:2>CW <call:5>Q1GHI <mode:2>CW <EOR>\n";
+    dir.Write("log.adi", "log\n<EOH>\n<CALL:5>Q1ONE <EOR>\n" + runTogether);
+    const CommandResult list = Qsladif("log.adi --list");
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.err, "qsladif: log.adi: record 2 at byte 30: CALL, MODE more than once, the first taken\n");
+    EXPECT_NE(list.out.find("Q1ABC"), std::string::npos) << list.out;
+
+    std::string many;
+    for (int i = 0; i < 12; ++i) many += runTogether;
+    dir.Write("many.adi", many);
+    const CommandResult manyList = Qsladif("many.adi --list");
+    EXPECT_EQ(manyList.status, 0) << manyList.err;
+    EXPECT_EQ(std::count(manyList.err.begin(), manyList.err.end(), '\n'), 11) << manyList.err;
+    EXPECT_TRUE(manyList.err.ends_with("qsladif: 2 more records with a field twice\n")) << manyList.err;
+    EXPECT_NE(manyList.err.find("many.adi: record 10 at byte " + std::to_string(9 * runTogether.size()) + ":"),
+              std::string::npos)
+        << manyList.err;
+}
+
 // A log from a pipe is read as it comes: a writer slower than the reader,
 // one that has not opened its end yet, and a standard input that another
 // program left non-blocking.

@@ -107,7 +107,7 @@ TEST_F(QsladifPages, LettersOfAnyScriptReachThePage) {
               "<EOH>\n<CALL:6>SP9XYZ <QSO_DATE:8>20261220 <TIME_ON:4>1830 <MODE:3>FT8 <MY_NAME:7>\xC5\x81ukasz"
               " <MY_RIG:17>\xD0\xA0\xD0\xB0\xD0\xB4\xD0\xB8\xD0\xBE FT-991 <MY_ANTENNA:6>\xCE\x96\xCE\xB5\xCF\x80"
               " <STATION_CALLSIGN:6>Zoe\xCC\x81 <EOR>\n");
-    ASSERT_EQ(Qsladif("log.adi --stock 'Avery L7160' -o labels.pdf").status, 0);
+    ASSERT_EQ(Qsladif("log.adi --stock 'Avery L7160' --layout lines -o labels.pdf").status, 0);
     std::string words;
     for (const test::PdfWord& word : test::ReadPdfText(dir.Read("labels.pdf")).words) words += word.text + " ";
     for (const char* shown : {"\u0141ukasz,", "\u0420\u0430\u0434\u0438\u043e", "\u0396\u03b5\u03c0", "Zo\u00e9"})
@@ -122,7 +122,7 @@ TEST_F(QsladifPages, LettersOfAnyScriptReachThePage) {
 TEST_F(QsladifPages, GroupPutsAStationsContactsOnOneLabelAndTheRestOnTheNext) {
     // Three of Q1XYZ's contacts among others', and then twelve more of its.
     dir.Write("log.adi", Log({"Q1XYZ", "Q2AB", "Q1XYZ", "Q3CD", "Q1XYZ"}));
-    CommandResult result = Qsladif("log.adi --stock 'Avery L7160' --group -o labels.pdf");
+    CommandResult result = Qsladif("log.adi --stock 'Avery L7160' --layout lines --group -o labels.pdf");
     ASSERT_EQ(result.status, 0) << result.err;
     std::string pdf = dir.Read("labels.pdf");
     EXPECT_EQ(Where(pdf, "Q1XYZ"), (Places{{0, 1}}));
@@ -133,7 +133,7 @@ TEST_F(QsladifPages, GroupPutsAStationsContactsOnOneLabelAndTheRestOnTheNext) {
     EXPECT_EQ(Where(pdf, "contacts:").size(), 3u);
 
     dir.Write("log.adi", Log(std::vector<std::string>(15, "Q1XYZ")));
-    result = Qsladif("log.adi --stock 'Avery L7160' --group -o labels.pdf");
+    result = Qsladif("log.adi --stock 'Avery L7160' --layout lines --group -o labels.pdf");
     ASSERT_EQ(result.status, 0) << result.err;
     pdf = dir.Read("labels.pdf");
     const Places headings = Where(pdf, "Q1XYZ");
@@ -143,6 +143,71 @@ TEST_F(QsladifPages, GroupPutsAStationsContactsOnOneLabelAndTheRestOnTheNext) {
     EXPECT_EQ(Where(pdf, "01-DEC-2026"), (Places{{0, 1}}));
     EXPECT_EQ(Where(pdf, "15-DEC-2026"), (Places{{0, int(headings.size())}}));
     EXPECT_EQ(Where(pdf, "Rig").size(), headings.size());
+}
+
+// The height of a word's box over its size: DejaVu Sans's ascent and
+// descent, 1.164 em.
+constexpr double kDejaVuLineHeight = (1901.0 + 483.0) / 2048;
+double SizeOf(const test::PdfWord& word) { return (word.yMax - word.yMin) / kDejaVuLineHeight; }
+
+// The table layout, the page stocks' default: on the most common label the
+// body is 8 pt or more and the callsign 14 pt or more for one contact with
+// the default fields, every word inside its label.
+TEST_F(QsladifPages, TheTableLayoutSetsAReadableLabelOnAveryL7160) {
+    dir.Write("log.adi", Log({"Q1XYZ"}));
+    ASSERT_EQ(Qsladif("log.adi --stock 'Avery L7160' -o labels.pdf").status, 0);
+    const test::PdfText text = test::ReadPdfText(dir.Read("labels.pdf"));
+    std::string words;
+    for (const test::PdfWord& word : text.words) {
+        words += word.text + " ";
+        EXPECT_EQ(kAveryL7160.PositionOf(word), 1) << word.text;
+        EXPECT_GE(SizeOf(word), 8 - 0.01) << word.text;
+    }
+    EXPECT_EQ(words,
+              "Q1XYZ Confirming our QSO Date UTC MHz Mode RST 01-DEC-2026 1830 14.074 FT8 -10 Please QSL - Thanks and "
+              "73! de Tom, Q9ABC ");
+    EXPECT_GE(SizeOf(text.Find("Q1XYZ").at(0)), 14);
+    EXPECT_GE(SizeOf(text.Find("Confirming").at(0)), 8);
+
+    // --layout lines: the strip's lines, as before.
+    ASSERT_EQ(Qsladif("log.adi --stock 'Avery L7160' --layout lines -o labels.pdf").status, 0);
+    EXPECT_EQ(Where(dir.Read("labels.pdf"), "Rig"), (Places{{0, 1}}));
+    dir.Write("qslprint.conf", "layout = lines\n");
+    ASSERT_EQ(Qsladif("log.adi --stock 'Avery L7160' -o labels.pdf").status, 0);
+    EXPECT_EQ(Where(dir.Read("labels.pdf"), "Rig"), (Places{{0, 1}}));
+    ASSERT_EQ(Qsladif("log.adi --stock 'Avery L7160' --layout table -o labels.pdf").status, 0);
+    EXPECT_EQ(Where(dir.Read("labels.pdf"), "Rig"), Places{});
+}
+
+// Every field of qslprint.conf's list stands on the label when chosen, a
+// zero of a callsign slashed when asked.
+TEST_F(QsladifPages, EveryChosenFieldIsOnTheLabel) {
+    dir.Write("log.adi",
+              "<EOH>\n<CALL:6>DL0ABC <QSO_DATE:8>20261204 <TIME_ON:4>0930 <FREQ:5>7.074 <BAND:3>40m <MODE:3>FT8"
+              " <RST_SENT:3>-12 <QSL_VIA:5>K1ABC <GRIDSQUARE:6>JO62QM <SAT_NAME:5>AO-91 <PROP_MODE:3>SAT"
+              " <QSLMSG:10>TNX FB QSO <STATION_CALLSIGN:5>Q9ABC <OPERATOR:5>Q9XYZ <MY_GRIDSQUARE:4>JN58"
+              " <MY_SOTA_REF:9>DL/AL-001 <MY_POTA_REF:7>DE-0001 <MY_IOTA:6>EU-001 <MY_WWFF_REF:9>DLFF-0001 <EOR>\n");
+    dir.Write("qslprint.conf",
+              "stock = Avery L7160\n"
+              "fields = band, via, my-grid, my-sota, my-pota, my-iota, my-wwff, grid, satellite, qslmsg, operator,\n");
+    CommandResult result = Qsladif("log.adi -o labels.pdf");
+    EXPECT_EQ(result.err, "qsladif: qslprint.conf:2: unknown field \"\" (see man qslprint.conf)\n");
+    dir.Write("qslprint.conf",
+              "stock = Avery L7160\n"
+              "fields = band, via, my-grid, my-sota, my-pota, my-iota, my-wwff, grid, satellite, qslmsg, operator,"
+              " rig, slashed-zero\n");
+    result = Qsladif("log.adi -o labels.pdf");
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::string words;
+    for (const test::PdfWord& word : test::ReadPdfText(dir.Read("labels.pdf")).words) {
+        words += word.text + " ";
+        EXPECT_EQ(kAveryL7160.PositionOf(word), 1) << word.text;
+    }
+    for (const char* shown :
+         {"DL\u00D8ABC", "via K1ABC", "Band", "40m", "RST Grid Sat", "-12 JO62QM AO-91", "TNX FB QSO", "Rig - 100 W",
+          "(op. Q9XYZ)", "Grid JN58, SOTA DL/AL-001, POTA DE-0001, IOTA EU-001, WWFF DLFF-0001"})
+        EXPECT_NE(words.find(shown), std::string::npos) << shown << " in: " << words;
+    EXPECT_EQ(words.find("MHz"), std::string::npos) << words;
 }
 
 TEST_F(QsladifPages, SortByCallAsABureauWantsThem) {
@@ -342,7 +407,7 @@ TEST_F(QsladifPages, AGroupedRunOfALargeLogCutsNoContactsDataAndKeepsOneBodySize
 TEST_F(QsladifPages, LongLinesAreCutAndTheContactNamed) {
     dir.Write("INFO.DTA", ProfileLine("Tom", "Q9ABC", std::string(120, 'R'), std::string(120, 'A')));
     dir.Write("log.adi", Log({"Q1AAA"}));
-    const CommandResult result = Qsladif("log.adi --stock 'Avery L7160' -o labels.pdf");
+    const CommandResult result = Qsladif("log.adi --stock 'Avery L7160' --layout lines -o labels.pdf");
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err,
               "qsladif: Q1AAA 2026-12-01 1830: a line of the label is cut short to fit Avery L7160\n"
@@ -354,7 +419,7 @@ TEST_F(QsladifPages, LongLinesAreCutAndTheContactNamed) {
     const std::string huge(1 << 20, 'M');
     dir.Write("log.adi", "<call:5>Q1AAB <mode:3>FT8 <rst_sent:" + std::to_string(huge.size()) + ">" + huge +
                              " <qso_date:8>20261201 <time_on:4>1830 <freq:6>14.074 <eor>\n");
-    const CommandResult huger = Qsladif("log.adi --stock 'Avery L7160' -o labels.pdf");
+    const CommandResult huger = Qsladif("log.adi --stock 'Avery L7160' --layout lines -o labels.pdf");
     ASSERT_EQ(huger.status, 0) << huger.err.substr(0, 200);
     EXPECT_EQ(huger.err,
               "qsladif: Q1AAB 2026-12-01 1830: a line of the label is cut short to fit Avery L7160\n"
@@ -378,6 +443,11 @@ TEST_F(QsladifPages, WhatTheStockCannotTakeIsOneLine) {
     for (const Case c : {
              Case{"", "log.adi --group", 2,
                   "qsladif: --group needs labels on sheets or rolls: the strip prints a label a contact\n"},
+             Case{"", "log.adi --layout table", 2,
+                  "qsladif: --layout table needs labels on sheets or rolls: the strip prints its six lines\n"},
+             Case{"stock = Avery L7160\n", "log.adi --layout grid", 2, "qsladif: --layout: lines or table, not grid\n"},
+             Case{"stock = Avery L7160\nlayout = grid\n", "log.adi", 1,
+                  "qsladif: qslprint.conf:2: bad layout \"grid\" (lines or table)\n"},
              Case{"", "log.adi --start 2", 2,
                   "qsladif: --start needs labels on sheets or rolls: the strip has no positions\n"},
              Case{"stock = Avery L7160\n", "log.adi --start 22", 2,

@@ -264,6 +264,99 @@ TEST(Compose, AStationsContactsShareOneLabelAsATable) {
     EXPECT_EQ(mixed.labels[0].closing.lines[1].text, "Please QSL - Thanks and 73! de Tom, Q9ABC");
 }
 
+// The table layout: the callsign alone, "Confirming our QSO", the contact as
+// a row, the closing and the signature, which takes the phrase's "de".
+TEST(Compose, TheTableLayoutSetsTheCallsignOverARowOfTheContact) {
+    LabelOptions options;
+    options.design.layout = sheets::Layout::Table;
+    const adif::Record typed =
+        ContactToRecord(Contact("Q1XYZ", "03-III-89", "14.205", "SSB", "1423", "59"), TomProfile(), 2026);
+    const LabelSet set = Compose({typed, Logged("Q2AB", "20261220", "1830", "", true)}, TomProfile(), options);
+    ASSERT_EQ(set.labels.size(), 2u);
+    const Label& label = set.labels[0];
+    ASSERT_EQ(label.text.lines.size(), 2u);
+    EXPECT_EQ(label.text.lines[0].style, LineStyle::Heading);
+    EXPECT_EQ(Lines(label.text), (std::vector<std::string>{"Q1XYZ", "Confirming our QSO"}));
+    EXPECT_EQ(label.table.columns, (std::vector<std::string>{"Date", "UTC", "MHz", "Mode", "RST"}));
+    EXPECT_EQ(label.table.rows, (std::vector<std::vector<std::string>>{{"03-III-89", "1423", "14.205", "SSB", "59"}}));
+    EXPECT_EQ(Lines(label.closing), (std::vector<std::string>{"Please QSL - Thanks and 73!", "de Tom, Q9ABC"}));
+    // Without FREQ, the band; a card received, the thanks.
+    EXPECT_EQ(set.labels[1].table.columns[2], "Band");
+    EXPECT_EQ(set.labels[1].table.rows[0][2], "20m");
+    EXPECT_EQ(Lines(set.labels[1].closing), (std::vector<std::string>{"Thanks for the QSL!  73", "de Tom, Q9ABC"}));
+
+    // The profile's own phrases stand as they are written.
+    StationProfile own = TomProfile();
+    own.confirmPhrase = "Wir best\x84tigen unser QSO ";  // code page 437, as INFO.DTA holds it
+    own.pleasePhrase = "Bitte QSL, ";
+    const LabelSet mine = Compose({Logged("Q1XYZ", "20261220", "1830")}, own, options);
+    EXPECT_EQ(mine.labels[0].text.lines[1].text, "Wir best\u00E4tigen unser QSO");
+    EXPECT_EQ(Lines(mine.labels[0].closing), (std::vector<std::string>{"Bitte QSL,", "Tom, Q9ABC"}));
+
+    // Grouped: one label a station, a row a contact.
+    options.group = true;
+    const LabelSet grouped = Compose(
+        {Logged("Q1XYZ", "20261220", "1830"), Logged("Q2AB", "20261220", "1900"), Logged("q1xyz", "20261221", "0715")},
+        TomProfile(), options);
+    ASSERT_EQ(grouped.labels.size(), 2u);
+    EXPECT_EQ(grouped.contacts[0], (std::vector<std::size_t>{0, 2}));
+    EXPECT_EQ(grouped.labels[0].text.lines[1].text, "Confirming our QSOs");
+    EXPECT_EQ(grouped.labels[0].table.rows.size(), 2u);
+}
+
+// Each field a ham may choose reaches the label when chosen, and none when
+// not; a column or line is left out when no contact of the label has it.
+TEST(Compose, EveryChosenFieldIsOnTheTableLabel) {
+    adif::Record record = Logged("DL0ABC", "20261204", "0930", "7.074");
+    record.Set("BAND", "40m");
+    record.Set("QSL_VIA", "K10AB");
+    record.Set("GRIDSQUARE", "JO62QM");
+    record.Set("SAT_NAME", "AO-91");
+    record.Set("PROP_MODE", "SAT");
+    record.Set("QSLMSG", "TNX FB QSO");
+    record.Set("STATION_CALLSIGN", "Q9ABC/P");
+    record.Set("OPERATOR", "Q9XY0");
+    record.Set("MY_GRIDSQUARE", "JN58");
+    record.Set("MY_SOTA_REF", "DL/AL-001");
+    record.Set("MY_POTA_REF", "DE-0001");
+    record.Set("MY_IOTA", "EU-001");
+    record.Set("MY_WWFF_REF", "DLFF-0001");
+    LabelOptions options;
+    options.design.layout = sheets::Layout::Table;
+
+    const Label plain = Compose({record}, TomProfile(), options).labels.at(0);
+    EXPECT_EQ(Lines(plain.text), (std::vector<std::string>{"DL0ABC", "Confirming our QSO"}));
+    EXPECT_EQ(plain.table.columns, (std::vector<std::string>{"Date", "UTC", "MHz", "Mode", "RST"}));
+    EXPECT_EQ(Lines(plain.closing), (std::vector<std::string>{"Please QSL - Thanks and 73!", "de Tom, Q9ABC/P"}));
+
+    std::string unknown;
+    options.design.fields = *sheets::ParseFields(
+        "band, via, my-grid, my-sota, my-pota, my-iota, my-wwff, grid, satellite, qslmsg, operator, rig, slashed-zero",
+        unknown);
+    const Label chosen = Compose({record}, TomProfile(), options).labels.at(0);
+    EXPECT_EQ(Lines(chosen.text), (std::vector<std::string>{"DL\u00D8ABC", "via K1\u00D8AB", "Confirming our QSO"}));
+    EXPECT_EQ(chosen.table.columns, (std::vector<std::string>{"Date", "UTC", "Band", "Mode", "RST", "Grid", "Sat"}));
+    EXPECT_EQ(chosen.table.rows,
+              (std::vector<std::vector<std::string>>{{"04-DEC-2026", "0930", "40m", "FT8", "-10", "JO62QM", "AO-91"}}));
+    EXPECT_EQ(Lines(chosen.closing), (std::vector<std::string>{
+                                         "Rig - 100 W transceiver 3-element beam",
+                                         "TNX FB QSO",
+                                         "Please QSL - Thanks and 73!",
+                                         "de Tom, Q9ABC/P (op. Q9XY\u00D8)",
+                                         "Grid JN58, SOTA DL/AL-001, POTA DE-0001, IOTA EU-001, WWFF DLFF-0001",
+                                     }));
+
+    // A record without them: no column, no line, no operator that is the own call.
+    adif::Record bare = Logged("Q1XYZ", "20261204", "0930");
+    bare.Set("PROP_MODE", "SAT");
+    bare.Set("OPERATOR", "q9abc");
+    const Label without = Compose({bare}, TomProfile(), options).labels.at(0);
+    EXPECT_EQ(Lines(without.text), (std::vector<std::string>{"Q1XYZ", "Confirming our QSO"}));
+    EXPECT_EQ(without.table.columns, (std::vector<std::string>{"Date", "UTC", "Band", "Mode", "RST", "Sat"}));
+    EXPECT_EQ(without.table.rows[0].back(), "SAT");
+    EXPECT_EQ(Lines(without.closing).back(), "de Tom, Q9ABC");
+}
+
 TEST(Compose, AContactIsNamedByItsCallDateAndTime) {
     EXPECT_EQ(ContactName(Logged("Q1XYZ", "20261220", "183015")), "Q1XYZ 2026-12-20 1830");
     EXPECT_EQ(ContactName(Logged("Q1XYZ", "", "")), "Q1XYZ");

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "sheets/label_design.h"
 #include "sheets/stock.h"
 #include "support/run_command.h"
 
@@ -31,6 +32,9 @@ TEST(SettingsManualPage, RendersWithoutWarningsAndListsTheBuiltInStocks) {
         }
         EXPECT_NE(result.out.find("       " + line), std::string::npos) << line << "\n" << result.out;
     }
+    // Every field the settings take is named, as an item of its own.
+    for (const FieldName& field : kFieldNames)
+        EXPECT_NE(result.out.find("\n              " + std::string(field.name) + " "), std::string::npos) << field.name;
 }
 
 }  // namespace

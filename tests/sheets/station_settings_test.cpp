@@ -41,6 +41,14 @@ TEST(StationSettings, KeysValuesAndCommentsAsAUserWritesThem) {
     EXPECT_EQ(settings.font, "DejaVu Serif");
     EXPECT_EQ(settings.file, "qslprint.conf");
 
+    // The layout and the fields, in any case; none given, the table without them.
+    EXPECT_EQ(settings.layout, std::nullopt);
+    const StationSettings design = Parse("Layout = Lines\nfields = Band,SLASHED-ZERO , grid\n");
+    EXPECT_EQ(design.layout, Layout::Lines);
+    EXPECT_TRUE(design.fields.band && design.fields.slashedZero && design.fields.grid);
+    EXPECT_FALSE(design.fields.via || design.fields.rig || design.fields.myGrid);
+    EXPECT_EQ(Parse("layout = table").layout, Layout::Table);
+
     // A '#' inside a word is not a comment: gLabels has parts such as BC#11.
     EXPECT_EQ(Parse("stock = Herma BC#11").stock, "Herma BC#11");
     EXPECT_TRUE(UsesStrip(Parse("stock = Strip\n")));
@@ -74,6 +82,10 @@ TEST(StationSettings, ALineItCannotTakeIsOneMessageNamingTheFileAndLine) {
              Case{"stock = strip\nfont = DejaVu Sans\roffset = 1,1\n",
                   "qslprint.conf:2: its lines end in CR alone; save the file with LF line ends"},
              Case{"roll = sideways", "qslprint.conf:1: bad roll \"sideways\" (landscape or portrait)"},
+             Case{"stock = Avery L7160\nlayout = grid", "qslprint.conf:2: bad layout \"grid\" (lines or table)"},
+             Case{"fields = band,, grid", "qslprint.conf:1: unknown field \"\" (see man qslprint.conf)"},
+             Case{"# mine\n\nfields = band, locator  # the grid",
+                  "qslprint.conf:3: unknown field \"locator\" (see man qslprint.conf)"},
          })
         EXPECT_EQ(test::FailureOf([&] { Parse(c.text); }), c.message) << c.text;
 }
