@@ -104,8 +104,8 @@ std::optional<int> SecondOfDay(std::string_view value) {
 // The fields the journal itself sets or changes in a record: no part of
 // the contact.
 bool JournalsOwn(std::string_view name) {
-    return name == kContactIdField || name == kJobField || name == kJobOnlyField || name == "QSL_SENT" ||
-           name == "QSLSDATE";
+    return name == kContactIdField || name == kJobField || name == kJobOnlyField || name == kJobLabelsField ||
+           name == "QSL_SENT" || name == "QSLSDATE";
 }
 
 // The key of a record that keeps its fields, or of one that views them.

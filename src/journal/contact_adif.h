@@ -41,10 +41,13 @@ inline constexpr std::string_view kTypedMyAntenna = "APP_QSLPRINT_MY_ANTENNA";
 // program on a direct device, or the printer's tag ("cups:labels:17") for a
 // job the printer may still be printing. A record that stands in
 // PENDING.ADI only for its job (one from another log) carries JOB_ONLY and
-// leaves again when the job ends without printing.
+// leaves again when the job ends without printing. A record of a printer's
+// job keeps beside its tag the labels of the sheet that the job took, as
+// the run wrote them, for their return when the job prints nothing.
 inline constexpr std::string_view kContactIdField = "APP_QSLPRINT_ID";
 inline constexpr std::string_view kJobField = "APP_QSLPRINT_JOB";
 inline constexpr std::string_view kJobOnlyField = "APP_QSLPRINT_JOB_ONLY";
+inline constexpr std::string_view kJobLabelsField = "APP_QSLPRINT_JOB_LABELS";
 
 // The record of a confirmed contact. CALL, RST_SENT, STATION_CALLSIGN,
 // MY_NAME, MY_RIG and MY_ANTENNA always, in ASCII (see Cp437ToAscii), with

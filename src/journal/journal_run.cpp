@@ -61,7 +61,7 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
         took = true;
         if (records_.empty() || !rules.alsoTake) return;
         try {
-            rules.alsoTake(records_);
+            jobLabels_ = rules.alsoTake(records_);
         } catch (const Failure&) {
             refused = true;
             throw;
@@ -230,7 +230,10 @@ void JournalRun::ClaimUnder(Journal::Session& session, const std::string& tag) {
     for (adif::Record& record : pending) {
         if (!Ours(record)) continue;
         const std::string job = record.Get(kJobField);
-        if (job.empty() || job == runTag_ || job == tag_) record.Set(kJobField, tag);
+        if (job.empty() || job == runTag_ || job == tag_) {
+            record.Set(kJobField, tag);
+            if (!jobLabels_.empty()) record.Set(kJobLabelsField, jobLabels_);
+        }
         present.insert(*IdOf(record));
     }
     // A claim that never reached the disk: the contacts the run added go
@@ -240,6 +243,7 @@ void JournalRun::ClaimUnder(Journal::Session& session, const std::string& tag) {
         if (inPending_[i] || !id || present.contains(*id)) continue;
         adif::Record record = records_[i];
         record.Set(kJobField, tag);
+        if (!jobLabels_.empty()) record.Set(kJobLabelsField, jobLabels_);
         pending.push_back(std::move(record));
     }
     session.SavePending();

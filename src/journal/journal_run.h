@@ -97,9 +97,11 @@ public:
         bool printAnyway = false;
         // What the run takes with its contacts, in the same locked step,
         // once the records to print are known and claimed (the labels of
-        // the sheet they print on); not called when nothing is to print. A
-        // Failure it throws lets the claim go and goes on: nothing prints.
-        std::function<void(const std::vector<adif::Record>& records)> alsoTake{};
+        // the sheet they print on); not called when nothing is to print. It
+        // gives what the contacts keep while a printer's job holds them
+        // (kJobLabelsField; empty for nothing). A Failure it throws lets
+        // the claim go and goes on: nothing prints.
+        std::function<std::string(const std::vector<adif::Record>& records)> alsoTake{};
     };
     // The contacts left out, and why.
     struct LeftOut {
@@ -170,6 +172,7 @@ private:
     std::optional<Journal::Session> session_;  // held while the claim is not on disk
     std::string runTag_;                       // the run's own tag
     std::string tag_;                          // the tag its claims stand under: the run's, or its job's
+    std::string jobLabels_;                    // what its contacts keep under a printer's job (Rules::alsoTake)
     std::vector<adif::Record> records_;
     std::vector<std::size_t> chosen_;
     std::vector<bool> inPending_;          // the chosen record stands in PENDING.ADI (untagged, when not claimed)

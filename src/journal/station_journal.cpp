@@ -925,6 +925,7 @@ void Journal::Session::RecordPrinted(const std::vector<adif::Record>& printed, c
         if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
         record.Erase(kJobField);
         record.Erase(kJobOnlyField);
+        record.Erase(kJobLabelsField);
         record.Set("QSL_SENT", "Y");
         record.Set("QSLSDATE", today, "D");
         bytes += adif::FormatRecord(record);
@@ -1015,12 +1016,16 @@ bool Journal::Session::SettleJobs() {
             changed = true;
         } else if (fate == JobFate::NothingMore) {
             // Nothing more of that job prints: its contacts are pending
-            // again, and those that stood here only for it go.
+            // again, those that stood here only for it go, and the labels it
+            // took may go back to the sheet.
+            std::string labels;
             for (auto record = records.begin(); record != records.end();) {
                 if (record->Get(kJobField) != tag) {
                     ++record;
                     continue;
                 }
+                if (labels.empty()) labels = record->Get(kJobLabelsField);
+                record->Erase(kJobLabelsField);
                 if (IsRunTag(tag)) ++mended_.claimsReleased;
                 if (record->Has(kJobOnlyField)) {
                     record = records.erase(record);
@@ -1029,6 +1034,7 @@ bool Journal::Session::SettleJobs() {
                 record->Erase(kJobField);
                 ++record;
             }
+            if (!labels.empty() && journal_->options().labelsBack) journal_->options().labelsBack(labels);
             changed = true;
         }
     }

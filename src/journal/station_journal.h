@@ -98,6 +98,10 @@ struct JournalOptions {
     std::chrono::milliseconds waitingAfter = std::chrono::seconds(1);
     // Asks what became of a print job; null: jobs are left as they stand.
     AskJob askJob;
+    // Called under the lock with the labels a printer's job took
+    // (kJobLabelsField) when the job is found to have printed nothing: they
+    // may go back to the sheet. Null: they stay used.
+    std::function<void(const std::string& labels)> labelsBack;
     std::function<adif::Date()> today = TodayUtc;
     // Told what the journal did on its own that the operator should know:
     // a damaged PENDING.ADI kept in a rescue copy.

@@ -10,19 +10,22 @@ namespace qsl {
 
 namespace {
 
-JournalOptions OptionsFor(std::string directory, FileOutput* output, std::function<adif::Date()> today, AskJob ask) {
+JournalOptions OptionsFor(std::string directory, FileOutput* output, std::function<adif::Date()> today, AskJob ask,
+                          std::function<void(const std::string&)> labelsBack) {
     JournalOptions options;
     options.directory = std::move(directory);
     options.output = output;
     options.today = std::move(today);
     options.askJob = std::move(ask);
+    options.labelsBack = std::move(labelsBack);
     return options;
 }
 
 }  // namespace
 
-StationLog::StationLog(std::string directory, FileOutput* output, std::function<adif::Date()> today, AskJob askJob)
-    : journal_(OptionsFor(std::move(directory), output, std::move(today), std::move(askJob))) {}
+StationLog::StationLog(std::string directory, FileOutput* output, std::function<adif::Date()> today, AskJob askJob,
+                       std::function<void(const std::string&)> labelsBack)
+    : journal_(OptionsFor(std::move(directory), output, std::move(today), std::move(askJob), std::move(labelsBack))) {}
 
 void StationLog::StartBatch() {
     for (Keyed& keyed : batch_) {
@@ -94,7 +97,7 @@ void StationLog::Confirmed(const ContactRecord& contact, const StationProfile& p
 }
 
 const std::vector<adif::Record>& StationLog::BeginRun(
-    int count, const std::function<void(const std::vector<adif::Record>&)>& alsoTake) {
+    int count, const std::function<std::string(const std::vector<adif::Record>&)>& alsoTake) {
     std::vector<JournalRun::Contact> contacts;
     for (int i = 0; i < count && i < static_cast<int>(batch_.size()); ++i) {
         const Keyed& keyed = batch_[static_cast<std::size_t>(i)];

@@ -33,8 +33,10 @@ inline constexpr std::string_view kPrintedNotRecorded = "Labels printed, not yet
 // BeginRun started.
 class StationLog : public RunClaim {
 public:
+    // `askJob` and `labelsBack` as JournalOptions take them.
     explicit StationLog(std::string directory = ".", FileOutput* output = nullptr,
-                        std::function<adif::Date()> today = TodayUtc, AskJob askJob = {});
+                        std::function<adif::Date()> today = TodayUtc, AskJob askJob = {},
+                        std::function<void(const std::string&)> labelsBack = {});
 
     // A new batch starts. The contacts of the last one that could not be
     // written stay in memory until they are.
@@ -53,7 +55,7 @@ public:
     // `alsoTake` takes what the run takes with its contacts, under the
     // lock that claims them (JournalRun::Rules::alsoTake).
     const std::vector<adif::Record>& BeginRun(
-        int count, const std::function<void(const std::vector<adif::Record>&)>& alsoTake = {});
+        int count, const std::function<std::string(const std::vector<adif::Record>&)>& alsoTake = {});
     const std::vector<adif::Record>& records() const override;
     // The printer started a job for the run.
     void JobStarted(const std::string& tag) override;

@@ -82,17 +82,39 @@ std::string BandOf(const adif::Record& record) {
 // What a label shows of a contact, in UTF-8.
 struct ContactFace {
     std::string callsign, date, time, frequency, mode, report;
+    bool band = false;  // `frequency` is the band ("20m"), not MHz
     CardRequest card = CardRequest::Please;
 };
 
-ContactFace FaceOf(const adif::Record& record, const LabelOptions& options) {
+// Where a record of a log was made: FREQ in MHz when it lies in the
+// record's BAND (or the record has no BAND), else the BAND itself, with a
+// note of the frequency that does not lie in it ("14200" in kHz by mistake).
+void FrequencyOf(const adif::Record& record, ContactFace& face, std::string& note) {
+    const std::string band = record.Get("BAND");
+    const std::optional<std::string_view> frequency = record.Find("FREQ");
+    const std::optional<std::string> megahertz = frequency ? adif::ParseFrequency(*frequency) : std::nullopt;
+    if (frequency &&
+        (band.empty() ||
+         (megahertz && AsciiUpper(adif::BandOf(std::strtod(megahertz->c_str(), nullptr))) == AsciiUpper(band)))) {
+        face.frequency = LogText(LabelFrequency(*frequency));
+        return;
+    }
+    if (band.empty()) return;
+    if (frequency)
+        note = "FREQ " + LogText(*frequency) + " does not lie in BAND " + LogText(band) + ": the band is printed";
+    face.frequency = LogText(band);
+    face.band = true;
+}
+
+ContactFace FaceOf(const adif::Record& record, const LabelOptions& options, std::string& note) {
     // The typed text where the record keeps it, else `fallback`.
     auto typedOr = [&record](std::string_view typedName, const std::string& fallback) {
         const std::optional<std::string_view> typed = record.Find(typedName);
         return typed ? TypedText(*typed) : fallback;
     };
     ContactFace face;
-    face.callsign = typedOr(kTypedCall, LogText(record.Get("CALL")));
+    // A callsign in capitals, as every card writes it, whatever case the log keeps.
+    face.callsign = typedOr(kTypedCall, AsciiUpper(LogText(record.Get("CALL"))));
 
     std::string date;
     if (const auto adifDate = adif::ParseAdifDate(record.Get("QSO_DATE")))
@@ -103,8 +125,8 @@ ContactFace FaceOf(const adif::Record& record, const LabelOptions& options) {
     if (const auto parsed = adif::ParseTime(time)) time = parsed->substr(0, 4);
     face.time = typedOr(kTypedTime, LogText(time));
 
-    const std::optional<std::string_view> frequency = record.Find("FREQ");
-    face.frequency = typedOr(kTypedFrequency, frequency ? LogText(LabelFrequency(*frequency)) : std::string());
+    if (const std::optional<std::string_view> typed = record.Find(kTypedFrequency)) face.frequency = TypedText(*typed);
+    else FrequencyOf(record, face, note);
 
     const std::string submode = record.Get("SUBMODE");
     face.mode = typedOr(kTypedMode, LogText(submode.empty() ? record.Get("MODE") : submode));
@@ -125,7 +147,7 @@ StationProfile StationOf(const adif::Record& record, StationProfile station) {
             return;
         }
         const std::optional<std::string_view> held = record.Find(name);
-        if (held && !held->empty()) value = LogText(*held);
+        if (held && !held->empty()) value = name == "STATION_CALLSIGN" ? AsciiUpper(LogText(*held)) : LogText(*held);
     };
     own("MY_NAME", kTypedMyName, station.firstName);
     own("STATION_CALLSIGN", kTypedMyCall, station.ownCall);
@@ -141,6 +163,13 @@ LabelLine LineOf(LineStyle style, std::initializer_list<std::string_view> pieces
     return line;
 }
 
+// The phrase after a band in place of MHz: the profile's MHz-of phrase
+// without its " MHz" (" MHz. of" gives ". of").
+std::string_view AfterBand(std::string_view mhzOfPhrase) {
+    constexpr std::string_view kMhz = " MHz";
+    return mhzOfPhrase.starts_with(kMhz) ? mhzOfPhrase.substr(kMhz.size()) : mhzOfPhrase;
+}
+
 // Line 4 of the strip's label: "Rig - ", the rig, a blank and the antenna.
 LabelLine RigLine(const StationProfile& station) {
     return LineOf(LineStyle::Body, {"Rig - ", station.rigInfo, " ", station.antennaInfo});
@@ -150,8 +179,8 @@ LabelText LabelOf(const ContactFace& contact, const StationProfile& station) {
     const LineStyle body = LineStyle::Body;
     return LabelText{{
         LineOf(LineStyle::Heading, {"* *  ", contact.callsign, "  * *"}),
-        LineOf(body,
-               {station.confirmPhrase, contact.mode, station.contactOnPhrase, contact.frequency, station.mhzOfPhrase}),
+        LineOf(body, {station.confirmPhrase, contact.mode, station.contactOnPhrase, contact.frequency,
+                      contact.band ? AfterBand(station.mhzOfPhrase) : std::string_view(station.mhzOfPhrase)}),
         LineOf(body, {contact.date, station.atPhrase, contact.time, station.reportPhrase, contact.report}),
         RigLine(station),
         LineOf(body, {ClosingPhrase(station, contact.card), station.firstName, ", ", station.ownCall}),
@@ -161,8 +190,10 @@ LabelText LabelOf(const ContactFace& contact, const StationProfile& station) {
 void LabelEach(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options,
                LabelSet& set) {
     for (std::size_t at = 0; at < records.size(); ++at) {
-        set.labels.push_back({LabelOf(FaceOf(records[at], options), StationOf(records[at], profile))});
+        std::string note;
+        set.labels.push_back({LabelOf(FaceOf(records[at], options, note), StationOf(records[at], profile))});
         set.contacts.push_back({at});
+        if (!note.empty()) set.notes.push_back({at, std::move(note)});
     }
 }
 
@@ -192,9 +223,11 @@ void LabelEachStation(const std::vector<adif::Record>& records, const StationPro
         std::vector<ContactFace> contacts;
         bool everyOneThanks = true, everyOneHasFrequency = true;
         for (const std::size_t at : members) {
-            contacts.push_back(FaceOf(records[at], options));
+            std::string note;
+            contacts.push_back(FaceOf(records[at], options, note));
+            if (!note.empty()) set.notes.push_back({at, std::move(note)});
             everyOneThanks = everyOneThanks && contacts.back().card == CardRequest::Thanks;
-            everyOneHasFrequency = everyOneHasFrequency && !contacts.back().frequency.empty();
+            everyOneHasFrequency = everyOneHasFrequency && !contacts.back().band && !contacts.back().frequency.empty();
         }
 
         Label label;
@@ -297,7 +330,7 @@ LabelLine BodyLine(std::string text) { return LineOf(LineStyle::Body, {text}); }
 
 // The label of the contacts `members` of one station, in the table layout.
 Label TableLabel(const std::vector<adif::Record>& records, const std::vector<std::size_t>& members,
-                 const StationProfile& profile, const LabelOptions& options) {
+                 const StationProfile& profile, const LabelOptions& options, std::vector<LabelSet::Note>& notes) {
     const sheets::LabelFields& fields = options.design.fields;
     const adif::Record& first = records[members.front()];
     const StationProfile station = StationOf(first, profile);
@@ -305,9 +338,11 @@ Label TableLabel(const std::vector<adif::Record>& records, const std::vector<std
     bool everyOneThanks = true, everyOneHasFrequency = true, anyGrid = false, anySatellite = false;
     std::vector<std::string> messages;
     for (const std::size_t at : members) {
-        contacts.push_back(FaceOf(records[at], options));
+        std::string note;
+        contacts.push_back(FaceOf(records[at], options, note));
+        if (!note.empty()) notes.push_back({at, std::move(note)});
         everyOneThanks = everyOneThanks && contacts.back().card == CardRequest::Thanks;
-        everyOneHasFrequency = everyOneHasFrequency && !contacts.back().frequency.empty();
+        everyOneHasFrequency = everyOneHasFrequency && !contacts.back().band && !contacts.back().frequency.empty();
         anyGrid = anyGrid || !records[at].Get("GRIDSQUARE").empty();
         anySatellite = anySatellite || !SatelliteOf(records[at]).empty();
         const std::string message = LogText(records[at].Get("QSLMSG"));
@@ -361,7 +396,7 @@ void LabelAsTables(const std::vector<adif::Record>& records, const StationProfil
         for (std::size_t at = 0; at < records.size(); ++at) groups.push_back({at});
     }
     for (std::vector<std::size_t>& members : groups) {
-        set.labels.push_back(TableLabel(records, members, profile, options));
+        set.labels.push_back(TableLabel(records, members, profile, options, set.notes));
         set.contacts.push_back(std::move(members));
     }
 }

@@ -41,6 +41,13 @@ struct LabelOptions {
 struct LabelSet {
     std::vector<Label> labels;
     std::vector<std::vector<std::size_t>> contacts;
+    // What a record's label shows otherwise than the record says, for the
+    // run to tell: the record (an index into the records composed) and why.
+    struct Note {
+        std::size_t record;
+        std::string text;
+    };
+    std::vector<Note> notes;
 };
 
 // One label a record, in order: the heading "* *  CALLSIGN  * *" and the
@@ -50,10 +57,14 @@ struct LabelSet {
 //   "Rig - ", rig, " ", antenna;
 //   closing phrase, first name, ", ", own call;
 // with the phrases of `profile`. A record's values are the typed texts where
-// it holds them, else CALL, the date in `options.dateFormat`, TIME_ON as
-// HHMM, FREQ in MHz to the kHz (three decimals), SUBMODE or MODE and
-// RST_SENT, a missing one empty; "thanks" for QSL_RCVD Y, else "please".
-// The station's values are the record's own MY_NAME, STATION_CALLSIGN,
+// it holds them, else CALL in capitals, the date in `options.dateFormat`,
+// TIME_ON as HHMM, FREQ in MHz to the kHz (three decimals), SUBMODE or MODE
+// and RST_SENT, a missing one empty; "thanks" for QSL_RCVD Y, else
+// "please". A record with BAND and no FREQ shows the band in place of MHz
+// (the MHz-of phrase without its " MHz": "contact on 20m. of"), and so does
+// one whose FREQ does not lie in its BAND, with a note.
+// The station's values are the record's own MY_NAME, STATION_CALLSIGN (in
+// capitals),
 // MY_RIG and MY_ANTENNA (as typed, where it keeps that too), and the
 // profile's for those it lacks or holds empty: a label printed again is the
 // card that was sent.

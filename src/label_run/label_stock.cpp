@@ -26,8 +26,9 @@ public:
     Document Labels(const sheets::StationSetup&, const LabelSet& labels, int, int stripColumn) const override {
         StripColumn column{stripColumn};
         Document document;
-        document.bytes = StripLabels(labels, column);
+        document.bytes = StripLabels(labels, column, &document.longer);
         document.stripColumn = column.column;
+        document.labels = labels.labels.size();
         return document;
     }
     Document AlignmentTest(const sheets::StationSetup&, int stripColumn) const override {
@@ -68,6 +69,7 @@ public:
         document.startLabel = startLabel;
         document.nextLabel = report.nextPosition;
         document.usesLabels = report.labelsUsed > 0;
+        document.labels = static_cast<std::size_t>(report.labelsUsed);
         document.cut = report.cut;
         return document;
     }

@@ -41,19 +41,28 @@ Document TakeLabels(const LabelStock& stock, const std::function<Document(int st
     return document;
 }
 
+std::string TakenLabels(const Document& document, const LabelStock& stock) {
+    if (!document.usesLabels) return {};
+    return sheets::TakenLabels(stock.setup().stock, document.startLabel, document.nextLabel);
+}
+
+std::function<void(const std::string& labels)> LabelsBack(std::string directory) {
+    return [directory = std::move(directory)](const std::string& labels) {
+        // A return that fails leaves the labels taken, the safe side:
+        // labels go unused, none is printed on twice.
+        try {
+            sheets::GiveBackLabels(directory, labels);
+        } catch (const Failure&) {}
+    };
+}
+
 namespace {
 
-// The run's labels back on the sheet, when the next free label still
-// stands where the run left it: no run took labels after them. A failure
-// leaves them taken, the safe side: labels go unused, none is printed on
-// twice.
+// The run's labels back on the sheet, unless a run took labels after them.
 void GiveBackLabels(RunClaim& claim, const Document& document, const LabelStock& stock) {
     if (!document.usesLabels) return;
     try {
-        claim.UnderLock([&] {
-            if (NextFreeLabel(stock) == document.nextLabel)
-                sheets::SaveNextLabel(stock.directory(), stock.setup().stock, document.startLabel);
-        });
+        claim.UnderLock([&] { LabelsBack(stock.directory())(TakenLabels(document, stock)); });
     } catch (const Failure&) {}
 }
 

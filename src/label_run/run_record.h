@@ -8,6 +8,7 @@
 //
 //   rules.alsoTake = [&](const std::vector<adif::Record>& records) {  // under the claim's lock
 //       document = TakeLabels(stock, [&](int start) { return stock.Encode(Compose(records, ...), start); });
+//       return TakenLabels(document, stock);
 //   };
 //   Record(claim, Deliver(document, printer, &claim), document, stock);
 
@@ -72,6 +73,13 @@ int NextFreeLabel(const LabelStock& stock);
 // written, and what `encode` throws: nothing is sent then.
 Document TakeLabels(const LabelStock& stock, const std::function<Document(int start)>& encode,
                     std::optional<int> start = std::nullopt);
+// The labels `document` took, as its contacts keep them while a printer's
+// job holds them (what JournalRun::Rules::alsoTake gives); empty for a run
+// that took none.
+std::string TakenLabels(const Document& document, const LabelStock& stock);
+// The journal's return of the labels of a job that printed nothing
+// (JournalOptions::labelsBack), for the station directory `directory`.
+std::function<void(const std::string& labels)> LabelsBack(std::string directory);
 
 // Whose labels a run used: those of the sheet in the station's printer, or
 // none of the station's (a run written to a file for later).

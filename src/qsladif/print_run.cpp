@@ -46,6 +46,7 @@ Journal StationJournal(const Options& options, std::ostream& err) {
     journal.lockWait = kLockWait;
     journal.waiting = [&err] { err << "qsladif: waiting for the station's journal, in use by another program\n"; };
     journal.askJob = AskPrinter(std::chrono::seconds(5));
+    journal.labelsBack = LabelsBack(options.station);
     journal.notice = [&err](const std::string& text) { err << "qsladif: warning: " << text << "\n"; };
     return Journal(journal);
 }
@@ -107,6 +108,8 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
     LabelOptions label = options.label;
     label.design = stock.setup().design;
     LabelSet labels = Compose(records, profile, label);
+    for (const LabelSet::Note& note : labels.notes)
+        err << "qsladif: " << ContactName(records[note.record]) << ": " << note.text << "\n";
     RunDocument run;
     if (bureau != nullptr) run.bundles = BundlesOf(records, labels, *bureau, options.bundles);
     if (options.bundles) labels = WithBundleLabels(std::move(labels), run.bundles);
@@ -121,6 +124,11 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
             << (contacts.size() > 1 ? " and " + std::to_string(contacts.size() - 1) + " more" : "")
             << ": a line of the label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
     }
+    for (const std::size_t longer : run.document.longer) {
+        const std::vector<std::size_t>& contacts = labels.contacts[longer];
+        err << "qsladif: " << (contacts.empty() ? "a bundle's label" : ContactName(records[contacts.front()]))
+            << ": a line of the label passes 80 columns, so every label after it prints lower on the strip\n";
+    }
     return run;
 }
 
@@ -130,7 +138,13 @@ int StartLabel(const Options& options, const LabelStock& stock) {
     return options.start.value_or(0) > 0 ? *options.start : NextFreeLabel(stock);
 }
 
-std::string Labels(std::size_t count) { return Counted(count, "label", "labels"); }
+// The labels a run fills, and the contacts they hold when those are not as
+// many (a station's contacts grouped on its label): "27 labels (32 contacts)".
+std::string LabelsOf(const Document& document, std::size_t contacts) {
+    std::string text = Counted(document.labels, "label", "labels");
+    if (contacts != document.labels) text += " (" + Counted(contacts, "contact", "contacts") + ")";
+    return text;
+}
 
 // A printer failure as a line: the printer named, the message qslprint
 // shows, and after it what CUPS said, when it said anything ("printer
@@ -173,7 +187,7 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
     OutputFile output(*options.output, out);
     const Delivery delivery = Deliver(run.document, output);
     if (delivery.failure) throw *delivery.failure;
-    err << "qsladif: " << Labels(records.size()) << " written\n";
+    err << "qsladif: " << LabelsOf(run.document, records.size()) << " written\n";
     TellBundles(run.bundles, err);
     return 0;
 }
@@ -246,8 +260,11 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
             run = Encoded(records, profile, options, stock, start, bureau, err);
             return run.document;
         };
-        if (options.output) encode(StartLabel(options, stock));
-        else TakeLabels(stock, encode, options.start);
+        if (options.output) {
+            encode(StartLabel(options, stock));
+            return std::string();
+        }
+        return TakenLabels(TakeLabels(stock, encode, options.start), stock);
     };
     std::optional<JournalRun> claimed;
     try {
@@ -279,13 +296,13 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     } catch (const PrinterFailure& failure) {
         throw Failure(options.output ? std::string(failure.what()) : PrinterFailureText(failure));
     } catch (const JournalFailure& failure) {
-        throw Failure(Labels(count) + done + ", not yet recorded: " + JournalText(failure));
+        throw Failure(LabelsOf(run.document, count) + done + ", not yet recorded: " + JournalText(failure));
     }
     if (delivery.end == JobEnd::Queued) {
-        err << "qsladif: " << Labels(count) << " sent to " << delivery.job
+        err << "qsladif: " << LabelsOf(run.document, count) << " sent to " << delivery.job
             << ", still printing: recorded as printed once CUPS says they are\n";
     } else {
-        err << "qsladif: " << Labels(count) << done << "\n";
+        err << "qsladif: " << LabelsOf(run.document, count) << done << "\n";
     }
     TellBundles(run.bundles, err);
     return 0;

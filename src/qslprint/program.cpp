@@ -23,7 +23,9 @@ constexpr std::chrono::seconds kJobQuestionWait{1};
 }  // namespace
 
 Program::Program(TextConsole& console, PrinterDevice& printer)
-    : console_(console), printer_(printer), stationLog_(".", nullptr, TodayUtc, AskPrinter(kJobQuestionWait)) {}
+    : console_(console),
+      printer_(printer),
+      stationLog_(".", nullptr, TodayUtc, AskPrinter(kJobQuestionWait), LabelsBack(".")) {}
 
 void Program::Run() {
     StartUp();
@@ -138,6 +140,7 @@ void Program::PrintBatch() {
     const std::vector<adif::Record>& records =
         stationLog_.BeginRun(batch_.currentSlot - 1, [&](const std::vector<adif::Record>& claimed) {
             document = TakeLabels(stock, [&](int start) { return encode(claimed, start); });
+            return TakenLabels(*document, stock);
         });
     // A run without a contact still sends the strip's set-up.
     if (!document) document = encode(records, 1);

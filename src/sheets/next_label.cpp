@@ -16,6 +16,20 @@ namespace {
 // The file is one short line; anything larger is something else.
 constexpr std::size_t kLargestFile = 1024;
 
+// The file's one line: the position and the stock's name.
+std::string NextLabelLine(int position, std::string_view stockName) {
+    return std::to_string(position) + " " + std::string(stockName) + "\n";
+}
+
+void SaveNextLabelLine(const std::string& directory, const std::string& line) {
+    const std::string path = StationPath(directory, kNextLabelFile);
+    try {
+        ReplaceFileWhole(path, line);
+    } catch (const Failure& failure) {
+        throw Failure(path + ": " + failure.what());
+    }
+}
+
 }  // namespace
 
 int ReadNextLabel(const std::string& directory, const Stock& stock) {
@@ -35,12 +49,26 @@ int ReadNextLabel(const std::string& directory, const Stock& stock) {
 }
 
 void SaveNextLabel(const std::string& directory, const Stock& stock, int position) {
-    const std::string path = StationPath(directory, kNextLabelFile);
-    try {
-        ReplaceFileWhole(path, std::to_string(position) + " " + StockName(stock) + "\n");
-    } catch (const Failure& failure) {
-        throw Failure(path + ": " + failure.what());
-    }
+    SaveNextLabelLine(directory, NextLabelLine(position, StockName(stock)));
+}
+
+std::string TakenLabels(const Stock& stock, int start, int next) {
+    return std::to_string(start) + " " + NextLabelLine(next, StockName(stock));
+}
+
+void GiveBackLabels(const std::string& directory, std::string_view taken) {
+    // "START NEXT NAME\n": the file's line after the run is "NEXT NAME\n".
+    const std::size_t space = taken.find(' ');
+    if (space == std::string_view::npos || !taken.ends_with('\n')) return;
+    int start = 0;
+    const auto [end, error] = std::from_chars(taken.data(), taken.data() + space, start);
+    if (error != std::errc() || end != taken.data() + space || start < 1) return;
+    const std::string_view after = taken.substr(space + 1);
+    const std::optional<std::string> now =
+        ReadStationFile(StationPath(directory, kNextLabelFile), kLargestFile, "not a next-label file");
+    if (!now || *now != after) return;
+    const std::string_view name = after.substr(after.find(' ') + 1);
+    SaveNextLabelLine(directory, std::to_string(start) + " " + std::string(name));
 }
 
 }  // namespace qsl::sheets

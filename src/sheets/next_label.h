@@ -32,4 +32,13 @@ int ReadNextLabel(const std::string& directory, const Stock& stock);
 // then stays whole.
 void SaveNextLabel(const std::string& directory, const Stock& stock, int position);
 
+// The labels of `stock` from `start` up to `next` that a run took, as the
+// run's contacts keep them while a printer's job holds them ("3 6 Avery
+// L7160").
+std::string TakenLabels(const Stock& stock, int start, int next);
+// Gives the labels `taken` (TakenLabels) back to the sheet when the next
+// free label still stands where they left it: no run took labels after
+// them. Anything else is let be. Throws Failure as SaveNextLabel does.
+void GiveBackLabels(const std::string& directory, std::string_view taken);
+
 }  // namespace qsl::sheets

@@ -173,6 +173,48 @@ TEST_F(SheetLabelsCups, AJobThatPrintedNothingGivesItsLabelsBack) {
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "3 Avery L7160\n");
 }
 
+// A job left to CUPS and cancelled later printed nothing: the run that
+// learns of it gives its labels back, unless a run took labels after them.
+TEST_F(SheetLabelsCups, AJobCancelledLaterGivesItsLabelsBackIfNoneWereTakenAfter) {
+    test::CupsServer& server = *test::SharedCupsServer();
+    server.AddRawQueue("sheetnext");
+    for (const bool takenAfter : {false, true}) {
+        SCOPED_TRACE(takenAfter ? "labels taken after the job" : "no labels taken after it");
+        const std::string queue = takenAfter ? "sheetlater2" : "sheetlater1";
+        const std::string out = server.AddHangingQueue(queue);
+        LinkPrinter("cups:" + queue);
+        dir.Remove("PENDING.ADI");
+        dir.Remove("PRINTED.ADI");
+        dir.Write("NEXTLABEL.DTA", "3 Avery L7160\n");
+        dir.Write("first.adi", Log({"Q1AAA", "Q1AAB", "Q1AAC"}));
+        ProgramOptions options;
+        options.program = QSLADIF_BINARY;
+        options.arguments = {"first.adi"};
+        options.workDir = dir.path().string();
+        PtyProgram& run = Start(options);
+        ASSERT_TRUE(WaitFor([&] { return FileSize(out) > 0; }));
+        run.Signal(SIGKILL);
+        ASSERT_TRUE(run.WaitExit(20s));
+        EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "6 Avery L7160\n");
+        if (takenAfter) {
+            LinkPrinter("cups:sheetnext");
+            dir.Write("second.adi", Log({"Q2BBA"}));
+            EXPECT_EQ(Qsladif("second.adi").status, 0);
+            EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "7 Avery L7160\n");
+        }
+        server.Run("cancel", {"-a", queue});
+        server.Release(queue);
+        ASSERT_TRUE(server.WaitIdle());
+        LinkPrinter("cups:sheetnext");
+        dir.Write("third.adi", Log({"Q3CCA"}));
+        const test::CommandResult third = Qsladif("third.adi");
+        EXPECT_EQ(third.status, 0) << third.err;
+        EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), takenAfter ? "8 Avery L7160\n" : "4 Avery L7160\n");
+        // The contacts of the cancelled job are pending again, without its labels.
+        EXPECT_EQ(dir.Read("PENDING.ADI").find("APP_QSLPRINT_JOB"), std::string::npos);
+    }
+}
+
 // A NEXTLABEL.DTA that cannot be kept is found before a byte is sent, and
 // named as the station's file, not as the printer.
 TEST_F(SheetLabelsCups, ANextLabelFileThatCannotBeKeptStopsTheRunBeforeItPrints) {

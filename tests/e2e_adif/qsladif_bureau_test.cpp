@@ -85,7 +85,7 @@ TEST_F(QsladifBureau, TheWorkedExampleInBundlesWithALabelOnTopOfEach) {
     const CommandResult run = Run("log.adi --stock 'Avery L7160' --sort bureau --group --bundles -o cards.pdf");
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
-              "qsladif: 20 labels written\n"
+              "qsladif: 27 labels (20 contacts) written\n"  // a label on top of each bundle
               "qsladif: bundle 4X Israel: 2 cards, 3 labels\n"
               "qsladif: bundle DL Fed. Rep. of Germany: 2 cards, 3 labels\n"
               "qsladif: bundle F France: 2 cards, 3 labels\n"

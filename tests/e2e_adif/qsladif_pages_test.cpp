@@ -110,12 +110,12 @@ TEST_F(QsladifPages, LettersOfAnyScriptReachThePage) {
     ASSERT_EQ(Qsladif("log.adi --stock 'Avery L7160' --layout lines -o labels.pdf").status, 0);
     std::string words;
     for (const test::PdfWord& word : test::ReadPdfText(dir.Read("labels.pdf")).words) words += word.text + " ";
-    for (const char* shown : {"\u0141ukasz,", "\u0420\u0430\u0434\u0438\u043e", "\u0396\u03b5\u03c0", "Zo\u00e9"})
+    for (const char* shown : {"\u0141ukasz,", "\u0420\u0430\u0434\u0438\u043e", "\u0396\u03b5\u03c0", "ZO\u00c9"})
         EXPECT_NE(words.find(shown), std::string::npos) << shown << " in: " << words;
 
     ASSERT_EQ(Qsladif("log.adi --stock strip -o labels.prn").status, 0);
     const std::string strip = dir.Read("labels.prn");
-    for (const char* shown : {"Rig - ????? FT-991 ?\xee\xe3", "de ?ukasz, Zoe?"})
+    for (const char* shown : {"Rig - ????? FT-991 ?\xee\xe3", "de ?ukasz, ZOE?"})  // a callsign in capitals
         EXPECT_NE(strip.find(shown), std::string::npos) << shown << " in: " << strip;
 }
 
@@ -143,6 +143,57 @@ TEST_F(QsladifPages, GroupPutsAStationsContactsOnOneLabelAndTheRestOnTheNext) {
     EXPECT_EQ(Where(pdf, "01-DEC-2026"), (Places{{0, 1}}));
     EXPECT_EQ(Where(pdf, "15-DEC-2026"), (Places{{0, int(headings.size())}}));
     EXPECT_EQ(Where(pdf, "Rig").size(), headings.size());
+    // The labels are counted, and the contacts they hold.
+    EXPECT_EQ(result.err, "qsladif: " + std::to_string(headings.size()) + " labels (15 contacts) written\n");
+}
+
+// What a log holds is printed as a card writes it: a call in capitals; a
+// record with BAND and no FREQ shows the band, and so does one whose FREQ
+// does not lie in its BAND (a frequency in kHz by mistake), with a warning
+// that names it; a station's table says "Band" then.
+TEST_F(QsladifPages, TheBandWhereThereIsNoFrequencyInItAndCallsInCapitals) {
+    dir.Write("log.adi",
+              "<call:6>dl4bdf <band:3>20m <mode:3>FT8 <rst_sent:3>-10 <qso_date:8>20261201 <time_on:4>1830 <eor>\n"
+              "<call:5>Q1AAB <freq:5>14200 <band:3>20M <mode:3>SSB <rst_sent:2>59 <qso_date:8>20261202 "
+              "<time_on:4>1900 <eor>\n"
+              "<call:5>Q1AAC <freq:6>14.074 <band:3>20m <mode:3>FT8 <rst_sent:3>-12 <qso_date:8>20261203 "
+              "<time_on:4>2000 <eor>\n");
+    CommandResult result = Qsladif("log.adi --stock 'Avery L7163' --layout lines -o labels.pdf");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err,
+              "qsladif: Q1AAB 2026-12-02 1900: FREQ 14200 does not lie in BAND 20M: the band is printed\n"
+              "qsladif: 3 labels written\n");
+    std::vector<std::string> lines;
+    {
+        const test::PdfText text = test::ReadPdfText(dir.Read("labels.pdf"));
+        std::string line;
+        double y = -1;
+        for (const test::PdfWord& word : text.words) {
+            if (word.yMin != y && !line.empty()) lines.push_back(line), line.clear();
+            y = word.yMin;
+            line += (line.empty() ? "" : " ") + word.text;
+        }
+        lines.push_back(line);
+    }
+    const auto has = [&](const std::string& wanted) {
+        return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+    };
+    EXPECT_TRUE(has("* * DL4BDF * * * * Q1AAB * *")) << ::testing::PrintToString(lines);  // two labels a row
+    EXPECT_TRUE(has("Confirming our two way FT8 contact on 20m. of")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has("Confirming our two way SSB contact on 20M. of"));
+    EXPECT_TRUE(has("Confirming our two way FT8 contact on 14.074 MHz. of"));
+
+    dir.Write("log.adi",
+              "<call:6>dl4bdf <band:3>20m <mode:3>FT8 <rst_sent:3>-10 <qso_date:8>20261201 "
+              "<time_on:4>1830 <eor>\n<call:6>DL4BDF <freq:6>14.074 <mode:3>FT8 <rst_sent:3>-12 "
+              "<qso_date:8>20261203 <time_on:4>2000 <eor>\n");
+    result = Qsladif("log.adi --stock 'Avery L7163' --layout table --group -o labels.pdf");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "qsladif: 1 label (2 contacts) written\n");
+    const test::PdfText grouped = test::ReadPdfText(dir.Read("labels.pdf"));
+    EXPECT_EQ(grouped.Find("DL4BDF").size(), 1u);
+    EXPECT_EQ(grouped.Find("Band").size(), 1u);
+    EXPECT_EQ(grouped.Find("20m").size(), 2u);  // 14.074 lies in 20m
 }
 
 // The height of a word's box over its size: DejaVu Sans's ascent and

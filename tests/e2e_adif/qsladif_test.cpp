@@ -114,8 +114,8 @@ TEST_F(QsladifTest, ItsOutputPipesIntoThePreview) {
 }
 
 // A label whose line passes 80 columns goes on over a seventh line, and
-// every label after it prints that much lower (the strip's rule, kept): the
-// preview says which label did so.
+// every label after it prints that much lower (the strip's rule, kept):
+// qsladif and the preview say which label did so.
 TEST_F(QsladifTest, ThePreviewNamesTheLabelWhoseLinePassed80Columns) {
     dir.Write("INFO.DTA", kTomProfileLine);
     const auto log = [](const std::vector<std::string>& modes) {
@@ -132,6 +132,8 @@ TEST_F(QsladifTest, ThePreviewNamesTheLabelWhoseLinePassed80Columns) {
     const CommandResult run = Shell(preview);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
+              "qsladif: Q1X12 2026-12-20 1812: a line of the label passes 80 columns, so every label after it "
+              "prints lower on the strip\n"
               "qsladif: 4 labels written\n"
               "qslpreview: label 3 takes 7 lines, not 6 (a line past 80 columns): every label after it prints 1 line "
               "lower\n");

@@ -101,7 +101,7 @@ TEST(StripEncoding, WhatCodePage437HoldsOfATextInUtf8) {
         line.Append(c.text);
         Label label;
         label.text.lines = {line};
-        EXPECT_EQ(Strip(LabelSet{{label}, {{0}}}), kSetUp + "\x0f" + c.bytes + "\r\n\x12\r\n") << c.text;
+        EXPECT_EQ(Strip(LabelSet{{label}, {{0}}, {}}), kSetUp + "\x0f" + c.bytes + "\r\n\x12\r\n") << c.text;
     }
 }
 
