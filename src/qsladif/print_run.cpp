@@ -93,6 +93,16 @@ private:
     std::ostream& out_;
 };
 
+// Where a run goes: the file of -o, else the station's printer.
+struct RunPrinter {
+    std::optional<OutputFile> file;
+    std::optional<StationPrinter> station;
+    PrinterDevice& Open(const Options& options, std::ostream& out) {
+        if (options.output) return file.emplace(*options.output, out);
+        return station.emplace(StationPrinters(options.station), kPrinterWait);
+    }
+};
+
 // A run encoded for the stock, and its bundles in the bureau's order.
 struct RunDocument {
     Document document;
@@ -123,6 +133,11 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
         err << "qsladif: " << ContactName(records[contacts.front()])
             << (contacts.size() > 1 ? " and " + std::to_string(contacts.size() - 1) + " more" : "")
             << ": a line of the label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
+    }
+    for (const std::size_t longer : run.document.longer) {
+        const std::vector<std::size_t>& contacts = labels.contacts[longer];
+        err << "qsladif: " << (contacts.empty() ? "a bundle's label" : ContactName(records[contacts.front()]))
+            << ": a line of the label passes 80 columns, so every label after it prints lower on the strip\n";
     }
     return run;
 }
@@ -217,10 +232,8 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
     for (const std::size_t cut : document.cut)
         err << "qsladif: " << ShownCall(envelopes.envelopes[cut].call) << ": a line of the address is cut short to fit "
             << sheets::StockName(stock.setup().stock) << "\n";
-    std::optional<OutputFile> output;
-    std::optional<StationPrinter> station;
-    PrinterDevice& printer = options.output ? static_cast<PrinterDevice&>(output.emplace(*options.output, out))
-                                            : station.emplace(StationPrinters(options.station), kPrinterWait);
+    RunPrinter runPrinter;
+    PrinterDevice& printer = runPrinter.Open(options, out);
     const Delivery delivery = Deliver(document, printer);
     if (delivery.failure)
         throw Failure(options.output
@@ -280,10 +293,8 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     const std::size_t count = claim.records().size();
     const char* const done = options.output ? " written" : " printed";
 
-    std::optional<OutputFile> output;
-    std::optional<StationPrinter> station;
-    PrinterDevice& printer = options.output ? static_cast<PrinterDevice&>(output.emplace(*options.output, out))
-                                            : station.emplace(StationPrinters(options.station), kPrinterWait);
+    RunPrinter runPrinter;
+    PrinterDevice& printer = runPrinter.Open(options, out);
     const Delivery delivery = Deliver(run.document, printer, &claim);
     try {
         // A run written to a file takes no labels off the station's sheet.
