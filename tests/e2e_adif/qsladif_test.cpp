@@ -181,8 +181,10 @@ TEST_F(QsladifTest, APrinterThatFailsIsNamed) {
         const char* message;
     };
     for (const Case c : {Case{"/dev/full", "qsladif: printer LPT1: Disk full\n"},
-                         Case{"no-such-file", "qsladif: printer LPT1: Device unavailable\n"},
-                         Case{"", "qsladif: printer LPT1: Device unavailable\n"}}) {
+                         Case{"no-such-file",
+                              "qsladif: printer LPT1: Device unavailable: a link to no-such-file, which leads to "
+                              "nothing\n"},
+                         Case{"", "qsladif: printer LPT1: Device unavailable: a directory\n"}}) {
         SCOPED_TRACE(c.target);
         dir.Remove("LPT1");
         if (*c.target != '\0') ::symlink(c.target, dir.File("LPT1").c_str());
