@@ -54,7 +54,15 @@ public:
     MariadbStatement(std::shared_ptr<Mariadb> mariadb, std::string_view sql) : m_(std::move(mariadb)) {
         statement_ = m_->lib.mysql_stmt_init(m_->db);
         if (statement_ == nullptr) Fail(m_->log, m_->lib.mysql_errno(m_->db), m_->lib.mysql_error(m_->db));
-        if (m_->lib.mysql_stmt_prepare(statement_, sql.data(), sql.size()) != 0) FailHere();
+        if (m_->lib.mysql_stmt_prepare(statement_, sql.data(), sql.size()) != 0) {
+            // Not made, so never closed by the destructor: closed here.
+            try {
+                FailHere();
+            } catch (...) {
+                m_->lib.mysql_stmt_close(statement_);
+                throw;
+            }
+        }
         const std::size_t params = m_->lib.mysql_stmt_param_count(statement_);
         params_.resize(params);
         values_.resize(params);
