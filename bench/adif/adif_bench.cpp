@@ -17,7 +17,7 @@
 // Times are wall times (the median of three runs where it says so); peak
 // memory is the programs' own (ru_maxrss, VmHWM).
 //
-//   build/bench/adif/bench_adif [RECORDS...]     (default 100000 1000000)
+//   build/bench/adif/bench_adif [RECORDS...]     (default 100000 1000000; 0: no logs listed)
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -49,6 +49,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using qsl::bench::Clock;
 using qsl::bench::Format;
+using qsl::bench::Median;
 using qsl::bench::Times;
 using qsl::test::ProgramStation;
 
@@ -240,39 +241,46 @@ PtyFigures QslprintRun(const ProgramStation& station) {
     return f;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // qsladif printing the 5 contacts of `log` in a fresh station whose
 // PRINTED.ADI holds `printed` records, after a first run there of `warm`
-// (none when empty); the median of three.
-struct LabelRunFigures {
-    double ms = 0;
-    double peakMiB = 0;
+// (none when empty).
+ChildRun QsladifRun(const fs::path& dir, const fs::path& log, int printed, const fs::path& warm) {
+    const ProgramStation station(qsl::test::kTomProfileLine);
+    const fs::path& path = station.dir.path();
+    if (printed > 0) WriteLog(path / "PRINTED.ADI", printed, true);
+    const auto label = [&](const fs::path& from) {
+        return Run(
+            {QSLADIF_BINARY, "--station", path.string(), from.string(), "-o", (path / "labels.prn").string(), "--mark"},
+            dir);
+    };
+    if (!warm.empty()) label(warm);
+    return label(log);
+}
+
+// Runs of a few milliseconds each, in pairs (one with PRINTED.ADI, one
+// without, in turn), so that the machine's load weighs on both alike: the
+// medians of each side and of the pairs' ratios.
+struct PairedRuns {
+    double ms = 0, noneMs = 0, ratio = 0, peakMiB = 0, nonePeakMiB = 0;
     int status = 0;
 };
-LabelRunFigures QsladifRuns(const fs::path& dir, const fs::path& log, int printed, const fs::path& warm) {
-    std::vector<double> seconds;
-    LabelRunFigures figures;
-    for (int round = 0; round < 3; ++round) {
-        const ProgramStation station(qsl::test::kTomProfileLine);
-        const fs::path& path = station.dir.path();
-        if (printed > 0) WriteLog(path / "PRINTED.ADI", printed, true);
-        const auto label = [&](const fs::path& from) {
-            return Run({QSLADIF_BINARY, "--station", path.string(), from.string(), "-o", (path / "labels.prn").string(),
-                        "--mark"},
-                       dir);
-        };
-        if (!warm.empty()) label(warm);
-        const ChildRun run = label(log);
-        seconds.push_back(run.seconds);
-        figures.peakMiB = std::max(figures.peakMiB, run.peakMiB);
-        figures.status = std::max(figures.status, run.status);
+PairedRuns QsladifPairs(const fs::path& dir, const fs::path& log, int printed, const fs::path& warm) {
+    std::vector<double> with, without, ratios;
+    PairedRuns runs;
+    for (int round = 0; round < 9; ++round) {
+        const ChildRun none = QsladifRun(dir, log, 0, warm);
+        const ChildRun run = QsladifRun(dir, log, printed, warm);
+        without.push_back(none.seconds * 1000);
+        with.push_back(run.seconds * 1000);
+        ratios.push_back(run.seconds / none.seconds);
+        runs.peakMiB = std::max(runs.peakMiB, run.peakMiB);
+        runs.nonePeakMiB = std::max(runs.nonePeakMiB, none.peakMiB);
+        runs.status = std::max({runs.status, run.status, none.status});
     }
-    figures.ms = Median(seconds) * 1000;
-    return figures;
+    runs.ms = Median(with);
+    runs.noneMs = Median(without);
+    runs.ratio = Median(ratios);
+    return runs;
 }
 
 void PrintRunFigures(const fs::path& dir) {
@@ -285,18 +293,17 @@ void PrintRunFigures(const fs::path& dir) {
     const fs::path log = fiveFrom("five.adi", 2'000'002);
     const fs::path warm = fiveFrom("warm.adi", 3'000'002);
     constexpr int kPrinted = 100'000;
-    const LabelRunFigures none = QsladifRuns(dir, log, 0, warm);
-    const LabelRunFigures first = QsladifRuns(dir, log, kPrinted, {});
-    const LabelRunFigures later = QsladifRuns(dir, log, kPrinted, warm);
-    const std::string noneFigure = Format("the same with none %.1f ms, %.1f MiB", none.ms, none.peakMiB);
-    kTable.Row("qsladif printing 5 labels, 100,000 records in PRINTED.ADI",
-               Format("%.1f ms, %s none, %.1f MiB peak", later.ms, Times(later.ms, none.ms).c_str(), later.peakMiB) +
-                   ExitNote(later.status | none.status),
-               noneFigure, "within 1.5 times of none");
+    const PairedRuns later = QsladifPairs(dir, log, kPrinted, warm);
+    const PairedRuns first = QsladifPairs(dir, log, kPrinted, {});
+    kTable.Row("qsladif printing 5 labels, 100,000 records in PRINTED.ADI (median of 9 pairs)",
+               Format("%.1f ms, %.2f times none, %.1f MiB peak", later.ms, later.ratio, later.peakMiB) +
+                   ExitNote(later.status),
+               Format("the same with none %.1f ms, %.1f MiB", later.noneMs, later.nonePeakMiB),
+               "within 1.5 times of none");
     kTable.Row("the same, its first run there (PRINTED.ADI read whole, its index kept)",
-               Format("%.1f ms, %s none, %.1f MiB peak", first.ms, Times(first.ms, none.ms).c_str(), first.peakMiB) +
+               Format("%.1f ms, %.2f times none, %.1f MiB peak", first.ms, first.ratio, first.peakMiB) +
                    ExitNote(first.status),
-               noneFigure);
+               Format("the same with none %.1f ms, %.1f MiB", first.noneMs, first.nonePeakMiB));
 
     // qslprint: the first run meets a PRINTED.ADI that the journal has not
     // seen; the runs after it know where it ends.
@@ -436,7 +443,9 @@ int main(int argc, char** argv) {
     const fs::path dir = scratch.path();
 
     kTable.Head();
-    for (const int records : sizes) ListFigures(dir, records);
+    for (const int records : sizes) {
+        if (records > 0) ListFigures(dir, records);  // 0: the label runs and confirms alone
+    }
     PrintRunFigures(dir);
     ConfirmFigures(dir);
     return 0;

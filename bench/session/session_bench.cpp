@@ -360,6 +360,31 @@ BinaryFigures RunBinary(const qsl::test::ProgramStation& station, const std::str
     return f;
 }
 
+// qslprint's resident memory (VmRSS, KiB) back at the menu after each of
+// `runs` page runs of one label to a PDF (a plain-file LPT1, Avery L7160).
+std::vector<long> MemoryAfterPageRuns(int runs) {
+    using namespace std::chrono_literals;
+    const qsl::test::ProgramStation station;
+    station.dir.Write("INFO.DTA", qsl::test::kTomProfileLine);
+    station.dir.Write("LPT1", "");
+    station.dir.Write("qslprint.conf", "stock = Avery L7160\n");
+    PtyProgram run(qsl::bench::Measured(station.Options(0us)));
+    std::vector<long> resident;
+    if (!run.WaitForOutput(qsl::bench::kMenuPromptWords, 10s)) return resident;
+    for (int i = 0; i < runs; ++i) {
+        const std::size_t from = run.output().size();
+        run.Send("1\r20-XII-26\r14.074\rFT8\rQ1AAA\r1830\r-10\rPYP\r");
+        if (!run.WaitUntil([&] { return run.output().find(qsl::bench::kMenuPromptWords, from) != std::string::npos; },
+                           20s))
+            break;
+        run.PumpFor(20ms);
+        resident.push_back(qsl::bench::ResidentKiB(run.pid()));
+    }
+    run.Send("99\ry");
+    run.WaitExit(10s);
+    return resident;
+}
+
 // The peak memory of ncursesw's peer (bench/console) drawing the seven
 // pictures in a pty: the floor a curses program of the same screens has.
 std::optional<long> NcursesPeerPeakKiB() {
@@ -479,6 +504,16 @@ int main(int argc, char** argv) {
     table.Row("qslprint peak memory at the first prompt", Range(prompts), peerFigure, "at or under 3 MiB");
     table.Row("a strip run's added memory (the print at the batch-full question)", Range(stripRuns, true), "",
               "under 100 KiB");
+    const std::vector<long> afterPages = MemoryAfterPageRuns(100);
+    if (afterPages.size() == 100) {
+        table.Row("qslprint memory after page runs (VmRSS at the menu, 100 runs of one label to a PDF)",
+                  Format("%.1f MiB after the first, %+ld KiB from the 2nd to the 100th", afterPages.front() / 1024.0,
+                         afterPages.back() - afterPages[1]),
+                  "", "no growth over 100 runs");
+    } else {
+        table.Row("qslprint memory after page runs", Format("%zu of 100 runs ended", afterPages.size()), "",
+                  "no growth over 100 runs");
+    }
     table.Row("terminal bytes of the session (in-process)",
               Format("%lld, %.3f times the minimal drawing", first.terminalBytes, ratio),
               Format("minimal drawing %lld", first.minimalBytes), "at most 1.3 times");

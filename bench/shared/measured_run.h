@@ -77,6 +77,17 @@ inline long VoluntarySwitches(pid_t pid) {
     return -1;
 }
 
+// The resident memory of the process `pid` now (VmRSS), in KiB; -1 if
+// unreadable.
+inline long ResidentKiB(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    }
+    return -1;
+}
+
 inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];

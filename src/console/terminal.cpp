@@ -345,6 +345,10 @@ void Terminal::HandlePendingSignals() {
     }
 }
 
+bool Terminal::BreakWaiting() const {
+    return std::any_of(keys_.begin(), keys_.end(), [](const Key& key) { return key.isBreak; });
+}
+
 void Terminal::HandleSignal(int signal) {
     switch (signal) {
         case SIGINT: keys_.push_back(Key::Break()); break;

@@ -45,6 +45,8 @@ public:
     // whoever waits long elsewhere (the printer). A stop from outside throws
     // ProgramStop; Ctrl+Break is queued as a key.
     void HandlePendingSignals();
+    // Whether a Ctrl+Break waits among the keys not read yet.
+    bool BreakWaiting() const;
 
     // Whether standard input and standard output are both terminals.
     static bool StandardStreamsAreTerminals();

@@ -51,12 +51,14 @@ public:
     // Reports an unhandled failure with the number of the failing step, runs
     // the closing sequence and ends the program (throws ProgramStop).
     [[noreturn]] void FatalStop(std::string_view errorText, int step);
+    // The stop on Ctrl+C or Ctrl+Break while `typed` is being edited, or,
+    // with nothing typed, while the program waits elsewhere (the printer):
+    // "*Break*", the closing sequence, the end of the program.
+    [[noreturn]] void BreakStop(const std::string& typed = {});
 
 private:
     // Reads one edited line; returns the raw line as typed.
     std::string ReadLine(std::string_view prompt, bool questionMark);
-    // The stop on Ctrl+C or Ctrl+Break while `typed` is being edited.
-    [[noreturn]] void BreakStop(const std::string& typed);
     // The end shared by both stops: "Hit any key to return to system", one
     // key, then ProgramStop carrying `lines` for the normal screen.
     [[noreturn]] void ClosingSequence(std::vector<std::string> lines);

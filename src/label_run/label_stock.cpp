@@ -26,7 +26,7 @@ public:
     Document Labels(const sheets::StationSetup&, const LabelSet& labels, int, int stripColumn) const override {
         StripColumn column{stripColumn};
         Document document;
-        document.bytes = StripLabels(labels, column);
+        document.bytes = StripLabels(labels, column, &document.longer);
         document.stripColumn = column.column;
         document.labels = labels.labels.size();
         return document;

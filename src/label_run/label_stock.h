@@ -35,6 +35,10 @@ struct Document {
     std::size_t labels = 0;
     // On the strip: the printer's column after the run (see StripColumn).
     int stripColumn = 0;
+    // On the strip: the labels (indexes into the LabelSet) that took a line
+    // more than their own, a line past 80 columns, so that every label after
+    // them prints lower.
+    std::vector<std::size_t> longer;
     // The labels (indexes into the LabelSet) with a line cut short to fit.
     std::vector<std::size_t> cut;
 };

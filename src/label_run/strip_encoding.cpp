@@ -64,10 +64,13 @@ public:
         LineEnd();
     }
     std::string Take() { return std::move(bytes_); }
+    // The line feeds sent so far.
+    std::size_t lines() const { return lines_; }
 
 private:
     void Byte(std::uint8_t byte) {
         bytes_ += static_cast<char>(byte);
+        if (byte == kLineFeed) ++lines_;
         if (byte >= kFirstPrintable) {
             if (++column_.column >= kLineWidth) LineEnd();
         } else if (byte == kCarriageReturn) {
@@ -83,6 +86,7 @@ private:
 
     StripColumn& column_;
     std::string bytes_;
+    std::size_t lines_ = 0;
 };
 
 void SetUp(StripWriter& out) {
@@ -111,10 +115,16 @@ void StripLabel(StripWriter& out, const LabelText& label) {
 
 }  // namespace
 
-std::string StripLabels(const LabelSet& labels, StripColumn& column) {
+std::string StripLabels(const LabelSet& labels, StripColumn& column, std::vector<std::size_t>* longer) {
     StripWriter out(column);
     SetUp(out);
-    for (const Label& label : labels.labels) StripLabel(out, label.text);
+    for (std::size_t at = 0; at < labels.labels.size(); ++at) {
+        const LabelText& label = labels.labels[at].text;
+        const std::size_t before = out.lines();
+        StripLabel(out, label);
+        // Its lines and the line that cancels condensed printing.
+        if (longer != nullptr && out.lines() - before > label.lines.size() + 1) longer->push_back(at);
+    }
     return out.Take();
 }
 

@@ -11,7 +11,9 @@
 // count goes on from one run to the next, as the printer's head does: a run
 // without a label leaves it past the set-up's bytes.
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "label_run/compose.h"
 
@@ -26,8 +28,10 @@ struct StripColumn {
 // The run: the printer set-up bytes (letter quality), then one six-line
 // label each, in order: the heading double width, the lines under it
 // condensed, each piece an item of its own, and a sixth line that only
-// cancels condensed printing.
-std::string StripLabels(const LabelSet& labels, StripColumn& column);
+// cancels condensed printing. The labels (indexes into `labels`) that the
+// width rule gave more lines than that are added to `longer`: every label
+// after such a one prints lower on the strip.
+std::string StripLabels(const LabelSet& labels, StripColumn& column, std::vector<std::size_t>* longer = nullptr);
 
 // Five rows of 35 "X", each "X" an item of its own, then an empty line: six
 // printer lines, the height of one label.

@@ -32,6 +32,7 @@ namespace qsl {
     X(httpSetTimeout)         \
     X(ippAddString)           \
     X(ippAddStrings)          \
+    X(ippContainsString)      \
     X(ippDelete)              \
     X(ippFindAttribute)       \
     X(ippGetBoolean)          \

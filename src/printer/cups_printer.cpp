@@ -126,6 +126,16 @@ bool ParseTag(std::string_view tag, std::string& queue, int& id) {
     return true;
 }
 
+// Whether `job` is held because its backend failed: under the retry-job
+// error policy the server holds it to try again minutes later, the queue
+// still idle. The run has failed all the same.
+bool HeldAfterItsBackendFailed(const CupsLibrary& cups, ipp_t* job) {
+    ipp_attribute_t* state = cups.ippFindAttribute(job, "job-state", IPP_TAG_ENUM);
+    ipp_attribute_t* reasons = cups.ippFindAttribute(job, "job-state-reasons", IPP_TAG_KEYWORD);
+    return state != nullptr && cups.ippGetInteger(state, 0) == IPP_JSTATE_HELD && reasons != nullptr &&
+           cups.ippContainsString(reasons, "resources-are-not-ready") != 0;
+}
+
 // What the server says of job `id`, which went to `queue`.
 JobState StateOf(const CupsLibrary& cups, http_t* http, const std::string& queue, int id) {
     static const char* const kWanted[] = {"job-state", "job-printer-uri"};
@@ -304,15 +314,16 @@ JobEnd CupsPrinter::WaitForJob() {
     http_t* http = connection_->http.get();
     const Clock::time_point deadline = Clock::now() + timeout_;
     for (;;) {
-        static const char* const kWanted[] = {"job-state", "job-printer-state-message"};
-        const IppMessage job = JobAttributes(cups, http, jobId_, 2, kWanted);
+        static const char* const kWanted[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+        const IppMessage job = JobAttributes(cups, http, jobId_, 3, kWanted);
         ipp_attribute_t* state = job ? cups.ippFindAttribute(job.get(), "job-state", IPP_TAG_ENUM) : nullptr;
         if (state == nullptr) Refused("Device I/O error");
         const int jobState = cups.ippGetInteger(state, 0);
         if (jobState == IPP_JSTATE_COMPLETED) return JobEnd::Delivered;
-        if (jobState == IPP_JSTATE_STOPPED || jobState == IPP_JSTATE_CANCELED || jobState == IPP_JSTATE_ABORTED) {
+        if (jobState == IPP_JSTATE_STOPPED || jobState == IPP_JSTATE_CANCELED || jobState == IPP_JSTATE_ABORTED ||
+            HeldAfterItsBackendFailed(cups, job.get())) {
             reason_ = StringOf(cups, job.get(), "job-printer-state-message");
-            Abandon("Device fault", jobState != IPP_JSTATE_STOPPED);
+            Abandon("Device fault", jobState == IPP_JSTATE_CANCELED || jobState == IPP_JSTATE_ABORTED);
         }
         // A job still waiting behind a queue that its failure stopped will
         // not print: that is a failed job too.

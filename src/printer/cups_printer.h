@@ -52,7 +52,8 @@ public:
     // unavailable" (no libcups, no server, no such queue, a queue that
     // refuses jobs), "Device timeout" (a stopped queue, or a job that did
     // not start printing within the wait), "Device fault" (a job that
-    // failed or whose queue stopped), "Device I/O error" (any other refusal,
+    // failed, whose queue stopped, or that the server holds to try again
+    // after its backend failed), "Device I/O error" (any other refusal,
     // a server that stops answering); the job is cancelled then. A throw
     // from `whileWaiting` leaves the job, whole on the server, to print.
     // A job with `media` asks for that paper and for no scaling, so that

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <thread>
 #include <utility>
 
@@ -36,7 +38,54 @@ constexpr std::size_t kLargestWrite = 16 * 1024;
 
 [[noreturn]] void Fail(const char* message) { throw Failure(message); }
 
+// Why `candidate` cannot be used, from `state` ("is a directory", "leads
+// to nothing"), told of the link when it is one: "a link to gone, which
+// leads to nothing"; else of the entry itself: "a directory".
+std::string WhyUnusable(const std::string& candidate, std::string_view state) {
+    std::array<char, 4096> target{};
+    const ssize_t length = ::readlink(candidate.c_str(), target.data(), target.size() - 1);
+    if (length > 0)
+        return "a link to " + std::string(target.data(), static_cast<std::size_t>(length)) + ", which " +
+               std::string(state);
+    if (state.starts_with("is ")) state.remove_prefix(3);
+    return std::string(state);
+}
+
+// Why `candidate`, whose entry exists, could not be opened: `error`.
+std::string WhyNotOpened(const std::string& candidate, int error) {
+    struct stat target {};
+    const bool pipe = ::stat(candidate.c_str(), &target) == 0 && S_ISFIFO(target.st_mode);
+    switch (error) {
+        case ENOENT: return WhyUnusable(candidate, "leads to nothing");
+        case EISDIR: return WhyUnusable(candidate, "is a directory");
+        case ENXIO:
+            return WhyUnusable(candidate, pipe ? "is a named pipe that nobody reads" : "has no device behind it");
+        case EACCES:
+        case EPERM:
+        case EROFS: return WhyUnusable(candidate, "may not be written");
+        default: return std::strerror(error);
+    }
+}
+
+// Whether the terminal device `opened` (open as `fd`) is the one the program
+// runs in, /dev/tty or that of a standard stream: printer bytes there would
+// land on the screen.
+bool IsOwnTerminal(int fd, const struct stat& opened) {
+    if (!S_ISCHR(opened.st_mode) || ::isatty(fd) == 0) return false;
+    if (opened.st_rdev == makedev(5, 0)) return true;
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat status {};
+        if (::fstat(stream, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == opened.st_rdev) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void LinePrinterDevice::Unavailable(std::string why) {
+    reason_ = std::move(why);
+    Fail("Device unavailable");
+}
 
 LinePrinterDevice::LinePrinterDevice(std::vector<std::string> candidates, milliseconds timeout,
                                      std::function<void()> whileWaiting)
@@ -59,31 +108,37 @@ std::string LinePrinterDevice::deviceName() const {
     return candidates_.empty() ? std::string() : candidates_.front();
 }
 
-const std::string& LinePrinterDevice::Chosen() const {
+const std::string& LinePrinterDevice::Chosen() {
     // The first candidate whose entry exists is the printer, even when it
     // then cannot be opened (a dangling link, a pipe nobody reads).
+    std::string tried;
     for (const std::string& candidate : candidates_) {
         struct stat entry {};
         if (::lstat(candidate.c_str(), &entry) == 0) return candidate;
+        tried += (tried.empty() ? "" : ", ") + candidate;
     }
-    Fail("Device unavailable");
+    Unavailable("none of " + tried + " is there");
 }
 
 void LinePrinterDevice::Open() {
-    const std::string* chosen = &Chosen();
+    const std::string& chosen = Chosen();
     int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     struct stat target {};
-    if (::stat(chosen->c_str(), &target) == 0 && S_ISREG(target.st_mode)) flags |= O_APPEND;
-    const int fd = ::open(chosen->c_str(), flags);
-    if (fd < 0) Fail("Device unavailable");
+    if (::stat(chosen.c_str(), &target) == 0 && S_ISREG(target.st_mode)) flags |= O_APPEND;
+    const int fd = ::open(chosen.c_str(), flags);
+    if (fd < 0) Unavailable(WhyNotOpened(chosen, errno));
     fd_ = fd;
 
+    struct stat opened {};
+    if (::fstat(fd_, &opened) != 0) opened = target;
+    const char* refused = nullptr;
     // Without a single write bit the printer is read-only, also for root,
     // whom open(2) lets through: as with the profile file.
-    struct stat opened {};
-    if (::fstat(fd_, &opened) == 0 && (opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if ((opened.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) refused = "is read-only";
+    else if (IsOwnTerminal(fd_, opened)) refused = "is the terminal the program runs in";
+    if (refused != nullptr) {
         Close();
-        Fail("Device unavailable");
+        Unavailable(WhyUnusable(chosen, refused));
     }
     // The kernel's USB printers (usblp) tell a printer out of paper by a
     // write refused for want of room, as a full disk does.
@@ -125,12 +180,13 @@ void LinePrinterDevice::WriteFailed(int error) {
 void LinePrinterDevice::FailFor(int error, bool printer) {
     switch (error) {
         case ENOSPC: Fail(printer ? "Out of paper" : "Disk full");
+        case EDQUOT: Fail("Disk full");
         case EIO: Fail("Device fault");
+        case EPIPE: Unavailable("a named pipe whose reader left");
         case ENXIO:
         case ENODEV:
         case ENOENT:
-        case EACCES:
-        case EPIPE: Fail("Device unavailable");
+        case EACCES: Unavailable(std::strerror(error));
         default: Fail("Device I/O error");
     }
 }
@@ -177,19 +233,22 @@ void LinePrinterDevice::Write(std::string_view bytes) {
 }
 
 JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentFormat format, std::string_view) {
+    reason_.clear();
     const std::string& chosen = Chosen();
     struct stat target {};
     if (format == DocumentFormat::Pdf && ::stat(chosen.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
         // Held open, the device would go on writing into the file replaced.
         Close();
-        if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Fail("Device unavailable");
+        if ((target.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) Unavailable(WhyUnusable(chosen, "is read-only"));
         if (whileWaiting_) whileWaiting_();
         try {
             ReplaceFileWhole(chosen, document);
         } catch (const FileFailure& failure) {
             // A file that may not be written is a printer that cannot be used.
             const int error = failure.error();
-            FailFor(error == EROFS || error == EPERM || error == EISDIR ? EACCES : error);
+            if (error == EACCES || error == EROFS || error == EPERM || error == EISDIR)
+                Unavailable(WhyUnusable(chosen, "may not be written"));
+            FailFor(error);
         }
         return JobEnd::Delivered;
     }

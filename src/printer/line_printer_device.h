@@ -41,6 +41,9 @@ public:
     // (a full disk "Disk full", as for a run's bytes).
     // The device takes the document as it is: `media` is the printer's own.
     JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) override;
+    // Why the printer was "Device unavailable" the last time: "a directory",
+    // "a link to gone, which leads to nothing", "read-only", ...
+    std::string failureReason() const override { return reason_; }
 
     bool isOpen() const { return fd_ >= 0; }
     // The candidate that is the printer, or the first when none exists.
@@ -49,7 +52,7 @@ public:
 private:
     // The candidate that is the printer: the first whose entry exists.
     // Throws Failure("Device unavailable") when none does.
-    const std::string& Chosen() const;
+    const std::string& Chosen();
     void Open();
     // Writes `bytes` at once, opening the device first if it is not open.
     void Write(std::string_view bytes);
@@ -61,7 +64,9 @@ private:
     // The printer's message for a write that failed with `error`; no room
     // left is "Out of paper" from a printer, "Disk full" from a file or any
     // other device.
-    [[noreturn]] static void FailFor(int error, bool printer = false);
+    [[noreturn]] void FailFor(int error, bool printer = false);
+    // Throws Failure("Device unavailable"), `why` kept for failureReason().
+    [[noreturn]] void Unavailable(std::string why);
 
     std::vector<std::string> candidates_;
     std::chrono::milliseconds timeout_;
@@ -69,6 +74,7 @@ private:
     int fd_ = -1;
     bool parallelPort_ = false;
     bool printer_ = false;  // the open device is a printer's port (parallel or USB), not a file
+    std::string reason_;
     std::chrono::steady_clock::time_point lastLook_{};  // whileWaiting_ last called
 };
 

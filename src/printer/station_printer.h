@@ -46,8 +46,9 @@ public:
     std::string jobTag() const override;
     void SetJobStarted(JobStarted started) override;
     // CUPS's own words for the last failure of a CUPS run (CupsPrinter::
-    // failureReason); empty for the line printer device.
-    std::string failureReason() const override { return cupsRun_ ? cups_->failureReason() : std::string(); }
+    // failureReason), or the line printer device's account of why it
+    // cannot be used.
+    std::string failureReason() const override { return cupsRun_ ? cups_->failureReason() : line_.failureReason(); }
     // "cups:QUEUE" for a CUPS run, else the line printer device's.
     std::string deviceName() const override;
 

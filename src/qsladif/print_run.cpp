@@ -124,6 +124,11 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
             << (contacts.size() > 1 ? " and " + std::to_string(contacts.size() - 1) + " more" : "")
             << ": a line of the label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
     }
+    for (const std::size_t longer : run.document.longer) {
+        const std::vector<std::size_t>& contacts = labels.contacts[longer];
+        err << "qsladif: " << (contacts.empty() ? "a bundle's label" : ContactName(records[contacts.front()]))
+            << ": a line of the label passes 80 columns, so every label after it prints lower on the strip\n";
+    }
     return run;
 }
 

@@ -87,9 +87,13 @@ int main(int argc, char** argv) {
     try {
         qsl::Terminal terminal(PauseStep());
         qsl::TextConsole console(terminal, QSLPRINT_PICTURE_DIRECTORY);
-        // A printer that keeps a byte waiting must not hold up a stop from outside.
-        qsl::StationPrinter printer(qsl::StationPrinters(), std::chrono::seconds(20),
-                                    [&terminal] { terminal.HandlePendingSignals(); });
+        // A printer that keeps a byte waiting, or a CUPS job still to
+        // print, holds up neither a stop from outside nor a Ctrl+Break: the
+        // run is left where it is, as a kill would leave it.
+        qsl::StationPrinter printer(qsl::StationPrinters(), std::chrono::seconds(20), [&terminal, &console] {
+            terminal.HandlePendingSignals();
+            if (terminal.BreakWaiting()) console.BreakStop();
+        });
         qsl::Program program(console, printer);
         program.Run();
     } catch (const qsl::ProgramStop& programStop) {

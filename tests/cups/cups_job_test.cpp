@@ -214,8 +214,9 @@ void PrintTo(const FailedJobCase& c, std::ostream* os) { *os << c.name; }
 
 class CupsFailedJob : public CupsJobTest, public ::testing::WithParamInterface<FailedJobCase> {};
 
-// The backend exits non-zero: the job aborts, or the queue stops and the
-// job is cancelled; either way nothing will print and no tag is left.
+// The backend exits non-zero: the job aborts, or the queue stops, or the
+// server holds the job to try again later, and the job is cancelled; either
+// way nothing will print and no tag is left.
 TEST_P(CupsFailedJob, IsADeviceFaultWithNoTagLeft) {
     const std::string queue = std::string("failed_") + GetParam().name;
     server_->AddRawQueue(queue, true, GetParam().errorPolicy);
@@ -229,7 +230,8 @@ TEST_P(CupsFailedJob, IsADeviceFaultWithNoTagLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Policies, CupsFailedJob,
-                         ::testing::Values(FailedJobCase{"abort", "abort-job"}, FailedJobCase{"stop", "stop-printer"}),
+                         ::testing::Values(FailedJobCase{"abort", "abort-job"}, FailedJobCase{"stop", "stop-printer"},
+                                           FailedJobCase{"retry", "retry-job"}),
                          [](const ::testing::TestParamInfo<FailedJobCase>& info) {
                              return std::string(info.param.name);
                          });

@@ -114,8 +114,8 @@ TEST_F(QsladifTest, ItsOutputPipesIntoThePreview) {
 }
 
 // A label whose line passes 80 columns goes on over a seventh line, and
-// every label after it prints that much lower (the strip's rule, kept): the
-// preview says which label did so.
+// every label after it prints that much lower (the strip's rule, kept):
+// qsladif and the preview say which label did so.
 TEST_F(QsladifTest, ThePreviewNamesTheLabelWhoseLinePassed80Columns) {
     dir.Write("INFO.DTA", kTomProfileLine);
     const auto log = [](const std::vector<std::string>& modes) {
@@ -132,6 +132,8 @@ TEST_F(QsladifTest, ThePreviewNamesTheLabelWhoseLinePassed80Columns) {
     const CommandResult run = Shell(preview);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err,
+              "qsladif: Q1X12 2026-12-20 1812: a line of the label passes 80 columns, so every label after it "
+              "prints lower on the strip\n"
               "qsladif: 4 labels written\n"
               "qslpreview: label 3 takes 7 lines, not 6 (a line past 80 columns): every label after it prints 1 line "
               "lower\n");
@@ -179,8 +181,10 @@ TEST_F(QsladifTest, APrinterThatFailsIsNamed) {
         const char* message;
     };
     for (const Case c : {Case{"/dev/full", "qsladif: printer LPT1: Disk full\n"},
-                         Case{"no-such-file", "qsladif: printer LPT1: Device unavailable\n"},
-                         Case{"", "qsladif: printer LPT1: Device unavailable\n"}}) {
+                         Case{"no-such-file",
+                              "qsladif: printer LPT1: Device unavailable: a link to no-such-file, which leads to "
+                              "nothing\n"},
+                         Case{"", "qsladif: printer LPT1: Device unavailable: a directory\n"}}) {
         SCOPED_TRACE(c.target);
         dir.Remove("LPT1");
         if (*c.target != '\0') ::symlink(c.target, dir.File("LPT1").c_str());

@@ -49,6 +49,7 @@ struct OpenCase {
     void (*prepare)();
     std::vector<std::string> candidates;
     const char* message;
+    const char* reason;  // why the device cannot be used
 };
 
 // Names the case in test listings.
@@ -56,11 +57,12 @@ void PrintTo(const OpenCase& c, std::ostream* out) { *out << c.name; }
 
 class PrinterOpen : public PrinterDeviceTest, public testing::WithParamInterface<OpenCase> {};
 
-TEST_P(PrinterOpen, FirstDocumentNamesTheFault) {
+TEST_P(PrinterOpen, FirstDocumentNamesTheFaultAndWhy) {
     const OpenCase& c = GetParam();
     c.prepare();
     LinePrinterDevice device(c.candidates, 200ms);
     EXPECT_EQ(FailureOf([&] { device.PrintDocument("A", DocumentFormat::Raw); }), c.message);
+    EXPECT_EQ(device.failureReason(), c.reason);
     if (std::string(c.message) == "Device unavailable") {
         EXPECT_FALSE(device.isOpen());
     }
@@ -68,13 +70,44 @@ TEST_P(PrinterOpen, FirstDocumentNamesTheFault) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrinterOpen,
-    testing::Values(
-        OpenCase{"NoCandidateExists", [] {}, {"LPT1", "NO-SUCH-PRINTER"}, "Device unavailable"},
-        OpenCase{"PipeWithNoReader", [] { ::mkfifo("LPT1", 0600); }, {"LPT1", "/dev/full"}, "Device unavailable"},
-        OpenCase{"DanglingLink", [] { ::symlink("gone", "LPT1"); }, {"LPT1", "/dev/full"}, "Device unavailable"},
-        OpenCase{"Directory", [] { ::mkdir("LPT1", 0700); }, {"LPT1"}, "Device unavailable"},
-        OpenCase{"DeviceWithNoRoomIsADiskFull", [] {}, {"LPT1", "/dev/full"}, "Disk full"}),
+    testing::Values(OpenCase{"NoCandidateExists",
+                             [] {},
+                             {"LPT1", "NO-SUCH-PRINTER"},
+                             "Device unavailable",
+                             "none of LPT1, NO-SUCH-PRINTER is there"},
+                    OpenCase{"PipeWithNoReader",
+                             [] { ::mkfifo("LPT1", 0600); },
+                             {"LPT1", "/dev/full"},
+                             "Device unavailable",
+                             "a named pipe that nobody reads"},
+                    OpenCase{"DanglingLink",
+                             [] { ::symlink("gone", "LPT1"); },
+                             {"LPT1", "/dev/full"},
+                             "Device unavailable",
+                             "a link to gone, which leads to nothing"},
+                    OpenCase{"Directory", [] { ::mkdir("LPT1", 0700); }, {"LPT1"}, "Device unavailable", "a directory"},
+                    OpenCase{"ReadOnlyFile",
+                             [] {
+                                 ::close(::open("LPT1", O_CREAT | O_WRONLY, 0600));
+                                 ::chmod("LPT1", 0444);
+                             },
+                             {"LPT1"},
+                             "Device unavailable",
+                             "read-only"},
+                    OpenCase{"DeviceWithNoRoomIsADiskFull", [] {}, {"LPT1", "/dev/full"}, "Disk full", ""}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+// The program's own terminal is no printer: the bytes would land on its
+// screen. Without one, /dev/tty has nothing behind it.
+TEST_F(PrinterDeviceTest, TheProgramsOwnTerminalIsUnavailable) {
+    ASSERT_EQ(::symlink("/dev/tty", "LPT1"), 0);
+    LinePrinterDevice device({"LPT1"}, 200ms);
+    EXPECT_EQ(FailureOf([&] { device.PrintDocument("A", DocumentFormat::Raw); }), "Device unavailable");
+    const int own = ::open("/dev/tty", O_WRONLY | O_NOCTTY);
+    EXPECT_EQ(device.failureReason(), own >= 0 ? "a link to /dev/tty, which is the terminal the program runs in"
+                                               : "a link to /dev/tty, which has no device behind it");
+    if (own >= 0) ::close(own);
+}
 
 TEST_F(PrinterDeviceTest, RegularFileIsAppendedTo) {
     dir.Write("LPT1", "old|");
