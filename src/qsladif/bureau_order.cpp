@@ -28,8 +28,6 @@ std::vector<Bundle> BundlesOf(const std::vector<adif::Record>& records, const La
     return bundles;
 }
 
-namespace {}  // namespace
-
 namespace {
 
 LabelLine Line(LineStyle style, std::string text) {

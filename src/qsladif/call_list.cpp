@@ -6,7 +6,6 @@
 
 #include "countries/callsign.h"
 #include "files/failure.h"
-#include "files/file_error.h"
 #include "files/file_io.h"
 #include "text/quoted_value.h"
 
@@ -32,9 +31,8 @@ CallList CallList::Read(const std::string& path, std::ostream& err) {
     try {
         const ReadFile file = OpenPlainFile(path);
         text = ReadToEnd(file.handle.get(), kLargestCallList);
-    } catch (const FileFailure& failure) {
-        throw Failure("--calls " + path + ": " + failure.what());
     } catch (const Failure& failure) {
+        // The disk's message, or the refusal of what is no plain file.
         throw Failure("--calls " + path + ": " + failure.what());
     }
     if (text.size() > kLargestCallList) throw Failure("--calls " + path + ": too large for a list of calls");

@@ -93,6 +93,16 @@ private:
     std::ostream& out_;
 };
 
+// Where a run goes: the file of -o, else the station's printer.
+struct RunPrinter {
+    std::optional<OutputFile> file;
+    std::optional<StationPrinter> station;
+    PrinterDevice& Open(const Options& options, std::ostream& out) {
+        if (options.output) return file.emplace(*options.output, out);
+        return station.emplace(StationPrinters(options.station), kPrinterWait);
+    }
+};
+
 // A run encoded for the stock, and its bundles in the bureau's order.
 struct RunDocument {
     Document document;
@@ -222,10 +232,8 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
     for (const std::size_t cut : document.cut)
         err << "qsladif: " << ShownCall(envelopes.envelopes[cut].call) << ": a line of the address is cut short to fit "
             << sheets::StockName(stock.setup().stock) << "\n";
-    std::optional<OutputFile> output;
-    std::optional<StationPrinter> station;
-    PrinterDevice& printer = options.output ? static_cast<PrinterDevice&>(output.emplace(*options.output, out))
-                                            : station.emplace(StationPrinters(options.station), kPrinterWait);
+    RunPrinter runPrinter;
+    PrinterDevice& printer = runPrinter.Open(options, out);
     const Delivery delivery = Deliver(document, printer);
     if (delivery.failure)
         throw Failure(options.output
@@ -285,10 +293,8 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     const std::size_t count = claim.records().size();
     const char* const done = options.output ? " written" : " printed";
 
-    std::optional<OutputFile> output;
-    std::optional<StationPrinter> station;
-    PrinterDevice& printer = options.output ? static_cast<PrinterDevice&>(output.emplace(*options.output, out))
-                                            : station.emplace(StationPrinters(options.station), kPrinterWait);
+    RunPrinter runPrinter;
+    PrinterDevice& printer = runPrinter.Open(options, out);
     const Delivery delivery = Deliver(run.document, printer, &claim);
     try {
         // A run written to a file takes no labels off the station's sheet.
