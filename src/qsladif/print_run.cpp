@@ -308,7 +308,8 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         err << "qsladif: " << LabelsOf(run.document, count) << " sent to " << delivery.job
             << ", still printing: recorded as printed once CUPS says they are\n";
     } else {
-        err << "qsladif: " << LabelsOf(run.document, count) << done << "\n";
+        err << "qsladif: " << LabelsOf(run.document, count) << done
+            << (delivery.keptFile.empty() ? "" : ", kept as " + delivery.keptFile) << "\n";
     }
     TellBundles(run.bundles, err);
     return 0;
