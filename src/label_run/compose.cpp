@@ -292,10 +292,10 @@ std::pair<std::string, std::string> ClosingAndSignature(const std::string& phras
                                                         const adif::Record& record, const sheets::LabelFields& fields) {
     std::string_view closing = TrimmedEnd(phrase);
     std::string signature;
-    const bool endsInDe = AsciiUpper(closing) == "DE" || AsciiUpper(closing).ends_with(" DE");
-    if (endsInDe) {
+    const std::string upper = AsciiUpper(closing);
+    if (upper == "DE" || upper.ends_with(" DE")) {
+        signature = std::string(closing.substr(closing.size() - 2)) + " ";  // "de" as the phrase writes it
         closing = TrimmedEnd(closing.substr(0, closing.size() - 2));
-        signature = "de ";
     }
     const std::string ownCall = Callsign(station.ownCall, fields);
     signature += station.firstName.empty() ? ownCall : station.firstName + ", " + ownCall;

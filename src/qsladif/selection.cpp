@@ -15,6 +15,7 @@
 #include "files/file_identity.h"
 #include "files/file_io.h"
 #include "journal/contact_adif.h"
+#include "journal/station_journal.h"
 #include "qsladif/sort_order.h"
 
 namespace qsl::qsladif {
@@ -99,10 +100,11 @@ bool RouteTaken(std::string_view route, const Options& options) {
     return std::ranges::any_of(kDefaultRoutes, same);
 }
 
-Choice ChoosePicked(const PickedFields& record, const Options& options) {
+// `sentChosen`: the log took the record for its QSL_SENT already.
+Choice ChoosePicked(const PickedFields& record, const Options& options, bool sentChosen = false) {
     if (!MatchesFilters(record, options)) return Choice::LeftOut;
     const std::string_view sent = record.Value(kQslSent);
-    if (!SentTaken(sent, options))
+    if (!sentChosen && !SentTaken(sent, options))
         return adif::SameName(sent, "N") && !options.sent ? Choice::LeftOutForN : Choice::LeftOut;
     const std::string_view route = record.Value(kQslSentVia);
     if (!RouteTaken(route, options))
@@ -196,11 +198,37 @@ private:
 
 }  // namespace
 
-void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTaken, LeftOutOfLogs& leftOut) {
+void ReadLogs(const Options& options, LoggerSources& logs, std::ostream& err, const TakenSink& onTaken,
+              LeftOutOfLogs& leftOut) {
     std::vector<FileIdentity> read;
     adif::FieldPicker::Memo memo;
     TwiceTold twice(err);
+    const auto choose = [&](const adif::RecordView& record, const PickedFields& picked, bool sentChosen) {
+        switch (ChoosePicked(picked, options, sentChosen)) {
+            case Choice::Taken: onTaken(record, picked); break;
+            case Choice::LeftOutForN: ++leftOut.forN; break;
+            case Choice::LeftOutForE: ++leftOut.electronic; break;
+            case Choice::LeftOutWithoutCall: ++leftOut.withoutCall; break;
+            case Choice::LeftOut: break;
+        }
+    };
+    const adif::Date today = TodayUtc();
     for (const std::string& name : options.files) {
+        if (const std::optional<loggers::LoggerSource> source = logs.SourceOf(name)) {
+            // The log's own messages name it.
+            loggers::LoggerLog& log = logs.OpenToRead(*source);
+            std::optional<std::vector<std::string>> sent = options.sent;
+            if (!options.all && !sent) sent = log.DefaultSent();
+            adif::RecordFields fields;
+            log.Read(sent, [&](const loggers::LoggedContact& contact) {
+                const adif::Record record = loggers::MarkRecord(log.MarkFor(contact, today), contact.record);
+                fields.Clear();
+                for (const adif::FieldView field : record.fields()) fields.Add(field);
+                const adif::RecordView view(fields);
+                choose(view, PickedFields(view, memo), true);
+            });
+            continue;
+        }
         const std::string stage = name == "-" ? "standard input" : name;
         try {
             std::size_t whole = 0;
@@ -208,13 +236,7 @@ void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTake
                 ++whole;
                 const PickedFields picked(record, memo);
                 twice.Check(stage, record, picked);
-                switch (ChoosePicked(picked, options)) {
-                    case Choice::Taken: onTaken(record, picked); break;
-                    case Choice::LeftOutForN: ++leftOut.forN; break;
-                    case Choice::LeftOutForE: ++leftOut.electronic; break;
-                    case Choice::LeftOutWithoutCall: ++leftOut.withoutCall; break;
-                    case Choice::LeftOut: break;
-                }
+                choose(record, picked, false);
             });
             if (file) CheckLog(*file, whole, stage, err);
         } catch (const Failure& failure) {
@@ -241,11 +263,11 @@ void PutInRunOrder(std::vector<adif::Record>& records, const Options& options, c
     options.callList->Arrange(records);
 }
 
-std::vector<adif::Record> SelectContacts(const Options& options, std::ostream& err) {
+std::vector<adif::Record> SelectContacts(const Options& options, LoggerSources& logs, std::ostream& err) {
     std::vector<adif::Record> selected;
     LeftOutOfLogs leftOut;
     ReadLogs(
-        options, err,
+        options, logs, err,
         [&selected](const adif::RecordView& record, const PickedFields&) { selected.emplace_back(record); }, leftOut);
     TellLeftOutOfLogs(leftOut, err);
     return selected;
