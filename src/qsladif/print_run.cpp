@@ -241,7 +241,8 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
                           ? std::string(delivery.failure->what())
                           : PrinterFailureText(PrinterFailure(*delivery.failure, delivery.reason, delivery.device)));
     const std::string printed = Counted(envelopes.envelopes.size(), "address label", "address labels");
-    err << "qsladif: " << printed << done << "\n";
+    err << "qsladif: " << printed << done << (delivery.keptFile.empty() ? "" : ", kept as " + delivery.keptFile)
+        << "\n";
     return 0;
 }
 
