@@ -507,8 +507,9 @@ int main(int argc, char** argv) {
     const std::vector<long> afterPages = MemoryAfterPageRuns(100);
     if (afterPages.size() == 100) {
         table.Row("qslprint memory after page runs (VmRSS at the menu, 100 runs of one label to a PDF)",
-                  Format("%.1f MiB after the first, %+ld KiB from the 2nd to the 100th", afterPages.front() / 1024.0,
-                         afterPages.back() - afterPages[1]),
+                  Format("%.1f MiB after the first, %+ld KiB to the 20th, %+ld KiB from the 20th to the 100th",
+                         afterPages.front() / 1024.0, afterPages[19] - afterPages.front(),
+                         afterPages.back() - afterPages[19]),
                   "", "no growth over 100 runs");
     } else {
         table.Row("qslprint memory after page runs", Format("%zu of 100 runs ended", afterPages.size()), "",

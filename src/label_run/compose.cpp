@@ -10,6 +10,7 @@
 
 #include "adif/code_page.h"
 #include "journal/contact_adif.h"
+#include "sheets/page_run.h"
 #include "text/ascii.h"
 #include "text/cp437.h"
 #include "text/typed_bytes.h"
@@ -28,8 +29,19 @@ std::u32string CharactersOf(std::string_view value) {
     return characters;
 }
 
+// As much of a value as a label can show: no line of it lays out more than
+// sheets::kLongestLabelLine characters, so that a field of any length costs
+// the run no more than that. Cut at a character's start, so that UTF-8 stays
+// UTF-8.
+std::string_view Showable(std::string_view value) {
+    constexpr std::size_t kMostBytes = 4 * sheets::kLongestLabelLine;  // UTF-8 takes up to four a character
+    if (value.size() <= kMostBytes) return value;
+    return utf8::Prefix(value.substr(0, kMostBytes), sheets::kLongestLabelLine);
+}
+
 template <typename Show>
 std::string Shown(std::string_view value, Show show) {
+    value = Showable(value);
     std::string out;
     out.reserve(value.size());
     for (const char32_t character : CharactersOf(value)) utf8::Append(out, show(character));

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/lp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -232,6 +233,20 @@ void LinePrinterDevice::Write(std::string_view bytes) {
     }
 }
 
+void LinePrinterDevice::TakeTurn() {
+    const Clock::time_point deadline = Clock::now() + timeout_;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        // A device that has no locks is written as it comes.
+        if (errno != EWOULDBLOCK && errno != EINTR) return;
+        if (Clock::now() >= deadline) {
+            reason_ = "another run is printing there";
+            Fail("Device timeout");
+        }
+        std::this_thread::sleep_for(kRetryPause);
+        if (whileWaiting_) whileWaiting_();
+    }
+}
+
 JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentFormat format, std::string_view) {
     reason_.clear();
     const std::string& chosen = Chosen();
@@ -252,6 +267,14 @@ JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentForma
         }
         return JobEnd::Delivered;
     }
+    if (fd_ < 0) Open();
+    TakeTurn();
+    struct TurnOver {
+        const int& fd;
+        ~TurnOver() {
+            if (fd >= 0) ::flock(fd, LOCK_UN);
+        }
+    } turnOver{fd_};
     Write(document);
     return JobEnd::Delivered;
 }

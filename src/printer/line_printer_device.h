@@ -29,9 +29,10 @@ public:
     LinePrinterDevice& operator=(const LinePrinterDevice&) = delete;
 
     // Writes the document, opening the device first if it is not open (it
-    // stays open: a plain file is appended to). Throws Failure("Device
-    // timeout"), ("Out of paper"), ("Device fault"), ("Device unavailable")
-    // or ("Device I/O error").
+    // stays open: a plain file is appended to), once no other run of any
+    // program writes there. Throws Failure("Device timeout"), ("Out of
+    // paper"), ("Device fault"), ("Device unavailable") or ("Device I/O
+    // error").
     //
     // A PDF to a plain file replaces the file whole, by the safe save
     // (a temporary file beside it, flushed, renamed over it), so that the
@@ -54,6 +55,11 @@ private:
     // Throws Failure("Device unavailable") when none does.
     const std::string& Chosen();
     void Open();
+    // Waits, as for a byte, until no other run writes to the device: a run
+    // holds the device's own lock (flock) for as long as its document is
+    // written, so that two runs into one pipe or file never run into each
+    // other. Throws Failure("Device timeout") when the other run keeps it.
+    void TakeTurn();
     // Writes `bytes` at once, opening the device first if it is not open.
     void Write(std::string_view bytes);
     void Close();

@@ -24,10 +24,16 @@ namespace {
 constexpr const char* kHelp =
     "Usage: qslpreview [OPTION]... [FILE]\n"
     "Draws the printer bytes in FILE (or standard input) as the labels an ESC/P\n"
-    "dot-matrix printer would put on the strip, as an SVG image at true size.\n"
+    "dot-matrix printer would put on the strip, as an SVG image at true size; a\n"
+    "PDF of sheet or roll labels, as one SVG or PNG picture a page.\n"
     "Print to a plain file named LPT1 with qslprint, then: qslpreview LPT1 -o labels.svg\n"
     "  -o FILE        write the image to FILE instead of standard output (-: standard\n"
-    "                 output); a device or named pipe is written into, never replaced\n"
+    "                 output); a device or named pipe is written into, never replaced;\n"
+    "                 a PDF of more pages than one into FILE-1, FILE-2, ... (as\n"
+    "                 labels-1.svg for labels.svg)\n"
+    "  --format svg|png  the pictures of a PDF's pages (default: png for an -o\n"
+    "                 that ends in .png, else svg); the strip is drawn as SVG\n"
+    "  --dpi N        dots an inch of a page's PNG, 20 to 600 (default 150)\n"
     "  --label WxH    label size in inches (default 3.5x15/16)\n"
     "  --pitch IN     label top to next label top, inches (default 1)\n"
     "  --left IN      label's left edge left of the first print column (default 0)\n"
@@ -90,14 +96,51 @@ void WriteOutput(const std::string& path, const std::string& text) {
     });
 }
 
-// Refuses an output that is the input under any name: the picture would
-// replace the printer bytes it is drawn from.
-void RefuseOverwrite(const PreviewOptions& options, int inputFd) {
-    if (options.outputPath.empty()) return;
-    const std::optional<FileIdentity> output = IdentityOfPath(options.outputPath);
+// Refuses an output `path` that is the input under any name: the picture
+// would replace the printer bytes it is drawn from.
+void RefuseOverwrite(const PreviewOptions& options, const std::string& path, int inputFd) {
+    if (path.empty()) return;
+    const std::optional<FileIdentity> output = IdentityOfPath(path);
     if (!output) return;
     if ((options.inputPath.empty() ? IdentityOfDescriptor(inputFd) : IdentityOfPath(options.inputPath)) == output)
-        throw UsageError("-o " + options.outputPath + ": is the input file, not overwritten");
+        throw UsageError("-o " + path + ": is the input file, not overwritten");
+}
+
+// The file of page `page` (from 1) of a run of `pages` that -o names `path`:
+// the page's number before the extension when there are more than one.
+std::string PagePath(const std::string& path, int page, int pages) {
+    if (pages == 1) return path;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    const bool extension = dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
+    const std::size_t at = extension ? dot : path.size();
+    return path.substr(0, at) + "-" + std::to_string(page) + path.substr(at);
+}
+
+// A page run's PDF drawn a picture a page, into the files of -o (standard
+// output takes a run of one page); which files, it says.
+int DrawPageRun(const PreviewOptions& options, const std::string& pdf, int inputFd, std::ostream& out,
+                std::ostream& err) {
+    if (!options.stripOption.empty())
+        throw UsageError(options.stripOption + " is for the strip's printer bytes; " +
+                         (options.inputPath.empty() ? "standard input" : options.inputPath) +
+                         " holds a PDF of page labels");
+    const std::vector<std::string> pictures = DrawPdfPages(pdf, options.format, options.dotsPerInch);
+    const int pages = static_cast<int>(pictures.size());
+    if (options.outputPath.empty()) {
+        if (pages > 1)
+            throw UsageError("the PDF has " + std::to_string(pages) + " pages: -o FILE writes them, one file a page");
+        WriteStandardOutput(out, pictures.front());
+        return kExitDone;
+    }
+    for (int page = 1; page <= pages; ++page)
+        RefuseOverwrite(options, PagePath(options.outputPath, page, pages), inputFd);
+    for (int page = 1; page <= pages; ++page)
+        WriteOutput(PagePath(options.outputPath, page, pages), pictures[static_cast<std::size_t>(page - 1)]);
+    if (pages > 1)
+        err << "qslpreview: " << pages << " pages, in " << PagePath(options.outputPath, 1, pages) << " to "
+            << PagePath(options.outputPath, pages, pages) << "\n";
+    return kExitDone;
 }
 
 std::string Listed(const std::map<std::string, int>& counts) {
@@ -146,6 +189,7 @@ PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args) {
     PreviewOptions options;
     bool topGiven = false;
     bool inputGiven = false;
+    bool formatGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         auto value = [&]() -> const std::string& {
@@ -160,7 +204,21 @@ PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args) {
             options.outputPath = value();
             if (options.outputPath.empty()) throw UsageError(arg + ": needs a file name");
             if (options.outputPath == "-") options.outputPath.clear();
+        } else if (arg == "--format") {
+            const std::string& format = value();
+            if (format == "svg") options.format = PictureFormat::Svg;
+            else if (format == "png") options.format = PictureFormat::Png;
+            else throw UsageError(arg + ": svg or png, not " + format);
+            formatGiven = true;
+        } else if (arg == "--dpi") {
+            const std::string& text = value();
+            int dots = 0;
+            const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), dots);
+            if (text.empty() || ec != std::errc() || end != text.data() + text.size() || dots < 20 || dots > 600)
+                throw UsageError(arg + ": dots an inch from 20 to 600, not " + text);
+            options.dotsPerInch = dots;
         } else if (arg == "--label") {
+            if (options.stripOption.empty()) options.stripOption = arg;
             const std::string& size = value();
             const std::size_t by = size.find('x');
             if (by == std::string::npos) throw UsageError(arg + ": give WIDTHxHEIGHT, as 3.5x15/16");
@@ -169,12 +227,15 @@ PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args) {
             CheckRange(options.layout.labelWidth, 0.25, 20, arg);
             CheckRange(options.layout.labelHeight, 0.25, 20, arg);
         } else if (arg == "--pitch") {
+            if (options.stripOption.empty()) options.stripOption = arg;
             options.layout.labelPitch = ParseInches(value(), arg);
             CheckRange(options.layout.labelPitch, 0.25, 20, arg);
         } else if (arg == "--left") {
+            if (options.stripOption.empty()) options.stripOption = arg;
             options.layout.labelLeft = ParseInches(value(), arg);
             CheckRange(options.layout.labelLeft, -8, 8, arg);
         } else if (arg == "--top") {
+            if (options.stripOption.empty()) options.stripOption = arg;
             options.layout.firstLineDrop = ParseInches(value(), arg);
             CheckRange(options.layout.firstLineDrop, -20, 20, arg);
             topGiven = true;
@@ -190,6 +251,7 @@ PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args) {
     if (options.layout.labelPitch < options.layout.labelHeight)
         throw UsageError("--pitch: less than the label height, the labels would overlap");
     if (!topGiven) options.layout.firstLineDrop = StripLayout::DefaultFirstLineDrop(options.layout.labelHeight);
+    if (!formatGiven && options.outputPath.ends_with(".png")) options.format = PictureFormat::Png;
     return options;
 }
 
@@ -199,8 +261,12 @@ int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& 
         if (options.help || options.version)
             return AnswerStandardOption(options.help ? StandardOption::Help : StandardOption::Version, kHelp,
                                         "qslpreview", out, err);
-        RefuseOverwrite(options, inputFd);
-        const PrintedPage page = ReadPrinterStream(ReadInput(options.inputPath, inputFd), kMaxLines);
+        RefuseOverwrite(options, options.outputPath, inputFd);
+        const std::string input = ReadInput(options.inputPath, inputFd);
+        if (IsPdf(input)) return DrawPageRun(options, input, inputFd, out, err);
+        if (options.format == PictureFormat::Png)
+            throw UsageError("PNG is drawn of a PDF's pages; the strip's printer bytes are drawn as SVG");
+        const PrintedPage page = ReadPrinterStream(input, kMaxLines);
         ReportLeftOut(page, err);
         ReportLongLabels(page, options.layout, err);
         const std::string svg = RenderStripSvg(page, options.layout);

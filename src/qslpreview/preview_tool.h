@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "qslpreview/page_pictures.h"
 #include "qslpreview/strip_svg.h"
 
 namespace qsl::preview {
@@ -16,6 +17,12 @@ struct PreviewOptions {
     std::string inputPath;   // empty: standard input
     std::string outputPath;  // empty: standard output
     StripLayout layout;
+    // The strip's option given first (--label, --pitch, --left, --top), for
+    // the message that a page run takes none; empty when none is.
+    std::string stripOption;
+    // --format, else PNG for an -o that ends in ".png", else SVG.
+    PictureFormat format = PictureFormat::Svg;
+    double dotsPerInch = 150;  // --dpi: of a page's PNG
     bool help = false;
     bool version = false;
 };
@@ -29,9 +36,12 @@ constexpr int kMaxLines = 6000;
 // Throws UsageError with the text to show on a wrong argument.
 PreviewOptions ParsePreviewArgs(const std::vector<std::string>& args);
 
-// Runs the whole command; `inputFd` stands for standard input. Returns the
-// exit status: 0 with a picture written, 1 on bad input or output, 2 on a
-// wrong argument.
+// Runs the whole command; `inputFd` stands for standard input. Printer
+// bytes are drawn as the strip; a PDF (a page run) as one picture a page,
+// into the file -o names for one page and, for more, into that name with the
+// page's number before its extension (labels.svg: labels-1.svg,
+// labels-2.svg, ...). Returns the exit status: 0 with the pictures written,
+// 1 on bad input or output, 2 on a wrong argument.
 int RunPreview(const std::vector<std::string>& args, int inputFd, std::ostream& out, std::ostream& err);
 
 }  // namespace qsl::preview

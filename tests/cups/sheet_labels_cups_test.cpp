@@ -88,6 +88,23 @@ protected:
     test::CommandResult Qsladif(const std::string& arguments) const {
         return test::RunCommand({"/bin/sh", "-c", "exec '" QSLADIF_BINARY "' " + arguments}, dir.path().string());
     }
+    // A fresh journal and sheet at label 3, and a qsladif run of three
+    // contacts that `signal` stops once its job reached the printer's
+    // backend (which appends to `out`).
+    void StopWhilePrinting(const std::string& out, int signal) {
+        dir.Remove("PENDING.ADI");
+        dir.Remove("PRINTED.ADI");
+        dir.Write("NEXTLABEL.DTA", "3 Avery L7160\n");
+        dir.Write("first.adi", Log({"Q1AAA", "Q1AAB", "Q1AAC"}));
+        ProgramOptions options;
+        options.program = QSLADIF_BINARY;
+        options.arguments = {"first.adi"};
+        options.workDir = dir.path().string();
+        PtyProgram& run = Start(options);
+        ASSERT_TRUE(WaitFor([&] { return FileSize(out) > 0; }));
+        run.Signal(signal);
+        ASSERT_TRUE(run.WaitExit(20s));
+    }
 };
 
 // Two runs one after the other through a slow queue, the first still
@@ -134,18 +151,7 @@ TEST_F(SheetLabelsCups, ARunStoppedWhileItsJobPrintsLeavesTheSheetPastIt) {
         const std::string queue = std::string("sheetstop") + sigabbrev_np(signal);
         const std::string out = server.AddHangingQueue(queue);
         LinkPrinter("cups:" + queue);
-        dir.Remove("PENDING.ADI");
-        dir.Remove("PRINTED.ADI");
-        dir.Write("NEXTLABEL.DTA", "3 Avery L7160\n");
-        dir.Write("first.adi", Log({"Q1AAA", "Q1AAB", "Q1AAC"}));
-        ProgramOptions options;
-        options.program = QSLADIF_BINARY;
-        options.arguments = {"first.adi"};
-        options.workDir = dir.path().string();
-        PtyProgram& run = Start(options);
-        ASSERT_TRUE(WaitFor([&] { return FileSize(out) > 0; }));
-        run.Signal(signal);
-        ASSERT_TRUE(run.WaitExit(20s));
+        ASSERT_NO_FATAL_FAILURE(StopWhilePrinting(out, signal));
         EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "6 Avery L7160\n");
 
         server.Release(queue);
@@ -183,18 +189,7 @@ TEST_F(SheetLabelsCups, AJobCancelledLaterGivesItsLabelsBackIfNoneWereTakenAfter
         const std::string queue = takenAfter ? "sheetlater2" : "sheetlater1";
         const std::string out = server.AddHangingQueue(queue);
         LinkPrinter("cups:" + queue);
-        dir.Remove("PENDING.ADI");
-        dir.Remove("PRINTED.ADI");
-        dir.Write("NEXTLABEL.DTA", "3 Avery L7160\n");
-        dir.Write("first.adi", Log({"Q1AAA", "Q1AAB", "Q1AAC"}));
-        ProgramOptions options;
-        options.program = QSLADIF_BINARY;
-        options.arguments = {"first.adi"};
-        options.workDir = dir.path().string();
-        PtyProgram& run = Start(options);
-        ASSERT_TRUE(WaitFor([&] { return FileSize(out) > 0; }));
-        run.Signal(SIGKILL);
-        ASSERT_TRUE(run.WaitExit(20s));
+        ASSERT_NO_FATAL_FAILURE(StopWhilePrinting(out, SIGKILL));
         EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "6 Avery L7160\n");
         if (takenAfter) {
             LinkPrinter("cups:sheetnext");

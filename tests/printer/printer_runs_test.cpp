@@ -1,10 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The station's printer as the real binaries meet it: what qsladif and
 // qslprint say of a printer that cannot be used (the device named, and
-// why), and of a full disk behind a plain-file LPT1.
+// why), and of a full disk behind a plain-file LPT1; two runs into one
+// named pipe, one after the other.
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
@@ -118,6 +126,61 @@ TEST_F(FullDiskPrinter, IsDiskFullInBothPrograms) {
     ASSERT_NO_FATAL_FAILURE(StartBatch(program, "21-XII-26", "14.205", "SSB"));
     program.Send(ContactKeys("Q1AAA", "1423", "59") + "P\r");
     ASSERT_TRUE(program.WaitForTextAt(25, 1, "Disk full - press any key")) << Dump(program);
+}
+
+// A log of `count` contacts, the calls numbered from `first`.
+std::string NumberedLog(int first, int count) {
+    std::string log;
+    for (int n = first; n < first + count; ++n)
+        log += "<CALL:6>Q" + std::to_string(100000 + n).substr(1) +
+               " <QSO_DATE:8>20261220 <TIME_ON:4>1830 <BAND:3>20m <MODE:3>FT8 <EOR>\n";
+    return log;
+}
+
+// LPT1 a named pipe whose reader takes 4 KiB every 10 ms: a run of 1,500
+// labels and one of 5 started while the first still writes reach the
+// reader one whole after the other, each as it prints alone.
+TEST_F(PrinterRuns, TwoRunsIntoOneNamedPipeNeverRunIntoEachOther) {
+    dir.Write("long.adi", NumberedLog(1, 1500));
+    dir.Write("short.adi", NumberedLog(2001, 5));
+    const CommandResult longAlone = Qsladif("-o - long.adi");
+    const CommandResult shortAlone = Qsladif("-o - short.adi");
+    ASSERT_EQ(longAlone.status, 0) << longAlone.err;
+    ASSERT_GT(longAlone.out.size(), 200'000u);
+
+    dir.Remove("LPT1");
+    ASSERT_EQ(::mkfifo(dir.File("LPT1").c_str(), 0600), 0);
+    const int reader = ::open(dir.File("LPT1").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    std::atomic<bool> stop = false;
+    std::string received;
+    std::thread slow([&] {
+        char block[4096];
+        while (!stop) {
+            pollfd waiting{reader, POLLIN, 0};
+            ::poll(&waiting, 1, 20);
+            const ssize_t count = ::read(reader, block, sizeof block);
+            if (count > 0) received.append(block, static_cast<std::size_t>(count));
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    const CommandResult both = Shell(
+        "\"$QSLADIF\" long.adi 2>long.err & sleep 0.5; \"$QSLADIF\" short.adi 2>short.err; s=$?; wait $! && exit $s");
+    stop = true;
+    slow.join();
+    char rest[4096];
+    for (ssize_t count; (count = ::read(reader, rest, sizeof rest)) > 0;)
+        received.append(rest, static_cast<std::size_t>(count));
+    ::close(reader);
+    EXPECT_EQ(both.status, 0) << dir.Read("long.err") << dir.Read("short.err");
+    EXPECT_EQ(dir.Read("long.err"), "qsladif: 1500 labels printed\n");
+    EXPECT_EQ(dir.Read("short.err"), "qsladif: 5 labels printed\n");
+    EXPECT_EQ(received.size(), longAlone.out.size() + shortAlone.out.size());
+    EXPECT_TRUE(received == longAlone.out + shortAlone.out || received == shortAlone.out + longAlone.out)
+        << "the runs ran into each other at byte "
+        << std::mismatch(received.begin(), received.end(), longAlone.out.begin(), longAlone.out.end()).first -
+               received.begin();
 }
 
 }  // namespace

@@ -20,6 +20,19 @@ std::string FindChromium() {
     return "";
 }
 
+Picture Crop(const Picture& from, int width, int height) {
+    Picture out;
+    out.width = std::min(width, from.width);
+    out.height = std::min(height, from.height);
+    for (int y = 0; y < out.height; ++y) {
+        const auto row = from.rgb.begin() + static_cast<std::ptrdiff_t>(y) * from.width * 3;
+        out.rgb.insert(out.rgb.end(), row, row + out.width * 3);
+    }
+    return out;
+}
+
+}  // namespace
+
 std::optional<Picture> ReadPng(const std::string& path) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -35,19 +48,6 @@ std::optional<Picture> ReadPng(const std::string& path) {
     }
     return picture;
 }
-
-Picture Crop(const Picture& from, int width, int height) {
-    Picture out;
-    out.width = std::min(width, from.width);
-    out.height = std::min(height, from.height);
-    for (int y = 0; y < out.height; ++y) {
-        const auto row = from.rgb.begin() + static_cast<std::ptrdiff_t>(y) * from.width * 3;
-        out.rgb.insert(out.rgb.end(), row, row + out.width * 3);
-    }
-    return out;
-}
-
-}  // namespace
 
 int Picture::Darkness(int x, int y) const {
     const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;

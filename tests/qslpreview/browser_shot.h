@@ -24,5 +24,7 @@ std::optional<Picture> ShootSvg(const std::string& svg, double widthInches, doub
                                 std::string& whyNot);
 
 bool WritePng(const Picture& picture, const std::string& path);
+// The PNG file `path`; nothing when it is not one.
+std::optional<Picture> ReadPng(const std::string& path);
 
 }  // namespace qsl::preview::testing
