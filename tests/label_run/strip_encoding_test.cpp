@@ -70,6 +70,22 @@ TEST(StripEncoding, LongRigAndAntennaBreakBeforeTheAntenna) {
     EXPECT_NE(bytes.find("RST 59\r\n" + line4 + "Please QSL"), std::string::npos) << bytes;
 }
 
+// A label that the width rule gave a seventh line is told, so that the run
+// can say which one moved every later label down; the others are not.
+TEST(StripEncoding, TheLabelsThatTookALineMoreAreTold) {
+    StationProfile profile = test::TomProfile();
+    const LabelSet plain = Labels({WorkedExample("Q1AAA"), WorkedExample("Q1AAB")}, profile);
+    StripColumn column;
+    std::vector<std::size_t> longer;
+    StripLabels(plain, column, &longer);
+    EXPECT_TRUE(longer.empty());
+    ContactRecord wide = WorkedExample("Q1AAC");
+    wide.mode = std::string(60, 'M');
+    const LabelSet labels = Labels({WorkedExample("Q1AAA"), wide, WorkedExample("Q1AAB")}, profile);
+    StripLabels(labels, column, &longer);
+    EXPECT_EQ(longer, std::vector<std::size_t>{1});
+}
+
 TEST(StripEncoding, LabelsInTheirOrder) {
     std::vector<ContactRecord> contacts;
     std::string expected = kSetUp;
