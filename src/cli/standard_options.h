@@ -77,9 +77,16 @@ inline std::string StandardOutputFault(std::FILE* out) {
 
 // Writes `bytes` on standard output, all of them, or throws Failure
 // ("standard output: No space left on device").
-inline void WriteStandardOutput(std::ostream& out, std::string_view bytes) {
+// A write longer than the stream's buffer fails inside the write: its
+// reason is read there.
+inline std::string WrittenFault(std::ostream& out, std::string_view bytes) {
+    errno = 0;
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    const std::string fault = StandardOutputFault(out);
+    if (!out.good() && errno != 0) return FlushFault(errno);
+    return StandardOutputFault(out);
+}
+inline void WriteStandardOutput(std::ostream& out, std::string_view bytes) {
+    const std::string fault = WrittenFault(out, bytes);
     if (!fault.empty()) throw Failure("standard output: " + fault);
 }
 

@@ -2,6 +2,7 @@
 #include "loggers/logger_log.h"
 
 #include <string>
+#include <utility>
 
 #include "loggers/logger_failure.h"
 #include "loggers/logger_kinds.h"
@@ -23,7 +24,7 @@ constexpr Logger kLoggers[] = {
 };
 
 // The fields of a mark in the journal's records.
-constexpr std::string_view kLog = "APP_QSLPRINT_LOG";
+constexpr std::string_view kLog = kLogField;
 constexpr std::string_view kKey = "APP_QSLPRINT_LOG_KEY";
 constexpr std::string_view kHeld = "APP_QSLPRINT_LOG_HELD_";  // 1, 2, ...: absent for NULL
 constexpr std::string_view kHeldCount = "APP_QSLPRINT_LOG_HELD";
@@ -68,8 +69,8 @@ std::optional<LoggerSource> ParseLoggerSource(std::string_view argument, std::st
 
 std::string CqrlogSocket(std::string_view home) { return std::string(home) + "/.config/cqrlog/database/sock"; }
 
-adif::Record MarkRecord(const LogMark& mark) {
-    adif::Record record;
+adif::Record MarkRecord(const LogMark& mark, adif::Record into) {
+    adif::Record record = std::move(into);
     record.Set(kLog, mark.log);
     record.Set(kKey, std::to_string(mark.before.key));
     record.Set(kHeldCount, std::to_string(mark.before.held.size()));

@@ -68,14 +68,19 @@ struct LogMark {
     friend bool operator==(const LogMark&, const LogMark&) = default;
 };
 
-// The mark as fields of an ADIF record, for the journal; and back
+// The field of a record that names the log it was read from.
+inline constexpr std::string_view kLogField = "APP_QSLPRINT_LOG";
+
+// The mark as fields of an ADIF record (`into`, with the fields it holds),
+// for the journal; and back
 // (nothing for a record that holds no mark).
-adif::Record MarkRecord(const LogMark& mark);
+adif::Record MarkRecord(const LogMark& mark, adif::Record into = {});
 std::optional<LogMark> MarkOfRecord(const adif::Record& record);
 
 enum class MarkResult {
     Done,        // the row changed as asked
     RowChanged,  // the row no longer holds what was read (or is gone): left alone
+    WasDone,     // the row holds already what was asked (a run cut short after its commit)
 };
 
 struct OpenOptions {

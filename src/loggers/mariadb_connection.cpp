@@ -219,8 +219,12 @@ std::unique_ptr<SqlConnection> ConnectMariadb(const ServerAddress& server, const
     MYSQL* db = mariadb->db;
     const unsigned wait = static_cast<unsigned>(server.wait.count());
     lib.mysql_options(db, MYSQL_OPT_CONNECT_TIMEOUT, &wait);
-    lib.mysql_options(db, MYSQL_OPT_READ_TIMEOUT, &wait);
-    lib.mysql_options(db, MYSQL_OPT_WRITE_TIMEOUT, &wait);
+    // An answer is waited for past the wait for a row another program holds
+    // (the server's own, below), so that such a row is told as held and not
+    // the server as away.
+    const unsigned answer = wait * 2 + 1;
+    lib.mysql_options(db, MYSQL_OPT_READ_TIMEOUT, &answer);
+    lib.mysql_options(db, MYSQL_OPT_WRITE_TIMEOUT, &answer);
     // A connection that breaks is not made again behind the run's back, and
     // no statement reads the client's files.
     const my_bool no = 0;

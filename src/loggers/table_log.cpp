@@ -186,10 +186,22 @@ std::vector<std::string> TableLog::MarksOf(const std::vector<std::string>& sent,
     return marks;
 }
 
-MarkResult TableLog::Mark(const LogMark& mark) { return Change(mark, false); }
-MarkResult TableLog::Unmark(const LogMark& mark) { return Change(mark, true); }
+MarkResult TableLog::Mark(const LogMark& mark) {
+    return ChangeChecked(mark.before, {mark.mark, mark.markDate, mark.route},
+                         {mark.before.mark, mark.before.markDate, mark.before.route});
+}
+MarkResult TableLog::Unmark(const LogMark& mark) {
+    return ChangeChecked(mark.before, {mark.before.mark, mark.before.markDate, mark.before.route},
+                         {mark.mark, mark.markDate, mark.route});
+}
 
-MarkResult TableLog::Change(const LogMark& mark, bool undo) {
+MarkResult TableLog::ChangeChecked(const RowState& row, const MarkValues& to, const MarkValues& from) {
+    if (Change(row, to, from)) return MarkResult::Done;
+    // Setting what the row holds finds it when it holds it already.
+    return Change(row, to, to) ? MarkResult::WasDone : MarkResult::RowChanged;
+}
+
+bool TableLog::Change(const RowState& row, const MarkValues& to, const MarkValues& from) {
     const std::string same = " " + std::string(connection_->SameValue()) + " ?";
     std::string sql = "UPDATE " + std::string(columns_.table) + " SET " + std::string(columns_.mark) + " = ?, " +
                       std::string(columns_.markDate) + " = ?";
@@ -198,20 +210,13 @@ MarkResult TableLog::Change(const LogMark& mark, bool undo) {
     for (const std::string_view held : columns_.held) sql += " AND " + std::string(held) + same;
     sql += " AND " + std::string(columns_.mark) + same + " AND " + std::string(columns_.markDate) + same;
     if (!columns_.route.empty()) sql += " AND " + std::string(columns_.route) + same;
-
-    // What the row is to hold, and what it must hold now.
-    const RowState& before = mark.before;
-    const std::optional<std::string> made[] = {mark.mark, mark.markDate, mark.route};
-    const std::optional<std::string> was[] = {before.mark, before.markDate, before.route};
-    const auto& to = undo ? was : made;
-    const auto& from = undo ? made : was;
     const std::size_t values = columns_.route.empty() ? 2 : 3;
 
     auto statement = connection_->Prepare(sql);
     std::size_t at = 0;
     for (std::size_t i = 0; i < values; ++i) statement->Bind(at++, to[i]);
-    statement->BindInteger(at++, before.key);
-    for (const auto& held : before.held) statement->Bind(at++, held);
+    statement->BindInteger(at++, row.key);
+    for (const auto& held : row.held) statement->Bind(at++, held);
     for (std::size_t i = 0; i < values; ++i) statement->Bind(at++, from[i]);
 
     connection_->Begin();
@@ -219,14 +224,14 @@ MarkResult TableLog::Change(const LogMark& mark, bool undo) {
         statement->Next();
         if (statement->Changed() != 1) {
             connection_->Rollback();
-            return MarkResult::RowChanged;
+            return false;
         }
         connection_->Commit();
     } catch (...) {
         connection_->Rollback();
         throw;
     }
-    return MarkResult::Done;
+    return true;
 }
 
 }  // namespace qsl::loggers

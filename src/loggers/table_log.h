@@ -5,7 +5,9 @@
 // UPDATE that checks what it read. Each logger says which columns those are
 // and what its values mean.
 
+#include <array>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,7 +81,10 @@ protected:
     }
 
 private:
-    MarkResult Change(const LogMark& mark, bool undo);
+    // Sets the row's mark to `to` where it holds `from` (mark, date, route).
+    using MarkValues = std::array<std::optional<std::string>, 3>;
+    bool Change(const RowState& row, const MarkValues& to, const MarkValues& from);
+    MarkResult ChangeChecked(const RowState& row, const MarkValues& to, const MarkValues& from);
 
     LoggerSource source_;
     std::unique_ptr<SqlConnection> connection_;

@@ -17,6 +17,7 @@
 #include "countries/card_route.h"
 #include "files/failure.h"
 #include "journal/contact_adif.h"
+#include "qsladif/log_marks.h"
 #include "qsladif/selection.h"
 #include "qsladif/sort_order.h"
 #include "text/cp437.h"
@@ -173,9 +174,7 @@ void AppendPickedRow(Rows& out, const PickedFields& record, const std::optional<
         std::memcpy(dashed + 8, digits + 6, 2);
         date = std::string_view(dashed, sizeof dashed);
     }
-    const std::string_view given = record.Value(kBand);
-    const std::string fromFrequency = given.empty() ? BandOfFrequency(record) : std::string();
-    const std::string_view band = given.empty() ? std::string_view(fromFrequency) : given;
+    const std::string band = adif::RecordBand(record.Value(kBand), record.Value(kFreq));
     const std::string_view submode = record.Value(kSubmode);
     std::string printedOn;
     if (printed) printedOn = printed->year > 0 ? FormatDate(*printed, "YYYY-MM-DD") : "yes";
@@ -202,8 +201,35 @@ constexpr std::size_t kRowsWritten = 1 << 20;
 
 }  // namespace
 
-int ListLogs(const Options& options, const PrintedIndex& printed, const countries::CountryFile* countries,
-             std::ostream& out, std::ostream& err) {
+namespace {
+
+// The marks a run would make, a line each, under the log they are made in.
+class MarksListed {
+public:
+    void Add(const adif::RecordView& record, bool printed, bool reprint) {
+        if (!record.Has(loggers::kLogField) || (printed && !reprint)) return;
+        const adif::Record whole(record);
+        const std::string log = whole.Get(loggers::kLogField);
+        if (log != log_) text_ += "Marked sent in " + log + " once printed:\n";
+        log_ = log;
+        text_ += "  ";
+        AppendShown(text_, whole.Value("QSO_DATE"), 10);
+        AppendShown(text_, whole.Value("TIME_ON").substr(0, 4), 6);
+        AppendShown(text_, whole.Value("CALL"), 12);
+        text_ += "QSL_SENT " + (whole.Has("QSL_SENT") ? whole.Get("QSL_SENT") : std::string("none")) + " -> " +
+                 MarkShown(whole).value_or("") + "\n";
+    }
+    const std::string& text() const { return text_; }
+
+private:
+    std::string log_;
+    std::string text_;
+};
+
+}  // namespace
+
+int ListLogs(const Options& options, LoggerSources& logs, const PrintedIndex& printed,
+             const countries::CountryFile* countries, std::ostream& out, std::ostream& err) {
     // The heading comes with the first row, or at the end of a read that
     // went through: a log that cannot be read at all shows nothing.
     Rows rows;
@@ -216,11 +242,13 @@ int ListLogs(const Options& options, const PrintedIndex& printed, const countrie
     };
     LeftOutOfLogs leftOut;
     std::size_t listed = 0;
+    MarksListed marks;
+    const bool reprint = options.reprint || options.all;
     if (options.sort != SortOrder::Log || options.callList) {
         // Sorted: every record kept, and its row made once all are in.
         std::vector<adif::Record> records;
         ReadLogs(
-            options, err,
+            options, logs, err,
             [&records](const adif::RecordView& record, const PickedFields&) { records.emplace_back(record); }, leftOut);
         PutInRunOrder(records, options, countries, err);
         adif::FieldPicker::Memo memo;
@@ -229,17 +257,21 @@ int ListLogs(const Options& options, const PrintedIndex& printed, const countrie
             fields.Clear();
             for (const adif::FieldView field : record.fields()) fields.Add(field);
             const adif::RecordView view(fields);
-            AppendPickedRow(rows, PickedFields(view, memo), printed.Printed(view), countries);
+            const std::optional<adif::Date> printedOn = printed.Printed(view);
+            AppendPickedRow(rows, PickedFields(view, memo), printedOn, countries);
+            marks.Add(view, printedOn.has_value(), reprint);
             if (rows.size() >= kRowsWritten) write();
         }
         listed = records.size();
     } else {
         try {
             ReadLogs(
-                options, err,
+                options, logs, err,
                 [&](const adif::RecordView& record, const PickedFields& picked) {
                     ++listed;
-                    AppendPickedRow(rows, picked, printed.Printed(record), countries);
+                    const std::optional<adif::Date> printedOn = printed.Printed(record);
+                    AppendPickedRow(rows, picked, printedOn, countries);
+                    marks.Add(record, printedOn.has_value(), reprint);
                     if (rows.size() >= kRowsWritten) write();
                 },
                 leftOut);
@@ -249,6 +281,7 @@ int ListLogs(const Options& options, const PrintedIndex& printed, const countrie
         }
     }
     write();
+    if (!marks.text().empty() && options.markLog) out << "\n" << marks.text();
     TellLeftOutOfLogs(leftOut, err);
     if (listed == 0) err << "qsladif: no contact selected (--all takes every record, --sent other QSL_SENT values)\n";
     return EndStandardOutput(out, err, "qsladif");

@@ -17,6 +17,7 @@
 #include "journal/station_journal.h"
 #include "picture_names.h"
 #include "printer/station_printer.h"
+#include "qsladif/log_marks.h"
 #include "sheets/next_label.h"
 #include "sheets/station_settings.h"
 #include "station/profile_file.h"
@@ -93,6 +94,32 @@ const char* const kUsage =
     "  --layout lines|table  the labels as a table of the contact (the default)\n"
     "                      or as the strip's lines, in place of the station's\n"
     "  --list-stocks       list the stocks known, with their sizes, and leave\n"
+    "\n"
+    "A logger's own log is read in place of an ADIF file: qlog:FILE (QLog's\n"
+    "SQLite file; qlog: alone is ~/.local/share/hamradio/QLog/qlog.db),\n"
+    "klog:FILE (KLog's; klog: alone is ~/.klog/logbook.dat) and cqrlog:DATABASE\n"
+    "(CQRLOG's log on its MariaDB server; cqrlog: alone is cqrlog001). Without\n"
+    "--sent or --all a run takes the logger's own cards to send: QSL_SENT R and\n"
+    "Q in QLog and KLog, the S marks (SB, SD, SE, SM, SMB, SMD, ...) in CQRLOG;\n"
+    "--sent takes ADIF's letters (Y, N, R, Q, I, none) for every logger. Once\n"
+    "the labels are recorded as printed, their contacts are marked sent there as\n"
+    "the logger marks them (QSL_SENT Y with the day and the route; in CQRLOG\n"
+    "the mark without its S, SB becoming B), each row only where it still holds\n"
+    "what was read. Marks a busy log cannot take are kept in the station's\n"
+    "LOGMARKS.ADI and made at the next run; --list shows the marks a run makes.\n"
+    "  --mark-log no       print without marking anything in the loggers\n"
+    "  --unmark-log RUN    put back the rows a run marked, as they were (the run\n"
+    "                      says its name when it marks)\n"
+    "  --sent-since DATE   write PRINTED.ADI's contacts printed since DATE to -o,\n"
+    "                      with QSL_SENT Y, QSLSDATE and QSL_SENT_VIA: for an\n"
+    "                      import into a logger that takes ADIF\n"
+    "  --cqrlog-socket S   CQRLOG's server by its socket (default: CQRLOG's own,\n"
+    "                      ~/.config/cqrlog/database/sock)\n"
+    "  --cqrlog-host H     ... or by host\n"
+    "  --cqrlog-port N     and port (default 3306)\n"
+    "  --cqrlog-user U     the user on the server (default: yours)\n"
+    "  --cqrlog-password-file F  the password, the first line of F, a file that\n"
+    "                      only you may read (never on the command line)\n"
     "  --help              show this and leave\n"
     "  --version           show the version and leave\n";
 
@@ -110,7 +137,7 @@ std::vector<std::pair<std::string, std::string>> StationFiles(const std::string&
     std::vector<std::pair<std::string, std::string>> files;  // its name, its path
     for (std::string_view name :
          {std::string_view(kProfileFileName), kPendingFile, kPrintedFile, kPrintedIndexFile, kJournalLockFile,
-          sheets::kSettingsFileName, sheets::kNextLabelFile, std::string_view(kPrinterEntryName)})
+          sheets::kSettingsFileName, sheets::kNextLabelFile, std::string_view(kPrinterEntryName), kLogMarksFile})
         files.emplace_back(name, StationPath(station, name));
     for (const char* picture : pictures::kAll) {
         files.emplace_back(picture, StationPath(station, picture));
@@ -196,7 +223,31 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         else if (arg == "--cty") flag(options.showCountryFile);
         else if (arg == "--bundles") flag(options.bundles);
         else if (arg == "--address") flag(options.address);
-        else if (arg == "--stock") {
+        else if (arg == "--mark-log") {
+            const std::string answer = Lower(value());
+            if (answer != "yes" && answer != "no") throw UsageError("--mark-log: yes or no, not " + answer);
+            options.markLog = answer == "yes";
+        } else if (arg == "--unmark-log") {
+            options.unmarkRun = value();
+            if (options.unmarkRun->empty())
+                throw UsageError("--unmark-log needs the run (as a run that marked named it)");
+        } else if (arg == "--sent-since") options.sentSince = date();
+        else if (arg == "--cqrlog-socket") options.cqrlogSocket = value();
+        else if (arg == "--cqrlog-host") options.cqrlogHost = value();
+        else if (arg == "--cqrlog-user") options.cqrlogUser = value();
+        else if (arg == "--cqrlog-password-file") options.cqrlogPasswordFile = value();
+        else if (arg == "--cqrlog-port") {
+            const std::string text = value();
+            unsigned port = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+            if (text.empty() || error != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535)
+                throw UsageError("--cqrlog-port: not a port number: " + text);
+            options.cqrlogPort = port;
+        } else if (arg == "--cqrlog-password") {
+            throw UsageError(
+                "--cqrlog-password: a password on the command line is seen by every user of the machine; "
+                "--cqrlog-password-file FILE reads it from a file of yours alone");
+        } else if (arg == "--stock") {
             options.stock = value();
             if (options.stock->empty()) throw UsageError("--stock needs a stock's name (--list-stocks)");
         } else if (arg == "--start") {
@@ -245,6 +296,14 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         }
     }
     if (options.help || options.version || options.listStocks || options.showCountryFile) return options;
+    if (options.unmarkRun || options.sentSince) {
+        if (!options.files.empty())
+            throw UsageError((options.unmarkRun ? "--unmark-log" : "--sent-since") +
+                             std::string(" reads the station's own files: name no log"));
+        if (options.unmarkRun && options.sentSince) throw UsageError("--unmark-log and --sent-since: give one of them");
+        if (options.sentSince && !options.output) throw UsageError("--sent-since needs -o FILE (- standard output)");
+        return options;
+    }
     if (options.files.empty()) throw UsageError("no ADIF file named (qsladif --help)");
     if (options.station.empty()) throw UsageError("--station needs a directory");
     if (options.output && options.output->empty()) throw UsageError("-o needs a file");

@@ -44,9 +44,16 @@ struct Options {
     std::optional<std::pair<double, double>> offset;  // --offset X,Y in mm: in place of the station's
     std::optional<sheets::Layout> layout;             // --layout lines|table: in place of the station's
     SortOrder sort = SortOrder::Log;                  // --sort call|date|bureau
-    bool address = false;          // --address: address labels for the run's cards in place of its QSL labels
-    bool bundles = false;          // --bundles: a label on top of each bundle of the bureau's
-    bool listStocks = false;       // --list-stocks
+    bool address = false;     // --address: address labels for the run's cards in place of its QSL labels
+    bool bundles = false;     // --bundles: a label on top of each bundle of the bureau's
+    bool listStocks = false;  // --list-stocks
+    // The loggers' logs (qlog:, klog:, cqrlog: among the files).
+    bool markLog = true;                   // --mark-log no: their cards are not marked sent
+    std::optional<std::string> unmarkRun;  // --unmark-log RUN
+    std::optional<adif::Date> sentSince;   // --sent-since DATE: PRINTED.ADI's contacts since then, to -o
+    std::string cqrlogSocket, cqrlogHost;  // CQRLOG's server: its socket, else host and port
+    std::optional<unsigned> cqrlogPort;
+    std::string cqrlogUser, cqrlogPasswordFile;
     bool showCountryFile = false;  // --cty
     bool help = false;
     bool version = false;

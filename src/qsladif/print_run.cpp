@@ -22,6 +22,7 @@
 #include "qsladif/address_labels.h"
 #include "qsladif/bureau_order.h"
 #include "qsladif/card_routes.h"
+#include "qsladif/log_marks.h"
 #include "qsladif/selection.h"
 #include "qsladif/sort_order.h"
 #include "sheets/station_settings.h"
@@ -246,8 +247,10 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
 
 // A run that prints (or writes with --mark): the contacts are claimed in
 // the journal before the first byte, and recorded once they printed.
+// `marks`: where the cards of the loggers' logs are marked sent once their
+// labels are recorded as printed; null to mark none.
 int PrintAndRecord(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
-                   const LabelStock& stock, const countries::CountryFile* bureau, std::ostream& out,
+                   const LabelStock& stock, const countries::CountryFile* bureau, LogMarks* marks, std::ostream& out,
                    std::ostream& err) {
     Journal journal = StationJournal(options, err);
     JournalRun::Rules rules;
@@ -265,6 +268,9 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
             run = Encoded(records, profile, options, stock, start, bureau, err);
             return run.document;
         };
+        // The marks are owed before the first label, so that a run cut
+        // short after it printed loses none.
+        if (marks != nullptr) marks->Owe(NewMarkRun(), records);
         if (options.output) {
             encode(StartLabel(options, stock));
             return std::string();
@@ -279,7 +285,12 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         rules.printedAhead = &printedAhead;
         claimed.emplace(journal, std::move(contacts), rules);
     } catch (const JournalFailure& failure) {
+        // Nothing prints: nothing is owed.
+        if (marks != nullptr) marks->DropOwedByRun();
         throw Failure(JournalText(failure) + ", nothing printed");
+    } catch (const Failure&) {
+        if (marks != nullptr) marks->DropOwedByRun();
+        throw;
     }
     JournalRun& claim = *claimed;
     TellLeftOut(claim.leftOut(), err);
@@ -297,10 +308,15 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         // A run written to a file takes no labels off the station's sheet.
         Record(claim, delivery, run.document, stock, options.output ? SheetUse::None : SheetUse::StationSheet);
     } catch (const PrinterFailure& failure) {
+        // Owed still while a job may yet print them.
+        if (marks != nullptr && delivery.job.empty()) marks->DropOwedByRun();
         throw Failure(options.output ? std::string(failure.what()) : PrinterFailureText(failure));
     } catch (const JournalFailure& failure) {
         throw Failure(LabelsOf(run.document, count) + done + ", not yet recorded: " + JournalText(failure));
     }
+    // Recorded as printed: marked sent in the logs. A job CUPS still prints
+    // leaves them owed, for the run that learns it printed.
+    if (marks != nullptr && delivery.end != JobEnd::Queued) marks->MakeOwedByRun();
     if (delivery.end == JobEnd::Queued) {
         err << "qsladif: " << LabelsOf(run.document, count) << " sent to " << delivery.job
             << ", still printing: recorded as printed once CUPS says they are\n";
@@ -361,7 +377,14 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     else if (options.address) countries = ShownCountries(options, err);
     const countries::CountryFile* bureau =
         countries && options.sort == SortOrder::Bureau ? &countries->countries : nullptr;
-    std::vector<adif::Record> selected = SelectContacts(options, err);
+    // Marks that earlier runs owe are made first: their rows are no longer
+    // to send.
+    LoggerSources logs(options, options.markLog);
+    LogMarks marks(options.station, logs, err);
+    const bool marking = options.markLog && !options.address && (!options.output || options.mark);
+    const auto printedNow = [&options, &err] { return StationJournal(options, err).IndexPrinted(); };
+    if (marking) marks.MakeOwedEarlier(printedNow);
+    std::vector<adif::Record> selected = SelectContacts(options, logs, err);
     PutInRunOrder(selected, options, bureau, err);
     if (selected.empty()) {
         err << "qsladif: no contact selected, nothing printed\n";
@@ -372,7 +395,12 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     if (options.address)
         return PrintAddresses(options, selected, stock, countries ? &countries->countries : nullptr, out, err);
     if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, bureau, out, err);
-    return PrintAndRecord(options, selected, profile, stock, bureau, out, err);
+    if (!marking) return PrintAndRecord(options, selected, profile, stock, bureau, nullptr, out, err);
+    const int status = PrintAndRecord(options, selected, profile, stock, bureau, &marks, out, err);
+    // The print jobs of earlier runs that the journal learnt had printed:
+    // their marks too.
+    marks.MakeOwedEarlier(printedNow);
+    return status;
 }
 
 }  // namespace qsl::qsladif

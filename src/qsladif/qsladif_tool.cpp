@@ -6,8 +6,11 @@
 #include "journal/station_journal.h"
 #include "qsladif/card_routes.h"
 #include "qsladif/list_rows.h"
+#include "qsladif/log_marks.h"
+#include "qsladif/logger_sources.h"
 #include "qsladif/options.h"
 #include "qsladif/print_run.h"
+#include "qsladif/sent_since.h"
 #include "sheets/station_pages.h"
 
 namespace qsl::qsladif {
@@ -36,9 +39,15 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     }
     if (options.list) {
         const std::optional<countries::StationCountries> countries = ShownCountries(options, err);
-        return ListLogs(options, StationJournal(options, err).IndexPrinted(),
+        LoggerSources logs(options, false);
+        return ListLogs(options, logs, StationJournal(options, err).IndexPrinted(),
                         countries ? &countries->countries : nullptr, out, err);
     }
+    if (options.unmarkRun) {
+        LoggerSources logs(options, true);
+        return LogMarks(options.station, logs, err).Unmark(*options.unmarkRun);
+    }
+    if (options.sentSince) return WriteSentSince(options, out, err);
     return PrintSelected(options, pages, out, err);
 }
 

@@ -15,6 +15,7 @@
 #include "files/file_identity.h"
 #include "files/file_io.h"
 #include "journal/contact_adif.h"
+#include "journal/station_journal.h"
 #include "qsladif/sort_order.h"
 
 namespace qsl::qsladif {
@@ -32,23 +33,11 @@ PickedFields::PickedFields(const adif::RecordView& record, adif::FieldPicker::Me
     kPicker.Pick(record, values_, memo);
 }
 
-std::string BandOfFrequency(const PickedFields& record) {
-    if (const auto frequency = adif::ParseFrequency(record.Value(kFreq)))
-        return adif::BandOf(std::strtod(frequency->c_str(), nullptr));
-    return {};
-}
-
 std::string Counted(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 namespace {
-
-// The record's BAND, else the band its FREQ lies in.
-std::string BandOfRecord(const PickedFields& record) {
-    const std::string_view band = record.Value(kBand);
-    return band.empty() ? BandOfFrequency(record) : std::string(band);
-}
 
 // What the selection does with a record.
 enum class Choice {
@@ -72,7 +61,9 @@ bool MatchesFilters(const PickedFields& record, const Options& options) {
         }))
         return false;
     if (options.callList && !options.callList->PlaceOf(record.Value(kCall))) return false;
-    if (!options.band.empty() && !adif::SameName(BandOfRecord(record), options.band)) return false;
+    if (!options.band.empty() &&
+        !adif::SameName(adif::RecordBand(record.Value(kBand), record.Value(kFreq)), options.band))
+        return false;
     if (!options.mode.empty() && !adif::SameName(record.Value(kMode), options.mode) &&
         !adif::SameName(record.Value(kSubmode), options.mode))
         return false;
@@ -99,10 +90,11 @@ bool RouteTaken(std::string_view route, const Options& options) {
     return std::ranges::any_of(kDefaultRoutes, same);
 }
 
-Choice ChoosePicked(const PickedFields& record, const Options& options) {
+// `sentChosen`: the log took the record for its QSL_SENT already.
+Choice ChoosePicked(const PickedFields& record, const Options& options, bool sentChosen = false) {
     if (!MatchesFilters(record, options)) return Choice::LeftOut;
     const std::string_view sent = record.Value(kQslSent);
-    if (!SentTaken(sent, options))
+    if (!sentChosen && !SentTaken(sent, options))
         return adif::SameName(sent, "N") && !options.sent ? Choice::LeftOutForN : Choice::LeftOut;
     const std::string_view route = record.Value(kQslSentVia);
     if (!RouteTaken(route, options))
@@ -196,11 +188,37 @@ private:
 
 }  // namespace
 
-void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTaken, LeftOutOfLogs& leftOut) {
+void ReadLogs(const Options& options, LoggerSources& logs, std::ostream& err, const TakenSink& onTaken,
+              LeftOutOfLogs& leftOut) {
     std::vector<FileIdentity> read;
     adif::FieldPicker::Memo memo;
     TwiceTold twice(err);
+    const auto choose = [&](const adif::RecordView& record, const PickedFields& picked, bool sentChosen) {
+        switch (ChoosePicked(picked, options, sentChosen)) {
+            case Choice::Taken: onTaken(record, picked); break;
+            case Choice::LeftOutForN: ++leftOut.forN; break;
+            case Choice::LeftOutForE: ++leftOut.electronic; break;
+            case Choice::LeftOutWithoutCall: ++leftOut.withoutCall; break;
+            case Choice::LeftOut: break;
+        }
+    };
+    const adif::Date today = TodayUtc();
     for (const std::string& name : options.files) {
+        if (const std::optional<loggers::LoggerSource> source = logs.SourceOf(name)) {
+            // The log's own messages name it.
+            loggers::LoggerLog& log = logs.OpenToRead(*source);
+            std::optional<std::vector<std::string>> sent = options.sent;
+            if (!options.all && !sent) sent = log.DefaultSent();
+            adif::RecordFields fields;
+            log.Read(sent, [&](const loggers::LoggedContact& contact) {
+                const adif::Record record = loggers::MarkRecord(log.MarkFor(contact, today), contact.record);
+                fields.Clear();
+                for (const adif::FieldView field : record.fields()) fields.Add(field);
+                const adif::RecordView view(fields);
+                choose(view, PickedFields(view, memo), true);
+            });
+            continue;
+        }
         const std::string stage = name == "-" ? "standard input" : name;
         try {
             std::size_t whole = 0;
@@ -208,13 +226,7 @@ void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTake
                 ++whole;
                 const PickedFields picked(record, memo);
                 twice.Check(stage, record, picked);
-                switch (ChoosePicked(picked, options)) {
-                    case Choice::Taken: onTaken(record, picked); break;
-                    case Choice::LeftOutForN: ++leftOut.forN; break;
-                    case Choice::LeftOutForE: ++leftOut.electronic; break;
-                    case Choice::LeftOutWithoutCall: ++leftOut.withoutCall; break;
-                    case Choice::LeftOut: break;
-                }
+                choose(record, picked, false);
             });
             if (file) CheckLog(*file, whole, stage, err);
         } catch (const Failure& failure) {
@@ -241,11 +253,11 @@ void PutInRunOrder(std::vector<adif::Record>& records, const Options& options, c
     options.callList->Arrange(records);
 }
 
-std::vector<adif::Record> SelectContacts(const Options& options, std::ostream& err) {
+std::vector<adif::Record> SelectContacts(const Options& options, LoggerSources& logs, std::ostream& err) {
     std::vector<adif::Record> selected;
     LeftOutOfLogs leftOut;
     ReadLogs(
-        options, err,
+        options, logs, err,
         [&selected](const adif::RecordView& record, const PickedFields&) { selected.emplace_back(record); }, leftOut);
     TellLeftOutOfLogs(leftOut, err);
     return selected;

@@ -14,6 +14,7 @@
 
 #include "adif/adif.h"
 #include "countries/country_file.h"
+#include "qsladif/logger_sources.h"
 #include "qsladif/options.h"
 
 namespace qsl::qsladif {
@@ -60,9 +61,6 @@ private:
     adif::FieldPicker::Values values_;
 };
 
-// The band the record's FREQ lies in, or the empty text.
-std::string BandOfFrequency(const PickedFields& record);
-
 // What the selection left out of the logs, and why.
 struct LeftOutOfLogs {
     std::size_t forN = 0;         // by the default selection, for their QSL_SENT N alone
@@ -76,15 +74,18 @@ using TakenSink = std::function<void(const adif::RecordView&, const PickedFields
 
 // Reads every log named, as it comes, each record the selection takes to
 // `onTaken`. Throws Failure, after the log's name, for a log that cannot be
-// read or is broken.
-void ReadLogs(const Options& options, std::ostream& err, const TakenSink& onTaken, LeftOutOfLogs& leftOut);
+// read or is broken. A logger's log (opened through `logs`) gives its rows
+// as records that hold the mark a run would make (loggers::MarkRecord), and
+// takes the logger's own cards to send unless --sent or --all says which.
+void ReadLogs(const Options& options, LoggerSources& logs, std::ostream& err, const TakenSink& onTaken,
+              LeftOutOfLogs& leftOut);
 
 // Says on `err` what the selection left out of the logs, if anything.
 void TellLeftOutOfLogs(const LeftOutOfLogs& leftOut, std::ostream& err);
 
 // The contacts that the selection takes, every log read whole first so
 // that a bad one stops the run before a byte; what it left out is told.
-std::vector<adif::Record> SelectContacts(const Options& options, std::ostream& err);
+std::vector<adif::Record> SelectContacts(const Options& options, LoggerSources& logs, std::ostream& err);
 
 // The records taken in the order of the run: the order of --calls' file,
 // else of --sort (the bureau's needs `countries`). The calls of --calls'

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sheets/next_label.h"
 
+#include <fcntl.h>
+
 #include <charconv>
 #include <optional>
 
 #include "files/failure.h"
+#include "files/file_io.h"
 #include "files/safe_file.h"
 #include "files/station_path.h"
 #include "sheets/station_settings.h"
@@ -21,8 +24,28 @@ std::string NextLabelLine(int position, std::string_view stockName) {
     return std::to_string(position) + " " + std::string(stockName) + "\n";
 }
 
+// The file's bytes, nothing when there is none. It is treated as the
+// journal's files are: a plain file, or a link to one of the link's owner;
+// anything else is refused ("NEXTLABEL.DTA: not your file").
+std::optional<std::string> ReadNextLabelFile(const std::string& path) {
+    std::string text;
+    try {
+        const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
+        if (file.handle.get() < 0) return std::nullopt;
+        text = ReadToEnd(file.handle.get(), kLargestFile);
+    } catch (const FileRefused&) {
+        throw;
+    } catch (const Failure& failure) {
+        throw Failure(path + ": " + failure.what());
+    }
+    if (text.size() > kLargestFile) throw Failure(path + ": not a next-label file");
+    return text;
+}
+
 void SaveNextLabelLine(const std::string& directory, const std::string& line) {
     const std::string path = StationPath(directory, kNextLabelFile);
+    // What stands there now is the station's own, or nothing is written.
+    (void)ReadNextLabelFile(path);
     try {
         ReplaceFileWhole(path, line);
     } catch (const Failure& failure) {
@@ -34,7 +57,7 @@ void SaveNextLabelLine(const std::string& directory, const std::string& line) {
 
 int ReadNextLabel(const std::string& directory, const Stock& stock) {
     const std::string path = StationPath(directory, kNextLabelFile);
-    const std::optional<std::string> text = ReadStationFile(path, kLargestFile, "not a next-label file");
+    const std::optional<std::string> text = ReadNextLabelFile(path);
     if (!text) return 1;
     std::string_view line = *text;
     if (line.ends_with('\n')) line.remove_suffix(1);
@@ -64,8 +87,7 @@ void GiveBackLabels(const std::string& directory, std::string_view taken) {
     const auto [end, error] = std::from_chars(taken.data(), taken.data() + space, start);
     if (error != std::errc() || end != taken.data() + space || start < 1) return;
     const std::string_view after = taken.substr(space + 1);
-    const std::optional<std::string> now =
-        ReadStationFile(StationPath(directory, kNextLabelFile), kLargestFile, "not a next-label file");
+    const std::optional<std::string> now = ReadNextLabelFile(StationPath(directory, kNextLabelFile));
     if (!now || *now != after) return;
     const std::string_view name = after.substr(after.find(' ') + 1);
     SaveNextLabelLine(directory, std::to_string(start) + " " + std::string(name));

@@ -4,11 +4,13 @@
 // sorted labels; the start, the offsets, the stocks it knows; and one line
 // for what a stock cannot take.
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <set>
+
 #include <string>
 #include <vector>
 
@@ -117,6 +119,23 @@ TEST_F(QsladifPages, LettersOfAnyScriptReachThePage) {
     const std::string strip = dir.Read("labels.prn");
     for (const char* shown : {"Rig - ????? FT-991 ?\xee\xe3", "de ?ukasz, ZOE?"})  // a callsign in capitals
         EXPECT_NE(strip.find(shown), std::string::npos) << shown << " in: " << strip;
+}
+
+// NEXTLABEL.DTA is treated as the journal's files are: a link to a file of
+// another user is refused before anything prints, and that file is left as
+// it was.
+TEST_F(QsladifPages, ANextLabelFileOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a file to another user";
+    dir.Write("log.adi", Log({"Q1AAA"}));
+    dir.Write("theirs", "3 Avery L7160\n");
+    ASSERT_EQ(::chown(dir.File("theirs").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink("theirs", dir.File("NEXTLABEL.DTA").c_str()), 0);
+    const CommandResult result = Qsladif("log.adi --stock 'Avery L7160'");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "qsladif: NEXTLABEL.DTA: not your file\n");
+    EXPECT_EQ(dir.Read("theirs"), "3 Avery L7160\n");
+    EXPECT_EQ(dir.Read("LPT1"), "");
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
 }
 
 TEST_F(QsladifPages, GroupPutsAStationsContactsOnOneLabelAndTheRestOnTheNext) {

@@ -289,9 +289,12 @@ TEST(Compose, TheTableLayoutSetsTheCallsignOverARowOfTheContact) {
     StationProfile own = TomProfile();
     own.confirmPhrase = "Wir best\x84tigen unser QSO ";  // code page 437, as INFO.DTA holds it
     own.pleasePhrase = "Bitte QSL, ";
+    own.thanksPhrase = "Danke, 73 DE ";
     const LabelSet mine = Compose({Logged("Q1XYZ", "20261220", "1830")}, own, options);
     EXPECT_EQ(mine.labels[0].text.lines[1].text, "Wir best\u00E4tigen unser QSO");
     EXPECT_EQ(Lines(mine.labels[0].closing), (std::vector<std::string>{"Bitte QSL,", "Tom, Q9ABC"}));
+    const LabelSet thanked = Compose({Logged("Q1XYZ", "20261220", "1830", "14.074", true)}, own, options);
+    EXPECT_EQ(Lines(thanked.labels[0].closing), (std::vector<std::string>{"Danke, 73", "DE Tom, Q9ABC"}));
 
     // Grouped: one label a station, a row a contact.
     options.group = true;

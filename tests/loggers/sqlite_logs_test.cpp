@@ -9,6 +9,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <latch>
 #include <thread>
 
 #include "loggers/logger_failure.h"
@@ -154,11 +155,14 @@ TEST_P(SqliteLogs, ARowChangedSinceItWasReadIsLeftAlone) {
     }
 }
 
-// Another program's write transaction on the file, held for `hold`.
-void HoldTheFile(const std::string& path, std::chrono::milliseconds hold) {
+// Another program's write transaction on the file, held for `hold` from
+// the moment `held` is counted down.
+void HoldTheFile(const std::string& path, std::chrono::milliseconds hold, std::latch& held) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(::sqlite3_open(path.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(::sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const bool open = ::sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                      ::sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    held.count_down();
+    EXPECT_TRUE(open);
     std::this_thread::sleep_for(hold);
     ::sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     ::sqlite3_close(db);
@@ -170,16 +174,18 @@ TEST_P(SqliteLogs, AMarkWaitsForAnotherProgramsWriteAndGivesUpAfterTheWait) {
     ASSERT_EQ(contacts.size(), 1u);
     const LogMark mark = log->MarkFor(contacts[0], {2027, 1, 3});
     {
-        std::thread holder(HoldTheFile, path(), std::chrono::milliseconds(400));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::latch held(1);
+        std::thread holder(HoldTheFile, path(), std::chrono::milliseconds(400), std::ref(held));
+        held.wait();
         EXPECT_EQ(log->Mark(mark), MarkResult::Done);  // within the wait
         holder.join();
     }
     EXPECT_EQ(log->Unmark(mark), MarkResult::Done);
     const std::string before = Rows();
     auto impatient = Open({.wait = std::chrono::milliseconds(200)});
-    std::thread holder(HoldTheFile, path(), std::chrono::milliseconds(1500));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::latch held(1);
+    std::thread holder(HoldTheFile, path(), std::chrono::milliseconds(1500), std::ref(held));
+    held.wait();
     EXPECT_THROW(impatient->Mark(mark), LoggerBusy);
     holder.join();
     EXPECT_EQ(Rows(), before);

@@ -50,7 +50,7 @@ TEST(NextLabel, AFileTheProgramsDidNotWriteIsNamedNotGuessed) {
     std::filesystem::remove("NEXTLABEL.DTA");
     std::filesystem::create_directory("NEXTLABEL.DTA");
     EXPECT_EQ(test::FailureOf([&] { ReadNextLabel(".", l7160); }), "NEXTLABEL.DTA: not a plain file");
-    EXPECT_EQ(test::FailureOf([&] { SaveNextLabel(".", l7160, 2); }), "NEXTLABEL.DTA: Path/File access error");
+    EXPECT_EQ(test::FailureOf([&] { SaveNextLabel(".", l7160, 2); }), "NEXTLABEL.DTA: not a plain file");
 }
 
 }  // namespace
