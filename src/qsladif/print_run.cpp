@@ -258,12 +258,9 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     rules.checkPrinted = true;
     rules.reprint = options.reprint || options.all;
     // Each record says in PRINTED.ADI which way its card went.
-    const std::string route = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
+    rules.sentVia = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
     std::vector<JournalRun::Contact> contacts;
-    for (adif::Record record : selected) {
-        record.Set("QSL_SENT_VIA", route);
-        contacts.push_back({std::move(record), JournalRun::From::Log});
-    }
+    for (const adif::Record& record : selected) contacts.push_back({record, JournalRun::From::Log});
     // The run's labels are taken off the sheet with its contacts, in the
     // same locked step; a run written to a file takes none.
     RunDocument run;
