@@ -105,7 +105,7 @@ std::optional<int> SecondOfDay(std::string_view value) {
 // the contact.
 bool JournalsOwn(std::string_view name) {
     return name == kContactIdField || name == kJobField || name == kJobOnlyField || name == kJobLabelsField ||
-           name == "QSL_SENT" || name == "QSLSDATE";
+           name == kSentViaField || name == "QSL_SENT" || name == "QSLSDATE";
 }
 
 // The key of a record that keeps its fields, or of one that views them.
