@@ -260,6 +260,15 @@ std::string BandOf(double megahertz) {
     return {};
 }
 
+std::string FrequencyBand(std::string_view freq) {
+    const std::optional<std::string> megahertz = ParseFrequency(freq);
+    return megahertz ? BandOf(std::strtod(megahertz->c_str(), nullptr)) : std::string();
+}
+
+std::string RecordBand(std::string_view band, std::string_view freq) {
+    return Trim(band).empty() ? FrequencyBand(freq) : std::string(band);
+}
+
 std::optional<Mode> ParseMode(std::string_view text) {
     const std::string upper = AsciiUpper(Trim(text));
     for (const ModeName& name : kModes) {

@@ -39,6 +39,11 @@ std::optional<std::string> ParseTime(std::string_view text);
 std::optional<std::string> ParseFrequency(std::string_view text);
 // The ADIF band ("20m") that a frequency in MHz lies in, or empty.
 std::string BandOf(double megahertz);
+// The band a FREQ value lies in ("14.205" -> "20m"), or empty.
+std::string FrequencyBand(std::string_view freq);
+// The band of a record from its BAND and FREQ values: BAND, else (BAND
+// missing or blank) the band FREQ lies in.
+std::string RecordBand(std::string_view band, std::string_view freq);
 
 // ADIF's mode, and its submode where ADIF files the typed name under
 // another mode (USB is SSB, FT4 is MFSK).

@@ -32,7 +32,7 @@ adif::Record ContactToRecord(const ContactRecord& contact, const StationProfile&
     if (const auto time = adif::ParseTime(contact.time)) record.Set("TIME_ON", *time, "T");
     if (const auto frequency = adif::ParseFrequency(contact.frequency)) {
         record.Set("FREQ", *frequency, "N");
-        SetIfAny(record, "BAND", adif::BandOf(std::strtod(frequency->c_str(), nullptr)));
+        SetIfAny(record, "BAND", adif::FrequencyBand(*frequency));
     }
     if (const auto mode = adif::ParseMode(contact.mode)) {
         record.Set("MODE", mode->mode);
@@ -105,17 +105,13 @@ std::optional<int> SecondOfDay(std::string_view value) {
 // the contact.
 bool JournalsOwn(std::string_view name) {
     return name == kContactIdField || name == kJobField || name == kJobOnlyField || name == kJobLabelsField ||
-           name == "QSL_SENT" || name == "QSLSDATE";
+           name == kSentViaField || name == "QSL_SENT" || name == "QSLSDATE";
 }
 
 // The key of a record that keeps its fields, or of one that views them.
 template <typename AnyRecord>
 ContactKey KeyOfAny(const AnyRecord& record) {
-    std::string band = Folded(record.Value("BAND"), false);
-    if (band.empty()) {
-        if (const auto frequency = adif::ParseFrequency(record.Value("FREQ")))
-            band = adif::BandOf(std::strtod(frequency->c_str(), nullptr));
-    }
+    const std::string band = Folded(adif::RecordBand(record.Value("BAND"), record.Value("FREQ")), false);
     // MODE as ADIF has it now, and the submode it implies (FT4 is MFSK with
     // the submode FT4), else SUBMODE.
     const std::string_view modeValue = record.Value("MODE");

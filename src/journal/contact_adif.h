@@ -48,6 +48,9 @@ inline constexpr std::string_view kContactIdField = "APP_QSLPRINT_ID";
 inline constexpr std::string_view kJobField = "APP_QSLPRINT_JOB";
 inline constexpr std::string_view kJobOnlyField = "APP_QSLPRINT_JOB_ONLY";
 inline constexpr std::string_view kJobLabelsField = "APP_QSLPRINT_JOB_LABELS";
+// The route a card went by (B bureau, D direct, M manager), as a run
+// records it with each contact it adds to PRINTED.ADI.
+inline constexpr std::string_view kSentViaField = "QSL_SENT_VIA";
 
 // The record of a confirmed contact. CALL, RST_SENT, STATION_CALLSIGN,
 // MY_NAME, MY_RIG and MY_ANTENNA always, in ASCII (see Cp437ToAscii), with

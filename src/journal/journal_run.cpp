@@ -50,7 +50,7 @@ LogChoice::Verdict LogChoice::Look(const adif::RecordView& record) { return Look
 
 JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules rules,
                        const std::function<void(Journal::Session&)>& first, Journal::Session* held)
-    : journal_(&journal), runTag_(RunTag()), tag_(runTag_) {
+    : journal_(&journal), runTag_(RunTag()), tag_(runTag_), sentVia_(rules.sentVia) {
     std::optional<Journal::Session> session;
     Journal::Session* locked = held;
     bool chosen = false;
@@ -103,6 +103,7 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
                 if (contacts[i].from == From::Log) continue;
                 if (const std::optional<std::string> id = IdOf(contacts[i].record)) ids_.insert(*id);
                 records_.push_back(contacts[i].record);
+                SendBy(records_.back());
                 chosen_.push_back(i);
                 inPending_.push_back(contacts[i].from == From::Pending);
                 reprinted_.push_back(false);
@@ -175,6 +176,7 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
             record.Set(kJobField, runTag_);
             ids_.insert(*IdOf(record));
             records_.push_back(record);
+            SendBy(records_.back());
             inPending_.push_back(true);
             reprinted_.push_back(reprinted);
         } else {
@@ -192,6 +194,7 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
             pendingKeys.Add(KeyOf(record), pending.size());
             pending.push_back(record);
             records_.push_back(std::move(record));
+            SendBy(records_.back());
             inPending_.push_back(false);
             reprinted_.push_back(reprinted);
         }
@@ -206,6 +209,10 @@ bool JournalRun::Exposed() const {
 bool JournalRun::Ours(const adif::Record& record) const {
     const std::optional<std::string> id = IdOf(record);
     return id && ids_.contains(*id);
+}
+
+void JournalRun::SendBy(adif::Record& record) const {
+    if (!sentVia_.empty()) record.Set(kSentViaField, sentVia_);
 }
 
 template <typename Operation>
@@ -231,8 +238,11 @@ void JournalRun::ClaimUnder(Journal::Session& session, const std::string& tag) {
         if (!Ours(record)) continue;
         const std::string job = record.Get(kJobField);
         if (job.empty() || job == runTag_ || job == tag_) {
+            // The job is settled from PENDING.ADI: its record takes the
+            // route from there.
             record.Set(kJobField, tag);
             if (!jobLabels_.empty()) record.Set(kJobLabelsField, jobLabels_);
+            SendBy(record);
         }
         present.insert(*IdOf(record));
     }

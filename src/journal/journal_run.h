@@ -102,6 +102,10 @@ public:
         // (kJobLabelsField; empty for nothing). A Failure it throws lets
         // the claim go and goes on: nothing prints.
         std::function<std::string(const std::vector<adif::Record>& records)> alsoTake{};
+        // The route the run's cards go by, as kSentViaField holds it: every
+        // record the run adds to PRINTED.ADI carries it, also when a
+        // printer's job settles it later. Empty: the records as they are.
+        std::string sentVia{};
     };
     // The contacts left out, and why.
     struct LeftOut {
@@ -167,12 +171,15 @@ private:
     // Puts the run's records into PENDING.ADI under `tag`, as claims.
     void ClaimUnder(Journal::Session& session, const std::string& tag);
     bool Ours(const adif::Record& record) const;
+    // Gives `record` the run's route, if it has one (Rules::sentVia).
+    void SendBy(adif::Record& record) const;
 
     Journal* journal_;
     std::optional<Journal::Session> session_;  // held while the claim is not on disk
     std::string runTag_;                       // the run's own tag
     std::string tag_;                          // the tag its claims stand under: the run's, or its job's
     std::string jobLabels_;                    // what its contacts keep under a printer's job (Rules::alsoTake)
+    std::string sentVia_;                      // Rules::sentVia
     std::vector<adif::Record> records_;
     std::vector<std::size_t> chosen_;
     std::vector<bool> inPending_;          // the chosen record stands in PENDING.ADI (untagged, when not claimed)

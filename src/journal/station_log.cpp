@@ -97,7 +97,8 @@ void StationLog::Confirmed(const ContactRecord& contact, const StationProfile& p
 }
 
 const std::vector<adif::Record>& StationLog::BeginRun(
-    int count, const std::function<std::string(const std::vector<adif::Record>&)>& alsoTake) {
+    int count, const std::function<std::string(const std::vector<adif::Record>&)>& alsoTake,
+    const std::string& sentVia) {
     std::vector<JournalRun::Contact> contacts;
     for (int i = 0; i < count && i < static_cast<int>(batch_.size()); ++i) {
         const Keyed& keyed = batch_[static_cast<std::size_t>(i)];
@@ -107,6 +108,7 @@ const std::vector<adif::Record>& StationLog::BeginRun(
     JournalRun::Rules rules;
     rules.printAnyway = true;
     rules.alsoTake = alsoTake;
+    rules.sentVia = sentVia;
     // What earlier batches and runs are owed is written first (this
     // batch's own contacts go with the run); what fails of it waits for
     // the next save. An earlier run that still holds the lock lends it.

@@ -53,9 +53,11 @@ public:
     // journal past the wait; a journal that cannot be written otherwise
     // does not stop the labels.
     // `alsoTake` takes what the run takes with its contacts, under the
-    // lock that claims them (JournalRun::Rules::alsoTake).
+    // lock that claims them (JournalRun::Rules::alsoTake); `sentVia` is the
+    // route their cards go by (JournalRun::Rules::sentVia).
     const std::vector<adif::Record>& BeginRun(
-        int count, const std::function<std::string(const std::vector<adif::Record>&)>& alsoTake = {});
+        int count, const std::function<std::string(const std::vector<adif::Record>&)>& alsoTake = {},
+        const std::string& sentVia = {});
     const std::vector<adif::Record>& records() const override;
     // The printer started a job for the run.
     void JobStarted(const std::string& tag) override;

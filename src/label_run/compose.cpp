@@ -84,11 +84,7 @@ std::string LabelFrequency(std::string_view value) {
 
 // The band of a record: BAND, else the band its FREQ lies in.
 std::string BandOf(const adif::Record& record) {
-    const std::string band = record.Get("BAND");
-    if (!band.empty()) return LogText(band);
-    if (const auto frequency = adif::ParseFrequency(record.Get("FREQ")))
-        return adif::BandOf(std::strtod(frequency->c_str(), nullptr));
-    return {};
+    return LogText(adif::RecordBand(record.Get("BAND"), record.Get("FREQ")));
 }
 
 // What a label shows of a contact, in UTF-8.
@@ -104,10 +100,7 @@ struct ContactFace {
 void FrequencyOf(const adif::Record& record, ContactFace& face, std::string& note) {
     const std::string band = record.Get("BAND");
     const std::optional<std::string_view> frequency = record.Find("FREQ");
-    const std::optional<std::string> megahertz = frequency ? adif::ParseFrequency(*frequency) : std::nullopt;
-    if (frequency &&
-        (band.empty() ||
-         (megahertz && AsciiUpper(adif::BandOf(std::strtod(megahertz->c_str(), nullptr))) == AsciiUpper(band)))) {
+    if (frequency && (band.empty() || AsciiUpper(adif::FrequencyBand(*frequency)) == AsciiUpper(band))) {
         face.frequency = LogText(LabelFrequency(*frequency));
         return;
     }

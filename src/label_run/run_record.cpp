@@ -20,6 +20,7 @@ Delivery Deliver(const Document& document, PrinterDevice& printer, RunClaim* cla
     try {
         delivery.end = printer.PrintDocument(document.bytes, document.format, document.media);
         if (delivery.end == JobEnd::Queued) delivery.job = printer.jobTag();
+        delivery.keptFile = printer.keptFile();
     } catch (const Failure& failure) {
         delivery.failure = failure;
         delivery.reason = printer.failureReason();

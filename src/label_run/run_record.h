@@ -35,6 +35,9 @@ struct Delivery {
     // The job that may still print: still printing when the wait ran out,
     // or left to print by a failure that could not cancel it.
     std::string job;
+    // The file of its own that the device kept the document in, to print
+    // later (a plain-file LPT1 keeps each page run's PDF), or empty.
+    std::string keptFile;
 };
 
 // Sends `document` to `printer` as one job, in a few large writes, with the

@@ -221,7 +221,7 @@ void CupsPrinter::OpenJob(DocumentFormat format, std::string_view media) {
     if (!queue_.empty() && !ValidQueueName(queue_)) Abandon("Device unavailable");
     if (!cups_) cups_ = std::make_unique<const CupsLibrary>(LoadCupsLibrary(library_.c_str()));
     const CupsLibrary& cups = *cups_;
-    connection_ = std::make_unique<Connection>(Connect(cups, timeout_));
+    connection_ = std::make_unique<Connection>(Connection{Connect(cups, timeout_)});
     if (!connection_->http) Refused("Device unavailable");
     http_t* http = connection_->http.get();
 

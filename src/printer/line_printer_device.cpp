@@ -14,12 +14,14 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <utility>
 
 #include "files/failure.h"
 #include "files/file_error.h"
 #include "files/safe_file.h"
+#include "files/station_path.h"
 
 namespace qsl {
 
@@ -79,6 +81,30 @@ bool IsOwnTerminal(int fd, const struct stat& opened) {
         if (::fstat(stream, &status) == 0 && S_ISCHR(status.st_mode) && status.st_rdev == opened.st_rdev) return true;
     }
     return false;
+}
+
+// Keeps `document` in a new file beside `entry`, NAME-N.pdf, N one past the
+// highest such number there; returns its path.
+std::string KeepOnItsOwn(const std::string& entry, std::string_view document) {
+    const std::filesystem::path path(entry);
+    const std::string stem = path.filename().string() + "-";
+    const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
+    unsigned long highest = 0;
+    std::error_code error;
+    for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
+        const std::string name = item.path().filename().string();
+        if (!name.starts_with(stem) || !name.ends_with(".pdf")) continue;
+        const std::string digits = name.substr(stem.size(), name.size() - stem.size() - 4);
+        if (digits.empty() || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        highest = std::max(highest, std::stoul(digits));
+    }
+    FileOutput output;
+    for (unsigned long number = highest + 1;; ++number) {
+        const std::string kept = StationPath(path.parent_path().string(), stem + std::to_string(number) + ".pdf");
+        if (CreateNewFile(kept, document, output)) return kept;
+    }
 }
 
 }  // namespace
@@ -249,6 +275,7 @@ void LinePrinterDevice::TakeTurn() {
 
 JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentFormat format, std::string_view) {
     reason_.clear();
+    kept_.clear();
     const std::string& chosen = Chosen();
     struct stat target {};
     if (format == DocumentFormat::Pdf && ::stat(chosen.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
@@ -258,6 +285,7 @@ JobEnd LinePrinterDevice::PrintDocument(std::string_view document, DocumentForma
         if (whileWaiting_) whileWaiting_();
         try {
             ReplaceFileWhole(chosen, document);
+            kept_ = KeepOnItsOwn(chosen, document);
         } catch (const FileFailure& failure) {
             // A file that may not be written is a printer that cannot be used.
             const int error = failure.error();

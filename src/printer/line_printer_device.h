@@ -37,7 +37,9 @@ public:
     // A PDF to a plain file replaces the file whole, by the safe save
     // (a temporary file beside it, flushed, renamed over it), so that the
     // file holds one document, the last; the device is closed first, and
-    // the next document opens the new file. A save that fails leaves the
+    // the next document opens the new file. Each such PDF is kept as well
+    // in a new file of its own beside the entry, NAME-N.pdf (N one past the
+    // highest there), so that no run's PDF is lost to a later run. A save that fails leaves the
     // old file whole and throws the printer's message for the disk's error
     // (a full disk "Disk full", as for a run's bytes).
     // The device takes the document as it is: `media` is the printer's own.
@@ -45,6 +47,8 @@ public:
     // Why the printer was "Device unavailable" the last time: "a directory",
     // "a link to gone, which leads to nothing", "read-only", ...
     std::string failureReason() const override { return reason_; }
+    // The NAME-N.pdf that the last document was kept in, or empty.
+    std::string keptFile() const override { return kept_; }
 
     bool isOpen() const { return fd_ >= 0; }
     // The candidate that is the printer, or the first when none exists.
@@ -81,6 +85,7 @@ private:
     bool parallelPort_ = false;
     bool printer_ = false;  // the open device is a printer's port (parallel or USB), not a file
     std::string reason_;
+    std::string kept_;
     std::chrono::steady_clock::time_point lastLook_{};  // whileWaiting_ last called
 };
 

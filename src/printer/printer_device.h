@@ -47,6 +47,10 @@ public:
     // for a message ("LPT1", "/dev/usb/lp0", "cups:labels"); empty when it
     // has no name of its own.
     virtual std::string deviceName() const { return {}; }
+    // The file of its own that the last document was kept in, for the
+    // operator to print later ("LPT1-3.pdf"); empty when the device keeps
+    // none.
+    virtual std::string keptFile() const { return {}; }
     // `started` is called with the tag of each job the device opens from
     // now on, before any byte of it is sent; when it throws, the job is
     // cancelled and the exception goes on. An empty function calls nothing.

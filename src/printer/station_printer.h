@@ -51,6 +51,8 @@ public:
     std::string failureReason() const override { return cupsRun_ ? cups_->failureReason() : line_.failureReason(); }
     // "cups:QUEUE" for a CUPS run, else the line printer device's.
     std::string deviceName() const override;
+    // The file the line printer device kept the last document in, if any.
+    std::string keptFile() const override { return cupsRun_ ? std::string() : line_.keptFile(); }
 
 private:
     // The CUPS queue of the run that starts now, made or kept as LPT1 names

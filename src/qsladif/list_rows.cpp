@@ -174,9 +174,7 @@ void AppendPickedRow(Rows& out, const PickedFields& record, const std::optional<
         std::memcpy(dashed + 8, digits + 6, 2);
         date = std::string_view(dashed, sizeof dashed);
     }
-    const std::string_view given = record.Value(kBand);
-    const std::string fromFrequency = given.empty() ? BandOfFrequency(record) : std::string();
-    const std::string_view band = given.empty() ? std::string_view(fromFrequency) : given;
+    const std::string band = adif::RecordBand(record.Value(kBand), record.Value(kFreq));
     const std::string_view submode = record.Value(kSubmode);
     std::string printedOn;
     if (printed) printedOn = printed->year > 0 ? FormatDate(*printed, "YYYY-MM-DD") : "yes";

@@ -241,7 +241,8 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
                           ? std::string(delivery.failure->what())
                           : PrinterFailureText(PrinterFailure(*delivery.failure, delivery.reason, delivery.device)));
     const std::string printed = Counted(envelopes.envelopes.size(), "address label", "address labels");
-    err << "qsladif: " << printed << done << "\n";
+    err << "qsladif: " << printed << done << (delivery.keptFile.empty() ? "" : ", kept as " + delivery.keptFile)
+        << "\n";
     return 0;
 }
 
@@ -257,12 +258,9 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     rules.checkPrinted = true;
     rules.reprint = options.reprint || options.all;
     // Each record says in PRINTED.ADI which way its card went.
-    const std::string route = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
+    rules.sentVia = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
     std::vector<JournalRun::Contact> contacts;
-    for (adif::Record record : selected) {
-        record.Set("QSL_SENT_VIA", route);
-        contacts.push_back({std::move(record), JournalRun::From::Log});
-    }
+    for (const adif::Record& record : selected) contacts.push_back({record, JournalRun::From::Log});
     // The run's labels are taken off the sheet with its contacts, in the
     // same locked step; a run written to a file takes none.
     RunDocument run;
@@ -324,7 +322,8 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
         err << "qsladif: " << LabelsOf(run.document, count) << " sent to " << delivery.job
             << ", still printing: recorded as printed once CUPS says they are\n";
     } else {
-        err << "qsladif: " << LabelsOf(run.document, count) << done << "\n";
+        err << "qsladif: " << LabelsOf(run.document, count) << done
+            << (delivery.keptFile.empty() ? "" : ", kept as " + delivery.keptFile) << "\n";
     }
     TellBundles(run.bundles, err);
     return 0;

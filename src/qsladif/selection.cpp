@@ -33,23 +33,11 @@ PickedFields::PickedFields(const adif::RecordView& record, adif::FieldPicker::Me
     kPicker.Pick(record, values_, memo);
 }
 
-std::string BandOfFrequency(const PickedFields& record) {
-    if (const auto frequency = adif::ParseFrequency(record.Value(kFreq)))
-        return adif::BandOf(std::strtod(frequency->c_str(), nullptr));
-    return {};
-}
-
 std::string Counted(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 namespace {
-
-// The record's BAND, else the band its FREQ lies in.
-std::string BandOfRecord(const PickedFields& record) {
-    const std::string_view band = record.Value(kBand);
-    return band.empty() ? BandOfFrequency(record) : std::string(band);
-}
 
 // What the selection does with a record.
 enum class Choice {
@@ -73,7 +61,9 @@ bool MatchesFilters(const PickedFields& record, const Options& options) {
         }))
         return false;
     if (options.callList && !options.callList->PlaceOf(record.Value(kCall))) return false;
-    if (!options.band.empty() && !adif::SameName(BandOfRecord(record), options.band)) return false;
+    if (!options.band.empty() &&
+        !adif::SameName(adif::RecordBand(record.Value(kBand), record.Value(kFreq)), options.band))
+        return false;
     if (!options.mode.empty() && !adif::SameName(record.Value(kMode), options.mode) &&
         !adif::SameName(record.Value(kSubmode), options.mode))
         return false;

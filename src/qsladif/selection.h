@@ -61,9 +61,6 @@ private:
     adif::FieldPicker::Values values_;
 };
 
-// The band the record's FREQ lies in, or the empty text.
-std::string BandOfFrequency(const PickedFields& record);
-
 // What the selection left out of the logs, and why.
 struct LeftOutOfLogs {
     std::size_t forN = 0;         // by the default selection, for their QSL_SENT N alone

@@ -27,10 +27,8 @@ adif::Record SentRecord(const adif::Record& printed) {
     for (const std::string_view field : {"CALL", "QSO_DATE", "TIME_ON", "BAND", "FREQ", "MODE", "SUBMODE"})
         if (const auto value = printed.Find(field); value && !value->empty()) record.Set(field, *value);
     if (!record.Has("BAND")) {
-        if (const auto frequency = adif::ParseFrequency(printed.Value("FREQ"))) {
-            const std::string band = adif::BandOf(std::strtod(frequency->c_str(), nullptr));
-            if (!band.empty()) record.Set("BAND", band);
-        }
+        if (const std::string band = adif::FrequencyBand(printed.Value("FREQ")); !band.empty())
+            record.Set("BAND", band);
     }
     record.Set("QSL_SENT", "Y");
     record.Set("QSLSDATE", printed.Value("QSLSDATE"), "D");

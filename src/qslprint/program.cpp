@@ -8,6 +8,7 @@
 #include "screens/contact_entry.h"
 #include "screens/label_alignment.h"
 #include "screens/profile_editor.h"
+#include "sheets/station_settings.h"
 #include "station/profile_file.h"
 #include "text/color.h"
 
@@ -126,7 +127,8 @@ void Program::ContactEntryAndPrint() {
 // journal. A journal that another program holds past the wait prints
 // nothing (the contacts are safe where they are). The settings are read
 // first, so that a line they cannot take stops the run before anything is
-// claimed. A record that cannot be written yet is shown, and owed.
+// claimed. Each contact goes to PRINTED.ADI with the route of the
+// settings. A record that cannot be written yet is shown, and owed.
 void Program::PrintBatch() {
     const LabelStock stock = LabelStock::Prepare(pages_);
     const auto encode = [&](const std::vector<adif::Record>& records, int start) {
@@ -137,11 +139,13 @@ void Program::PrintBatch() {
     // The labels are taken off the sheet with the contacts, in the same
     // locked step.
     std::optional<Document> document;
-    const std::vector<adif::Record>& records =
-        stationLog_.BeginRun(batch_.currentSlot - 1, [&](const std::vector<adif::Record>& claimed) {
+    const std::vector<adif::Record>& records = stationLog_.BeginRun(
+        batch_.currentSlot - 1,
+        [&](const std::vector<adif::Record>& claimed) {
             document = TakeLabels(stock, [&](int start) { return encode(claimed, start); });
             return TakenLabels(*document, stock);
-        });
+        },
+        sheets::LoadStationSettings(pages_.directory()).route);
     // A run without a contact still sends the strip's set-up.
     if (!document) document = encode(records, 1);
     const Delivery delivery = Deliver(*document, printer_, &stationLog_);

@@ -70,6 +70,20 @@ TEST(QsoFields, FrequenciesAndTheirBands) {
         if (number) {
             EXPECT_EQ(BandOf(std::stod(*number)), band);
         }
+        EXPECT_EQ(FrequencyBand(typed), band);
+    }
+}
+
+// A record's band is its BAND as it stands; a record without one (or with a
+// blank one) is on the band its FREQ lies in.
+TEST(QsoFields, ARecordsBandIsItsBandElseTheBandOfItsFrequency) {
+    const std::tuple<const char*, const char*, std::string> cases[] = {
+        {"20m", "14.205", "20m"}, {"40M", "14.205", "40M"}, {"", "14.205", "20m"}, {" \t", "7.074", "40m"},
+        {"", "15.5", ""},         {"", "twenty", ""},       {"", "", ""},          {"2m", "", "2m"},
+    };
+    for (const auto& [band, freq, expected] : cases) {
+        SCOPED_TRACE(std::string(band) + "|" + freq);
+        EXPECT_EQ(RecordBand(band, freq), expected);
     }
 }
 

@@ -67,6 +67,7 @@ TEST_F(ProgramAdifTest, PrintingMovesTheContactsToPrinted) {
                                                               {"BAND", "20m"},
                                                               {"MODE", "SSB"},
                                                               {"QSL_SENT", "Y"},
+                                                              {"QSL_SENT_VIA", "B"},
                                                               {"STATION_CALLSIGN", "Q9ABC"},
                                                               {"MY_RIG", "100 W transceiver"},
                                                               {"MY_ANTENNA", "3-element beam"},
@@ -75,6 +76,28 @@ TEST_F(ProgramAdifTest, PrintingMovesTheContactsToPrinted) {
         EXPECT_EQ(printed[i].Get("QSLSDATE").size(), 8u);
     }
     EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{});
+}
+
+// The route of the station's settings, read anew for each run, goes with
+// each contact it printed, and nothing else changes: the same printer bytes
+// as by the bureau.
+TEST_F(ProgramAdifTest, PrintedContactsCarryTheRouteOfTheSettings) {
+    PtyProgram& run = StartAtMenu();
+    const auto printThree = [&](std::size_t recorded) {
+        ASSERT_NO_FATAL_FAILURE(StartBatch(run, "03-III-89", "14.205", "SSB"));
+        run.Send(ThreeContacts() + "P\r");
+        ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
+        ASSERT_TRUE(run.WaitUntil([&] { return Calls("PRINTED.ADI").size() == recorded; })) << dir.Read("PRINTED.ADI");
+    };
+    ASSERT_NO_FATAL_FAILURE(printThree(3));
+    const std::string bureau = Printed();
+    dir.Write("qslprint.conf", "route = D\n");
+    ASSERT_NO_FATAL_FAILURE(printThree(6));
+
+    std::vector<std::string> routes;
+    for (const adif::Record& record : Records("PRINTED.ADI")) routes.push_back(record.Get("QSL_SENT_VIA"));
+    EXPECT_EQ(routes, (std::vector<std::string>{"B", "B", "B", "D", "D", "D"}));
+    EXPECT_EQ(Printed(), bureau + bureau);
 }
 
 TEST_F(ProgramAdifTest, FiftyContactsDroppedAtTheFullPromptArePendingAndPrintFromThere) {

@@ -154,7 +154,8 @@ TEST_F(QsladifBureau, AddressLabelsComeInTheOrderOfTheCardsAndMarkNothing) {
     dir.Write("LPT1", "");
     const CommandResult printed = Run("log.adi --stock 'Avery L7160' --sort bureau --address");
     ASSERT_EQ(printed.status, 0) << printed.err;
-    EXPECT_EQ(printed.err, "qsladif: DL1ABC: no address, left out\nqsladif: 3 address labels printed\n");
+    EXPECT_EQ(printed.err,
+              "qsladif: DL1ABC: no address, left out\nqsladif: 3 address labels printed, kept as LPT1-1.pdf\n");
     EXPECT_TRUE(dir.Read("LPT1").starts_with("%PDF"));
     ASSERT_EQ(Run("log.adi --stock 'Avery L7160' --sort bureau --address -o envelopes.pdf").status, 0);
     EXPECT_EQ(Where(test::ReadPdfText(dir.Read("envelopes.pdf")), "4X1AB"), (std::pair{0, 4}));

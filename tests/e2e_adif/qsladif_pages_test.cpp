@@ -85,7 +85,7 @@ TEST_F(QsladifPages, APrintedRunGoesToTheStationsPrinterAndMovesTheSheetOn) {
     dir.Write("log.adi", Log({"Q1AAA", "Q1AAB", "Q1AAC"}));
     CommandResult result = Qsladif("log.adi");
     ASSERT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.err, "qsladif: 3 labels printed\n");
+    EXPECT_EQ(result.err, "qsladif: 3 labels printed, kept as LPT1-1.pdf\n");
     EXPECT_EQ(Where(Printed(), "Q1AAC"), (Places{{0, 3}}));
     EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q1AAB", "Q1AAC"}));
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "4 Avery L7160\n");

@@ -245,5 +245,49 @@ TEST_F(StationLogTest, AForeignHalfRecordIsKeptAndABrokenPendingFileKeptAside) {
     EXPECT_EQ(Calls(after), (std::vector<std::string>{"Q0OLD", "Q0HAL", "Q1AAA"}));
 }
 
+// Each record a run adds to PRINTED.ADI says which way its card went, also
+// when the printer's job that holds it is settled later; a run that did not
+// print leaves its contacts in PENDING.ADI as they were.
+TEST(StationLogRoute, PrintedRecordsCarryTheRouteOfTheirRun) {
+    test::StationDir dir;
+    const StationProfile profile = TomProfile();
+    JobFate fate = JobFate::Undecided;
+    StationLog log(
+        ".", nullptr,
+        [] {
+            return adif::Date{2026, 12, 21};
+        },
+        [&fate](const std::string&) { return fate; });
+    const auto keyed = [&](const std::string& callsign) {
+        log.StartBatch();
+        log.Confirmed(Contact(callsign, "21-XII-26", "14.205", "SSB", "1423", "59", profile.pleasePhrase), profile);
+    };
+    const auto routes = [&](const char* file) {
+        std::vector<std::string> seen;
+        for (const adif::Record& record : adif::Read(dir.Read(file)).records)
+            seen.push_back(record.Get("CALL") + "=" + record.Get("QSL_SENT_VIA"));
+        return seen;
+    };
+
+    keyed("Q1AAA");
+    log.BeginRun(1, {}, "D");
+    log.NotPrinted({});
+    EXPECT_EQ(routes("PENDING.ADI"), std::vector<std::string>{"Q1AAA="});
+    log.BeginRun(1, {}, "D");
+    log.Printed({});
+    EXPECT_EQ(routes("PRINTED.ADI"), std::vector<std::string>{"Q1AAA=D"});
+
+    // A job the printer has whole but has not said it printed.
+    keyed("Q2BBB");
+    log.BeginRun(1, {}, "M");
+    log.JobStarted("cups:labels:7");
+    log.Printed("cups:labels:7");
+    EXPECT_EQ(routes("PENDING.ADI"), std::vector<std::string>{"Q2BBB=M"});
+    fate = JobFate::Printed;
+    keyed("Q3CCC");
+    EXPECT_EQ(routes("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA=D", "Q2BBB=M"}));
+    EXPECT_EQ(routes("PENDING.ADI"), std::vector<std::string>{"Q3CCC="});
+}
+
 }  // namespace
 }  // namespace qsl

@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -49,9 +55,9 @@ std::string ContactKeys(std::string_view callsign, std::string_view time, std::s
 
 class StripRuns : public testing::Test, public test::ProgramStation {
 protected:
-    PtyProgram& StartAtMenu(const std::string& profile) {
+    PtyProgram& StartAtMenu(const std::string& profile, const std::optional<pty::ProgramOptions>& options = {}) {
         dir.Write("INFO.DTA", profile);
-        run_.emplace(Options());
+        run_.emplace(options.value_or(Options()));
         if (!test::WaitForMenu(*run_)) ADD_FAILURE() << "no main menu:\n" << Dump(*run_);
         return *run_;
     }
@@ -60,6 +66,41 @@ protected:
         ASSERT_TRUE(run_->WaitForTextAt(17, 11, "Please Enter The Date")) << Dump(*run_);
         run_->Send(std::string(date) + "\r" + std::string(frequency) + "\r" + std::string(mode) + "\r");
         ASSERT_TRUE(run_->WaitForTextAt(17, 15, "Please Enter The Callsign")) << Dump(*run_);
+    }
+
+    // Keys the fifty contacts into qslprint started with `options`, up to
+    // the main menu again.
+    void KeyTheBatch(const pty::ProgramOptions& options) {
+        PtyProgram& run = StartAtMenu(BatchProfile(), options);
+        ASSERT_NO_FATAL_FAILURE(StartBatch("12-VI-24", "7.074", "CW"));
+        for (int contact = 1; contact <= 50; ++contact) {
+            const std::string number = std::to_string(contact);
+            const std::string callsign = contact % 7 == 0 ? "\xC3\x96"
+                                                            "E" +
+                                                                number + "\xC3\x84X"
+                                                          : "Q" + number + "AB";
+            const std::string report = contact % 10 == 3
+                                           ? "599 and a good strong signal with some QSB at times " + number
+                                           : std::to_string(50 + contact % 10) + "9";
+            run.Send(ContactKeys(callsign, "1" + std::to_string(1000 + contact).substr(1), report,
+                                 contact % 3 == 0 ? 'T' : 'P'));
+            if (contact < 50) {
+                ASSERT_TRUE(run.WaitForTextAt(17, 15, "Please Enter The Callsign")) << Dump(run);
+            }
+        }
+        ASSERT_TRUE(run.WaitForText("CONTINUE Y/N ?")) << Dump(run);
+        run.Send("\r");
+        ASSERT_TRUE(test::WaitForMenu(run)) << Dump(run);
+    }
+
+    // The profile of the batch: letters of code page 437 beyond ASCII, a rig
+    // line that the 80-column rule breaks.
+    static std::string BatchProfile() {
+        return test::ProfileLine("J\x81rgen",
+                                 "Q9\x8E"
+                                 "BC",
+                                 "Transceiver of one hundred watts with an automatic tuner",
+                                 "Yagi at 20 m above ground");
     }
 
     std::optional<PtyProgram> run_;
@@ -77,30 +118,50 @@ TEST_F(StripRuns, TheWorkedExample) {
 // code page 437 beyond ASCII, a report long enough that the 80-column rule
 // breaks its line, and a profile whose rig line breaks too.
 TEST_F(StripRuns, ABatchOfFifty) {
-    PtyProgram& run = StartAtMenu(test::ProfileLine("J\x81rgen",
-                                                    "Q9\x8E"
-                                                    "BC",
-                                                    "Transceiver of one hundred watts with an automatic tuner",
-                                                    "Yagi at 20 m above ground"));
-    ASSERT_NO_FATAL_FAILURE(StartBatch("12-VI-24", "7.074", "CW"));
-    for (int contact = 1; contact <= 50; ++contact) {
-        const std::string number = std::to_string(contact);
-        const std::string callsign = contact % 7 == 0 ? "\xC3\x96"
-                                                        "E" +
-                                                            number + "\xC3\x84X"
-                                                      : "Q" + number + "AB";
-        const std::string report = contact % 10 == 3 ? "599 and a good strong signal with some QSB at times " + number
-                                                     : std::to_string(50 + contact % 10) + "9";
-        run.Send(ContactKeys(callsign, "1" + std::to_string(1000 + contact).substr(1), report,
-                             contact % 3 == 0 ? 'T' : 'P'));
-        if (contact < 50) {
-            ASSERT_TRUE(run.WaitForTextAt(17, 15, "Please Enter The Callsign")) << Dump(run);
-        }
-    }
-    ASSERT_TRUE(run.WaitForText("CONTINUE Y/N ?")) << Dump(run);
-    run.Send("\r");
-    ASSERT_TRUE(test::WaitForMenu(run)) << Dump(run);
+    ASSERT_NO_FATAL_FAILURE(KeyTheBatch(Options()));
     ExpectAsBefore("batch_of_fifty.prn", Printed());
+}
+
+// To a printer that is a device (a pipe here, read once the program has
+// ended: the run fits in the pipe's buffer), the run goes whole in a few
+// large writes, never a write a byte; strace counts the program's writes
+// to the device.
+TEST_F(StripRuns, ABatchOfFiftyReachesADeviceInAFewWrites) {
+    if (!std::filesystem::exists("/usr/bin/strace")) GTEST_SKIP() << "strace is not installed";
+    dir.Remove("LPT1");
+    ASSERT_EQ(::mkfifo(dir.File("LPT1").c_str(), 0600), 0);
+    const int reader = ::open(dir.File("LPT1").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    pty::ProgramOptions options = Options();
+    options.arguments = {
+        "-f",           "-qq", "-y", "-e", "trace=write,writev,pwrite64,pwritev,pwritev2", "-o", dir.File("trace.txt"),
+        options.program};
+    options.program = "/usr/bin/strace";
+    // LeakSanitizer cannot work under ptrace.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    options.env.emplace_back(
+        "ASAN_OPTIONS",
+        (sanitizer != nullptr && *sanitizer != '\0' ? std::string(sanitizer) + ":" : "") + "detect_leaks=0");
+    ASSERT_NO_FATAL_FAILURE(KeyTheBatch(options));
+    run_->Send("99\r");
+    ASSERT_TRUE(run_->WaitForTextAt(22, 32, "ARE YOU SURE ?? ")) << Dump(*run_);
+    run_->Send("y");
+    ASSERT_TRUE(run_->WaitExit().has_value()) << Dump(*run_);
+
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) printed.append(buffer, std::size_t(got));
+    ::close(reader);
+    ExpectAsBefore("batch_of_fifty.prn", printed);
+
+    // strace names each descriptor's file after it: "write(5</tmp/.../LPT1>, ...".
+    const std::string device = "<" + std::filesystem::canonical(dir.File("LPT1")).string() + ">,";
+    std::istringstream trace(dir.Read("trace.txt"));
+    int writes = 0;
+    for (std::string line; std::getline(trace, line);) writes += line.find(device) != std::string::npos ? 1 : 0;
+    EXPECT_GE(writes, 1);
+    EXPECT_LE(writes, 20) << "write calls to the device for " << printed.size() << " bytes";
+    RecordProperty("device_writes", writes);
 }
 
 TEST_F(StripRuns, TheAlignmentGridTwice) {

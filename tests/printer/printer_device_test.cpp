@@ -132,6 +132,11 @@ TEST_F(PrinterDeviceTest, APdfReplacesAPlainFileAndGoesWholeToAPipe) {
     EXPECT_FALSE(device.isOpen());
     EXPECT_EQ(device.PrintDocument("%PDF-1.5 second", DocumentFormat::Pdf), JobEnd::Delivered);
     EXPECT_EQ(dir.Read("LPT1"), "%PDF-1.5 second");
+    // Each PDF is kept on its own beside the entry as well: a later run
+    // loses no earlier one.
+    EXPECT_EQ(device.keptFile(), "LPT1-2.pdf");
+    EXPECT_EQ(dir.Read("LPT1-1.pdf"), first);
+    EXPECT_EQ(dir.Read("LPT1-2.pdf"), "%PDF-1.5 second");
     device.PrintDocument("strip\r\n", DocumentFormat::Raw);
     EXPECT_EQ(dir.Read("LPT1"),
               "%PDF-1.5 second"
@@ -149,6 +154,11 @@ TEST_F(PrinterDeviceTest, APdfReplacesAPlainFileAndGoesWholeToAPipe) {
     linked.PrintDocument("%PDF-1.5 third", DocumentFormat::Pdf);
     EXPECT_TRUE(std::filesystem::is_symlink("LPT1"));
     EXPECT_EQ(dir.Read("labels.pdf"), "%PDF-1.5 third");
+    // Numbered on past the highest there, beside the entry.
+    std::filesystem::remove("LPT1-1.pdf");
+    dir.Write("LPT1-x.pdf", "not a run's");
+    EXPECT_EQ(linked.keptFile(), "LPT1-3.pdf");
+    EXPECT_EQ(dir.Read("LPT1-3.pdf"), "%PDF-1.5 third");
 
     std::filesystem::remove("LPT1");
     test::PipePrinter pipe("LPT1");

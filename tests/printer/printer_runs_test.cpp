@@ -21,6 +21,7 @@
 #include <string>
 
 #include "e2e_adif/adif_station.h"
+#include "support/pdf_text.h"
 
 namespace qsl::e2e {
 namespace {
@@ -135,6 +136,30 @@ std::string NumberedLog(int first, int count) {
         log += "<CALL:6>Q" + std::to_string(100000 + n).substr(1) +
                " <QSO_DATE:8>20261220 <TIME_ON:4>1830 <BAND:3>20m <MODE:3>FT8 <EOR>\n";
     return log;
+}
+
+// A plain-file LPT1 on a page stock holds the last run's PDF, and every
+// run's PDF is kept in a file of its own beside it, named in qsladif's
+// message: no run is lost to the next.
+TEST_F(PrinterRuns, APlainFileKeepsEveryPageRunsPdf) {
+    dir.Write("qslprint.conf", "stock = Avery L7160\n");
+    dir.Write("second.adi", NumberedLog(7, 1));
+    const CommandResult first = Qsladif("log.adi");
+    EXPECT_EQ(first.err, "qsladif: 2 labels printed, kept as LPT1-1.pdf\n");
+    const CommandResult second = Qsladif("second.adi");
+    EXPECT_EQ(second.err, "qsladif: 1 label printed, kept as LPT1-2.pdf\n");
+    EXPECT_EQ(dir.Read("LPT1"), dir.Read("LPT1-2.pdf"));
+    EXPECT_EQ(test::ReadPdfText(dir.Read("LPT1-1.pdf")).Find("Q1XYZ").size(), 1u);
+    EXPECT_EQ(test::ReadPdfText(dir.Read("LPT1-1.pdf")).Find("Q2AB").size(), 1u);
+    EXPECT_EQ(test::ReadPdfText(dir.Read("LPT1-2.pdf")).Find("Q00007").size(), 1u);
+
+    PtyProgram& program = StartAtMenu();
+    ASSERT_NO_FATAL_FAILURE(StartBatch(program, "21-XII-26", "14.205", "SSB"));
+    program.Send(ContactKeys("Q1AAA", "1423", "59") + "P\r");
+    ASSERT_TRUE(program.WaitUntil([&] { return dir.Exists("LPT1-3.pdf"); })) << Dump(program);
+    ASSERT_TRUE(WaitForMenu(program)) << Dump(program);
+    EXPECT_EQ(test::ReadPdfText(dir.Read("LPT1-3.pdf")).Find("Q1AAA").size(), 1u);
+    EXPECT_EQ(test::ReadPdfText(dir.Read("LPT1-1.pdf")).Find("Q1XYZ").size(), 1u);
 }
 
 // LPT1 a named pipe whose reader takes 4 KiB every 10 ms: a run of 1,500
