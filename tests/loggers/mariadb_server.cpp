@@ -71,8 +71,15 @@ MariadbServer::MariadbServer() {
     dir_ = pattern;
     socket_ = dir_ + "/sock";
     port_ = FreePort();
-    std::vector<std::string> install = {kInstall, "--no-defaults", "--datadir=" + dir_ + "/data",
-                                        "--auth-root-authentication-method=normal", "--skip-test-db"};
+    // The server's temporary tables in a folder of its own: servers of tests
+    // that run at once never meet in /tmp.
+    fs::create_directory(dir_ + "/tmp");
+    std::vector<std::string> install = {kInstall,
+                                        "--no-defaults",
+                                        "--datadir=" + dir_ + "/data",
+                                        "--tmpdir=" + dir_ + "/tmp",
+                                        "--auth-root-authentication-method=normal",
+                                        "--skip-test-db"};
     if (::geteuid() == 0) install.push_back("--user=root");
     const CommandResult made = RunCommand(install, dir_);
     if (made.status != 0) {
@@ -91,6 +98,7 @@ MariadbServer::~MariadbServer() {
 void MariadbServer::Start() {
     const std::string args[] = {"--no-defaults",
                                 "--datadir=" + dir_ + "/data",
+                                "--tmpdir=" + dir_ + "/tmp",
                                 "--socket=" + socket_,
                                 "--port=" + std::to_string(port_),
                                 "--bind-address=127.0.0.1",
