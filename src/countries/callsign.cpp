@@ -47,13 +47,7 @@ bool LeavesEveryCountry(std::string_view part) { return part == "MM" || part == 
 
 }  // namespace
 
-std::string_view WithoutBlanks(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-std::string NormalCall(std::string_view text) { return AsciiUpper(WithoutBlanks(text)); }
+std::string NormalCall(std::string_view text) { return AsciiUpper(TrimBlanks(text)); }
 
 bool IsCallsign(std::string_view text) {
     if (text.size() < 3 || text.size() > 20) return false;

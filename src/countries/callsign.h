@@ -8,9 +8,6 @@
 
 namespace qsl::countries {
 
-// `text` without the blanks and tabs around it.
-std::string_view WithoutBlanks(std::string_view text);
-
 // `text` without blanks around it, its letters in capitals.
 std::string NormalCall(std::string_view text);
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "countries/callsign.h"
+#include "text/ascii.h"
 
 namespace qsl::countries {
 
@@ -12,7 +13,7 @@ namespace {
 
 // The next word of `text` (blanks between words), taken off it.
 std::string_view NextWord(std::string_view& text) {
-    text = WithoutBlanks(text);
+    text = TrimBlanks(text);
     const std::size_t end = text.find_first_of(" \t");
     const std::string_view word = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end);
@@ -55,13 +56,13 @@ CardRoute RouteOf(const RouteFields& contact, const CountryFile* countries) {
         route.call = *manager;
         route.viaManager = true;
     } else if (!manager) {
-        route.note = WithoutBlanks(contact.qslVia);
+        route.note = TrimBlanks(contact.qslVia);
     }
     if (countries == nullptr) return route;
 
     const Entity* country = nullptr;
     if (!route.viaManager) {
-        const std::string_view number = WithoutBlanks(contact.dxcc);
+        const std::string_view number = TrimBlanks(contact.dxcc);
         int dxcc = 0;
         const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), dxcc);
         if (error == std::errc() && end == number.data() + number.size()) country = countries->EntityOfNumber(dxcc);

@@ -82,7 +82,7 @@ public:
             const std::string_view line = NextLine(text);
             for (const char c : line)
                 if (static_cast<unsigned char>(c) < 0x20 && c != '\t') Fail("a control character in the line");
-            if (WithoutBlanks(line).empty()) continue;
+            if (TrimBlanks(line).empty()) continue;
             if (inEntity) inEntity = !ReadKeys(line);
             else ReadEntityLine(line), inEntity = true;
         }
@@ -108,10 +108,10 @@ private:
                 Fail(
                     "not an entity line (name: CQ zone: ITU zone: continent: latitude: longitude: UTC offset: "
                     "prefix:)");
-            field = WithoutBlanks(line.substr(0, colon));
+            field = TrimBlanks(line.substr(0, colon));
             line.remove_prefix(colon + 1);
         }
-        if (!WithoutBlanks(line).empty()) Fail("more than eight fields in the entity line");
+        if (!TrimBlanks(line).empty()) Fail("more than eight fields in the entity line");
         if (out_.entities_.size() == std::numeric_limits<std::uint16_t>::max())
             Fail("more entities than a country file holds");
 
@@ -160,7 +160,7 @@ private:
     bool ReadKeys(std::string_view line) {
         while (true) {
             const std::size_t end = line.find_first_of(",;");
-            const std::string_view key = WithoutBlanks(line.substr(0, end));
+            const std::string_view key = TrimBlanks(line.substr(0, end));
             if (end == std::string_view::npos) {
                 // A line may end without its comma; the next line goes on.
                 if (!key.empty()) AddKey(key);
@@ -171,10 +171,10 @@ private:
             const char separator = line[end];
             line.remove_prefix(end + 1);
             if (separator == ';') {
-                if (!WithoutBlanks(line).empty()) Fail("text after the ';' that ends the prefixes");
+                if (!TrimBlanks(line).empty()) Fail("text after the ';' that ends the prefixes");
                 return true;
             }
-            if (WithoutBlanks(line).empty()) return false;
+            if (TrimBlanks(line).empty()) return false;
         }
     }
 
@@ -318,7 +318,7 @@ void CountryFile::TakeEntityNumbers(std::string_view text, const std::string& fi
     while (!text.empty()) {
         ++lineNumber;
         const std::string_view line = NextLine(text);
-        if (WithoutBlanks(line).empty()) continue;
+        if (TrimBlanks(line).empty()) continue;
         const auto fail = [&](const std::string& problem) {
             throw Failure(file + ":" + std::to_string(lineNumber) + ": " + problem);
         };
@@ -331,11 +331,11 @@ void CountryFile::TakeEntityNumbers(std::string_view text, const std::string& fi
             fail(
                 "not a line of entity numbers (prefix,name,number,continent,CQ,ITU,latitude,longitude,offset,"
                 "prefixes)");
-        std::string_view prefix = WithoutBlanks(line.substr(0, first));
+        std::string_view prefix = TrimBlanks(line.substr(0, first));
         if (!prefix.empty() && prefix.front() == '*') prefix.remove_prefix(1);
         if (!IsPrimaryPrefix(prefix)) fail("bad primary prefix " + QuotedValue(line.substr(0, first)));
         const std::size_t numberEnd = line.find(',', last + 1);
-        const std::string_view number = WithoutBlanks(line.substr(last + 1, numberEnd - last - 1));
+        const std::string_view number = TrimBlanks(line.substr(last + 1, numberEnd - last - 1));
         const std::optional<int> dxcc = WholeNumber(number, 1, kLargestNumber);
         if (!dxcc) fail("bad entity number " + QuotedValue(number));
         numbers.emplace(prefix, *dxcc);
@@ -391,7 +391,7 @@ std::uint32_t CountryFile::FindPrefix(std::string_view text) const {
 }
 
 std::uint32_t CountryFile::PlaceOf(std::string_view given) const {
-    given = WithoutBlanks(given);
+    given = TrimBlanks(given);
     if (given.empty() || given.size() > kLongestCall) return kNoPlace;
     char buffer[kLongestCall];
     for (std::size_t i = 0; i < given.size(); ++i) {

@@ -18,7 +18,7 @@ std::vector<std::string> LinesOf(std::string_view text) {
     std::vector<std::string> lines;
     while (!text.empty()) {
         const std::size_t end = text.find_first_of("\r\n");
-        const std::string_view line = countries::WithoutBlanks(text.substr(0, end));
+        const std::string_view line = TrimBlanks(text.substr(0, end));
         if (!line.empty()) lines.emplace_back(line);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
     }
@@ -31,19 +31,19 @@ std::optional<Envelope> EnvelopeOf(const adif::Record& record, const countries::
     std::vector<std::string> address = LinesOf(record.Value("ADDRESS"));
     if (address.empty()) {
         for (const char* field : {"QTH", "STATE"}) {
-            const std::string_view value = countries::WithoutBlanks(record.Value(field));
+            const std::string_view value = TrimBlanks(record.Value(field));
             if (!value.empty()) address.emplace_back(value);
         }
     }
     if (address.empty()) return std::nullopt;
     Envelope envelope;
     envelope.call = route.call;
-    const std::string_view name = countries::WithoutBlanks(record.Value("NAME"));
+    const std::string_view name = TrimBlanks(record.Value("NAME"));
     const std::string addressee = route.viaManager || name.empty() ? route.call : std::string(name);
     // Many logs keep the name as the first line of the address.
     if (AsciiUpper(address.front()) != AsciiUpper(addressee)) envelope.lines.push_back(addressee);
     std::string country;
-    if (!route.viaManager) country = countries::WithoutBlanks(record.Value("COUNTRY"));
+    if (!route.viaManager) country = TrimBlanks(record.Value("COUNTRY"));
     if (country.empty() && route.country != nullptr) country = route.country->name;
     if (!country.empty() && AsciiUpper(address.back()) == AsciiUpper(country)) address.pop_back();
     envelope.lines.insert(envelope.lines.end(), address.begin(), address.end());

@@ -7,6 +7,7 @@
 #include "countries/callsign.h"
 #include "files/failure.h"
 #include "files/file_io.h"
+#include "text/ascii.h"
 #include "text/quoted_value.h"
 
 namespace qsl::qsladif {
@@ -19,9 +20,9 @@ constexpr std::size_t kLargestCallList = 16 << 20;
 // The first column of a line: up to a comma, a semicolon or a tab, without
 // the quotes of a CSV.
 std::string_view FirstColumn(std::string_view line) {
-    line = countries::WithoutBlanks(line.substr(0, line.find_first_of(",;\t")));
+    line = TrimBlanks(line.substr(0, line.find_first_of(",;\t")));
     if (line.size() >= 2 && line.front() == '"' && line.back() == '"') line = line.substr(1, line.size() - 2);
-    return countries::WithoutBlanks(line);
+    return TrimBlanks(line);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 
+#include "text/ascii.h"
 #include "text/color.h"
 #include "text/cp437.h"
 #include "text/picture_file.h"
@@ -109,13 +110,6 @@ bool IsBlankOrComment(std::string_view text) {
     return first == std::string_view::npos || text[first] == '#';
 }
 
-std::string_view Trimmed(std::string_view text) {
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 struct Word {
     std::string text;
     int column = 0;
@@ -205,7 +199,7 @@ std::string DescribeAttribute(std::uint8_t attribute) {
 
 // Reads "header KIND SEGMENT OFFSET" in hexadecimal.
 ImageHeader ParseHeader(const SourceLine& line) {
-    std::istringstream in{std::string(Trimmed(line.text).substr(6))};
+    std::istringstream in{std::string(TrimBlanks(line.text).substr(6))};
     unsigned kind = 0;
     unsigned segment = 0;
     unsigned offset = 0;
@@ -285,7 +279,7 @@ public:
     // The line "header KIND SEGMENT OFFSET" when the source opens with one.
     ImageHeader Header() {
         SkipBlankLines();
-        if (next_ < lines_.size() && Trimmed(lines_[next_].text).starts_with("header"))
+        if (next_ < lines_.size() && TrimBlanks(lines_[next_].text).starts_with("header"))
             return ParseHeader(lines_[next_++]);
         return {};
     }
@@ -294,7 +288,7 @@ public:
     Legend ReadLegend() {
         ExpectKeyword("legend");
         Legend legend;
-        for (SkipBlankLines(); next_ < lines_.size() && Trimmed(lines_[next_].text) != "picture";
+        for (SkipBlankLines(); next_ < lines_.size() && TrimBlanks(lines_[next_].text) != "picture";
              ++next_, SkipBlankLines()) {
             if (StartsRow())
                 throw SourceError(lines_[next_].number, 1, "expected the line \"picture\" before the rows");
@@ -328,12 +322,12 @@ private:
     void SkipBlankLines() {
         while (next_ < lines_.size() && IsBlankOrComment(lines_[next_].text)) ++next_;
     }
-    bool StartsRow() const { return next_ < lines_.size() && Trimmed(lines_[next_].text).starts_with("|"); }
+    bool StartsRow() const { return next_ < lines_.size() && TrimBlanks(lines_[next_].text).starts_with("|"); }
     // The keyword line `word`, after blank and comment lines.
     void ExpectKeyword(std::string_view word) {
         SkipBlankLines();
         if (next_ == lines_.size()) throw SourceError(endLine_, 1, "missing the line \"" + std::string(word) + "\"");
-        if (Trimmed(lines_[next_].text) != word) {
+        if (TrimBlanks(lines_[next_].text) != word) {
             throw SourceError(lines_[next_].number, 1, "expected the line \"" + std::string(word) + "\"");
         }
         ++next_;

@@ -5,16 +5,6 @@
 
 namespace qsl::sheets {
 
-namespace {
-
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-}  // namespace
-
 std::optional<Layout> ParseLayout(std::string_view text) {
     const std::string name = AsciiUpper(text);
     if (name == "LINES") return Layout::Lines;
@@ -26,7 +16,7 @@ std::optional<LabelFields> ParseFields(std::string_view text, std::string& unkno
     LabelFields fields;
     while (true) {
         const std::size_t comma = text.find(',');
-        const std::string_view name = Trimmed(text.substr(0, comma));
+        const std::string_view name = TrimBlanks(text.substr(0, comma));
         bool known = false;
         for (const FieldName& field : kFieldNames)
             if (AsciiUpper(field.name) == AsciiUpper(name)) {

@@ -21,12 +21,6 @@ namespace {
 // A settings file is a few lines; anything this large is something else.
 constexpr std::size_t kLargestFile = 64 * 1024;
 
-std::string_view Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // The line without its comment: from a '#' at its start or after a blank.
 // ('#' within a word stays: gLabels knows parts such as "BC#11".)
 std::string_view WithoutComment(std::string_view line) {
@@ -58,7 +52,9 @@ bool PlainText(std::string_view text) {
     return true;
 }
 
-std::optional<double> ParseMillimetres(std::string_view text) { return DecimalNumber(Trimmed(text), kLargestOffsetMm); }
+std::optional<double> ParseMillimetres(std::string_view text) {
+    return DecimalNumber(TrimBlanks(text), kLargestOffsetMm);
+}
 
 }  // namespace
 
@@ -93,14 +89,14 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
         // then reads as one line.
         if (line.find('\r') != std::string_view::npos)
             fail("its lines end in CR alone; save the file with LF line ends");
-        line = Trimmed(WithoutComment(line));
+        line = TrimBlanks(WithoutComment(line));
         if (line.empty()) continue;
         const std::size_t equals = line.find('=');
         if (equals == std::string_view::npos) fail("not a \"key = value\" line");
-        std::string key(Trimmed(line.substr(0, equals)));
+        std::string key(TrimBlanks(line.substr(0, equals)));
         for (char& c : key)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        const std::string_view value = Trimmed(line.substr(equals + 1));
+        const std::string_view value = TrimBlanks(line.substr(equals + 1));
 
         std::size_t which = 0;
         while (which < kKeys.size() && kKeys[which] != key) ++which;
