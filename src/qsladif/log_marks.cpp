@@ -65,6 +65,7 @@ LogMarks::LogMarks(const std::string& station, LoggerSources& sources, std::ostr
 
 void LogMarks::Owe(const std::string& run, const std::vector<adif::Record>& records) {
     owed_.clear();
+    ownRuns_.push_back(run);
     for (const adif::Record& record : records) {
         std::optional<loggers::LogMark> mark = loggers::MarkOfRecord(record);
         if (!mark || !sources_->ReadThisRun(mark->log)) continue;
@@ -100,7 +101,8 @@ void LogMarks::DropOwedByRun() {
 void LogMarks::MakeOwedEarlier(const std::function<PrintedIndex()>& printed) {
     std::vector<Entry> owed;
     for (Entry& entry : Current())
-        if (entry.state == kOwed) owed.push_back(std::move(entry));
+        if (entry.state == kOwed && std::ranges::find(ownRuns_, entry.run) == ownRuns_.end())
+            owed.push_back(std::move(entry));
     if (owed.empty()) return;
     const PrintedIndex index = printed();
     std::vector<Entry> due;

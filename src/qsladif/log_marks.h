@@ -45,7 +45,8 @@ public:
     // They did not print: their marks are no longer owed.
     void DropOwedByRun();
     // The marks that earlier runs owe and whose contacts stand in
-    // PRINTED.ADI (as `printed` reads it, when there are any), made.
+    // PRINTED.ADI (as `printed` reads it, when there are any), made. The
+    // marks this program owes are its own run's to make, never an earlier's.
     void MakeOwedEarlier(const std::function<PrintedIndex()>& printed);
     // Puts back the rows the run `run` marked. Returns the exit status.
     int Unmark(const std::string& run);
@@ -65,7 +66,8 @@ private:
     std::string path_;
     LoggerSources* sources_;
     std::ostream* err_;
-    std::vector<Entry> owed_;  // by the run of this program
+    std::vector<Entry> owed_;           // by the run of this program
+    std::vector<std::string> ownRuns_;  // the runs this program owed marks by
 };
 
 // The mark that a run makes of a logger's record, for --list: "Y 2027-01-05

@@ -139,6 +139,9 @@ TEST_P(QsladifSqliteLogs, ABusyLogOwesItsMarksToTheNextRunWhichLeavesARowChanged
     EXPECT_EQ(busy.status, 0) << busy.err;
     EXPECT_NE(busy.err.find("2 marks owed, kept in LOGMARKS.ADI and made at the next run"), std::string::npos)
         << busy.err;
+    // The run's own marks are its own to owe: told once, and not tried again as an earlier run's.
+    EXPECT_EQ(busy.err.find("owed by earlier runs"), std::string::npos) << busy.err;
+    EXPECT_EQ(busy.err.find("marks owed, kept"), busy.err.rfind("marks owed, kept")) << busy.err;
     EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"DL1AB", "G4XYZ"}));
     sqlite3_exec(held, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(held);
