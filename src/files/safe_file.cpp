@@ -225,18 +225,18 @@ void AppendAndSync(int fd, off_t size, std::string_view bytes, FileOutput& outpu
 }
 
 bool CreateNewFile(const std::string& path, std::string_view bytes, FileOutput& output) {
-    FileHandle file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644));
-    if (file.get() < 0) {
-        if (errno == EEXIST) return false;
-        ThrowFileError(errno);
-    }
+    // The bytes go into a temporary file first and reach `path` whole, by a
+    // link that never replaces a file: a kill half-way leaves no part of a
+    // file under its name.
+    std::string temporary;
+    FileHandle file(CreateTemporary(path, temporary));
     int error = WriteAll(output, file.get(), bytes);
     if (error == 0 && output.Sync(file.get()) != 0) error = errno;
     if (error == 0 && file.Close() != 0) error = errno;
-    if (error != 0) {
-        ::unlink(path.c_str());
-        ThrowFileError(error);
-    }
+    if (error == 0 && ::link(temporary.c_str(), path.c_str()) != 0) error = errno;
+    ::unlink(temporary.c_str());
+    if (error == EEXIST) return false;
+    if (error != 0) ThrowFileError(error);
     SyncDirectoryOf(path);
     return true;
 }

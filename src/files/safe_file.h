@@ -74,7 +74,8 @@ OwnFile OpenOwnFile(const std::string& path, int flags, bool create);
 void AppendAndSync(int fd, off_t size, std::string_view bytes, FileOutput& output);
 
 // Makes a new file at `path` holding `bytes`, flushed to disk with its
-// directory entry. False, with nothing written, when the name is taken.
+// directory entry; the file appears at `path` whole or not at all. False,
+// with nothing left behind, when the name is taken.
 bool CreateNewFile(const std::string& path, std::string_view bytes, FileOutput& output);
 
 // Removes what saves of `path` that were killed half-way left behind (see

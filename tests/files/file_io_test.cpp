@@ -4,6 +4,7 @@
 // written into a device, never the other way round.
 
 #include "files/file_io.h"
+#include "files/safe_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -140,6 +141,18 @@ TEST(PutFile, WhatCannotTakeTheBytesIsLeftAsItWas) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder")));
     EXPECT_EQ(dir.Read("locked"), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
+}
+
+// A new file appears whole under its name or not at all, and never takes
+// the place of a file that is there: nothing else is left in the directory.
+TEST(CreateNewFile, MakesTheFileWholeAndNeverReplacesOne) {
+    StationDir dir;
+    FileOutput output;
+    const std::string path = (dir.path() / "LPT1-1.pdf").string();
+    EXPECT_TRUE(CreateNewFile(path, "%PDF one", output));
+    EXPECT_FALSE(CreateNewFile(path, "%PDF two", output));
+    EXPECT_EQ(dir.Read("LPT1-1.pdf"), "%PDF one");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace
