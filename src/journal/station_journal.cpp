@@ -585,12 +585,13 @@ Journal::Journal(JournalOptions options) : options_(std::move(options)) {}
 std::string Journal::PathOf(std::string_view name) const { return StationPath(options_.directory, name); }
 
 bool Journal::WaitForLock(int fd) {
+    const std::function<void()>& between = options_.whileWaiting;
     if (!options_.waiting || toldWaiting_ || options_.waitingAfter >= options_.lockWait)
-        return LockWithin(fd, options_.lockWait);
-    if (LockWithin(fd, options_.waitingAfter)) return true;
+        return LockWithin(fd, options_.lockWait, between);
+    if (LockWithin(fd, options_.waitingAfter, between)) return true;
     toldWaiting_ = true;
     options_.waiting();
-    return LockWithin(fd, options_.lockWait - options_.waitingAfter);
+    return LockWithin(fd, options_.lockWait - options_.waitingAfter, between);
 }
 
 Journal::Session Journal::Lock() {
