@@ -585,11 +585,12 @@ Journal::Journal(JournalOptions options) : options_(std::move(options)) {}
 std::string Journal::PathOf(std::string_view name) const { return StationPath(options_.directory, name); }
 
 bool Journal::WaitForLock(int fd, std::chrono::milliseconds wait) {
-    if (!options_.waiting || toldWaiting_ || options_.waitingAfter >= wait) return LockWithin(fd, wait);
-    if (LockWithin(fd, options_.waitingAfter)) return true;
+    const std::function<void()>& between = options_.whileWaiting;
+    if (!options_.waiting || toldWaiting_ || options_.waitingAfter >= wait) return LockWithin(fd, wait, between);
+    if (LockWithin(fd, options_.waitingAfter, between)) return true;
     toldWaiting_ = true;
     options_.waiting();
-    return LockWithin(fd, wait - options_.waitingAfter);
+    return LockWithin(fd, wait - options_.waitingAfter, between);
 }
 
 Journal::Session Journal::Lock(std::optional<std::chrono::milliseconds> wait) {
@@ -616,14 +617,14 @@ namespace {
 // there is none to take from. A file put in the place of the one locked
 // meanwhile is opened again, so that no record goes to a file that no
 // longer stands there.
-FileHandle LockWaiting(const std::string& path, bool create, std::chrono::milliseconds wait) {
+FileHandle LockWaiting(const std::string& path, bool create, const JournalOptions& options) {
     for (int attempt = 0;; ++attempt) {
         OwnFile file = OpenOwnFile(path, create ? O_RDWR | O_APPEND : O_RDWR, create);
         const int fd = file.handle.get();
         if (fd < 0 || (!create && file.status.st_size == 0)) return FileHandle(-1);
         if (file.created) SyncDirectoryOf(path);
         // A confirm holds the file's lock for the moment of its append only.
-        if (!LockWithin(fd, wait)) throw JournalBusy(path);
+        if (!LockWithin(fd, options.lockWait, options.whileWaiting)) throw JournalBusy(path);
         struct stat now {};
         if (::stat(path.c_str(), &now) == 0 && now.st_ino == file.status.st_ino && now.st_dev == file.status.st_dev)
             return std::move(file.handle);
@@ -643,7 +644,7 @@ void Journal::KeepWaiting(const std::vector<adif::Record>& records) {
     if (records.empty()) return;
     const std::string path = PathOf(kWaitingFile);
     OnFile(path, [&] {
-        const FileHandle file = LockWaiting(path, true, options_.lockWait);
+        const FileHandle file = LockWaiting(path, true, options_);
         const int fd = file.get();
         const std::string bytes = WholeFile(fd);
         // What follows the last whole record is the start of an append that
@@ -762,7 +763,7 @@ void Journal::Session::Recover() {
 void Journal::Session::TakeInWaiting() {
     const std::string path = journal_->PathOf(kWaitingFile);
     OnFile(path, [&] {
-        const FileHandle file = LockWaiting(path, false, journal_->options().lockWait);
+        const FileHandle file = LockWaiting(path, false, journal_->options());
         const int fd = file.get();
         if (fd < 0) return;
         const std::string bytes = WholeFile(fd);

@@ -101,6 +101,10 @@ struct JournalOptions {
     // program that can say so while it goes on waiting. Null: nothing told.
     std::function<void()> waiting;
     std::chrono::milliseconds waitingAfter = std::chrono::seconds(1);
+    // Called again and again while the wait for the lock lasts (every
+    // 10 ms): it may throw to give the wait up (a stop from outside). Null:
+    // the wait runs its course.
+    std::function<void()> whileWaiting;
     // Asks what became of a print job; null: jobs are left as they stand.
     AskJob askJob;
     // Called under the lock with the labels a printer's job took

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "qsladif/bureau_order.h"
 #include "qsladif/card_routes.h"
 #include "qsladif/log_marks.h"
+#include "qsladif/run_stops.h"
 #include "qsladif/selection.h"
 #include "qsladif/sort_order.h"
 #include "sheets/station_settings.h"
@@ -44,12 +46,19 @@ constexpr std::chrono::seconds kPrinterWait{20};
 
 }  // namespace
 
-Journal StationJournal(const Options& options, std::ostream& err) {
+Journal StationJournal(const Options& options, std::ostream& err, RunStops* stops) {
     JournalOptions journal;
     journal.directory = options.station;
     journal.lockWait = kLockWait;
     journal.waiting = [&err] { err << "qsladif: waiting for the station's journal, in use by another program\n"; };
     journal.askJob = AskPrinter(std::chrono::seconds(5));
+    if (stops != nullptr) {
+        journal.whileWaiting = [stops] { stops->StopIfAsked(RunStops::Wait::Journal); };
+        // Once a stop came, no job is asked after any more: the run ends.
+        journal.askJob = [stops, ask = std::move(journal.askJob)](const std::string& tag) {
+            return stops->signal() != 0 ? JobFate::Undecided : ask(tag);
+        };
+    }
     journal.labelsBack = LabelsBack(options.station);
     journal.notice = [&err](const std::string& text) { err << "qsladif: warning: " << text << "\n"; };
     return Journal(journal);
@@ -108,13 +117,14 @@ private:
     std::ostream& out_;
 };
 
-// Where a run goes: the file of -o, else the station's printer.
+// Where a run goes: the file of -o, else the station's printer, whose waits
+// call `whileWaiting`.
 struct RunPrinter {
     std::optional<OutputFile> file;
     std::optional<StationPrinter> station;
-    PrinterDevice& Open(const Options& options, std::ostream& out) {
+    PrinterDevice& Open(const Options& options, std::ostream& out, std::function<void()> whileWaiting = {}) {
         if (options.output) return file.emplace(*options.output, out);
-        return station.emplace(StationPrinters(options.station), kPrinterWait);
+        return station.emplace(StationPrinters(options.station), kPrinterWait, std::move(whileWaiting));
     }
 };
 
@@ -267,7 +277,9 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
 int PrintAndRecord(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
                    const LabelStock& stock, const countries::CountryFile* bureau, LogMarks* marks, std::ostream& out,
                    std::ostream& err) {
-    Journal journal = StationJournal(options, err);
+    // From the claim on, SIGINT and SIGTERM are answered where the run waits.
+    RunStops stops;
+    Journal journal = StationJournal(options, err, &stops);
     JournalRun::Rules rules;
     rules.checkPrinted = true;
     rules.reprint = options.reprint || options.all;
@@ -306,6 +318,10 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     } catch (const Failure&) {
         if (marks != nullptr) marks->DropOwedByRun();
         throw;
+    } catch (const ProgramStop& stop) {
+        // Stopped while it waited for the journal: nothing is claimed.
+        if (marks != nullptr) marks->DropOwedByRun();
+        throw RunStopped(stop.signal, "nothing printed");
     }
     JournalRun& claim = *claimed;
     TellLeftOut(claim.leftOut(), err);
@@ -315,13 +331,41 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     }
     const std::size_t count = claim.records().size();
     const char* const done = options.output ? " written" : " printed";
+    // A run written to a file takes no labels off the station's sheet.
+    const SheetUse sheet = options.output ? SheetUse::None : SheetUse::StationSheet;
 
-    RunPrinter runPrinter;
-    PrinterDevice& printer = runPrinter.Open(options, out);
-    const Delivery delivery = Deliver(run.document, printer, &claim);
+    stops.BreakOff(RunStops::Wait::Printer);
     try {
-        // A run written to a file takes no labels off the station's sheet.
-        Record(claim, delivery, run.document, stock, options.output ? SheetUse::None : SheetUse::StationSheet);
+        stops.StopIfAsked(RunStops::Wait::Printer);
+    } catch (const ProgramStop& stop) {
+        LetGo(claim, run.document, stock, sheet);
+        if (marks != nullptr) marks->DropOwedByRun();
+        throw RunStopped(stop.signal, "nothing printed");
+    }
+    RunPrinter runPrinter;
+    PrinterDevice& printer = runPrinter.Open(options, out, [&stops] { stops.StopIfAsked(RunStops::Wait::Printer); });
+    Delivery delivery;
+    try {
+        delivery = Deliver(run.document, printer, &claim);
+    } catch (const ProgramStop& stop) {
+        const std::string job = printer.jobTag();
+        if (!job.empty()) {
+            // CUPS has the whole job: it is left to print, its contacts
+            // pending under it, the marks owed until it is known to have.
+            throw RunStopped(stop.signal, LabelsOf(run.document, count) + " sent to " + job +
+                                              ", left printing: recorded as printed once CUPS says they are");
+        }
+        // Stopped while the printer took the labels: some may have printed.
+        // They stay used on the sheet; the contacts are not recorded.
+        claim.NotPrinted({});
+        if (marks != nullptr) marks->DropOwedByRun();
+        throw RunStopped(stop.signal, LabelsOf(run.document, count) + " cut short on " + printer.deviceName() +
+                                          ", not recorded as printed (some may have printed)");
+    }
+    // The labels are with the printer: the run is recorded, whatever comes.
+    stops.BreakOff(RunStops::Wait::None);
+    try {
+        Record(claim, delivery, run.document, stock, sheet);
     } catch (const PrinterFailure& failure) {
         // Owed still while a job may yet print them.
         if (marks != nullptr && delivery.job.empty()) marks->DropOwedByRun();
@@ -340,6 +384,9 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
             << (delivery.keptFile.empty() ? "" : ", kept as " + delivery.keptFile) << "\n";
     }
     TellBundles(run.bundles, err);
+    // A stop that came once the labels were with the printer ends the
+    // program now: the lines above said what the run left.
+    if (stops.signal() != 0) throw ProgramStop{ExitStopped(stops.signal()), {}, stops.signal()};
     return 0;
 }
 // Refuses the options that the stock cannot take: UsageError.

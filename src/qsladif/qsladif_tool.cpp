@@ -55,13 +55,18 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    return RunAtFrontDoor("qsladif", err, [&] {
-        try {
-            return RunCommand(args, out, err);
-        } catch (const JournalFailure& failure) {
-            throw Failure(JournalText(failure));
-        }
-    });
+    try {
+        return RunAtFrontDoor("qsladif", err, [&] {
+            try {
+                return RunCommand(args, out, err);
+            } catch (const JournalFailure& failure) {
+                throw Failure(JournalText(failure));
+            }
+        });
+    } catch (const ProgramStop& stop) {
+        for (const std::string& line : stop.lines) err << line;
+        return stop.status;
+    }
 }
 
 }  // namespace qsl::qsladif

@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,6 +157,41 @@ TEST_F(JournalCupsStation, AStopWhileTheJobPrintsLeavesTheContactsToTheNextSave)
         << Dump(next);
     EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
     EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{"Q3CCC"});
+}
+
+// qsladif stopped by Ctrl+C while it waits for its job: it stops at once,
+// not when the wait runs out, and leaves the job to print with its
+// contacts pending under it, recorded once CUPS says it printed.
+TEST_F(JournalCupsStation, QsladifStoppedWhileItsJobPrintsLeavesItsContactsWithTheJob) {
+    test::CupsServer& server = *test::SharedCupsServer();
+    const std::string out = server.AddHangingQueue("jqstop");
+    LinkPrinter("cups:jqstop");
+    dir.Write("log.adi", kLog);
+    ProgramOptions options;
+    options.program = QSLADIF_BINARY;
+    options.arguments = {"log.adi"};
+    options.workDir = dir.path().string();
+    options.pauseStep = std::nullopt;
+    PtyProgram& run = Start(options);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+    run.Send("\x03");
+    const std::optional<ExitStatus> status = run.WaitExit(10s);
+    ASSERT_TRUE(status) << run.output();
+    EXPECT_FALSE(status->exited);
+    EXPECT_EQ(status->signal, SIGINT);
+    const std::vector<std::string> jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_TRUE(jobs[0].starts_with("cups:jqstop:") && jobs[1] == jobs[0]) << jobs[0];
+    EXPECT_TRUE(run.output().ends_with("qsladif: stopped by SIGINT: 2 labels sent to " + jobs[0] +
+                                       ", left printing: recorded as printed once CUPS says they are\r\n"))
+        << run.output();
+
+    server.Release("jqstop");
+    ASSERT_TRUE(server.WaitIdle());
+    const test::CommandResult next = Qsladif("log.adi");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1XYZ", "Q2AB"}));
+    EXPECT_EQ(Jobs(), std::vector<std::string>{});
 }
 
 }  // namespace
