@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 #include "adif/code_page.h"
@@ -205,18 +206,13 @@ void LabelEach(const std::vector<adif::Record>& records, const StationProfile& p
 // The records of each station worked (the same CALL, in any case, from the
 // same own call), in the order each station first comes.
 std::vector<std::vector<std::size_t>> StationGroups(const std::vector<adif::Record>& records) {
-    std::vector<std::string> keys;
+    std::unordered_map<std::string, std::size_t> groupOf;
     std::vector<std::vector<std::size_t>> groups;
     for (std::size_t at = 0; at < records.size(); ++at) {
-        const std::string key =
-            AsciiUpper(records[at].Get("CALL")) + "\n" + AsciiUpper(records[at].Get("STATION_CALLSIGN"));
-        const auto known = std::find(keys.begin(), keys.end(), key);
-        if (known == keys.end()) {
-            keys.push_back(key);
-            groups.push_back({at});
-        } else {
-            groups[static_cast<std::size_t>(known - keys.begin())].push_back(at);
-        }
+        std::string key = AsciiUpper(records[at].Get("CALL")) + "\n" + AsciiUpper(records[at].Get("STATION_CALLSIGN"));
+        const auto [known, added] = groupOf.try_emplace(std::move(key), groups.size());
+        if (added) groups.emplace_back();
+        groups[known->second].push_back(at);
     }
     return groups;
 }

@@ -41,13 +41,13 @@ public:
     int LabelsPerSheet(const sheets::StationSetup&) const override { return 0; }
 };
 
-sheets::PageLine PageLineOf(const LabelLine& line) { return {line.style == LineStyle::Heading, line.text}; }
-
-std::vector<sheets::PageLine> PageLinesOf(const LabelText& text) {
-    std::vector<sheets::PageLine> lines;
-    lines.reserve(text.lines.size());
-    for (const LabelLine& line : text.lines) lines.push_back(PageLineOf(line));
-    return lines;
+// A label's lines as a page sets them, into `lines` (whose room is kept).
+void PutPageLines(const LabelText& text, std::vector<sheets::PageLine>& lines) {
+    lines.resize(text.lines.size());
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        lines[at].heading = text.lines[at].style == LineStyle::Heading;
+        lines[at].text = text.lines[at].text;
+    }
 }
 
 // Sheets and rolls: a PDF from the page library, fed UTF-8 (which it sets
@@ -58,14 +58,18 @@ public:
 
     Document Labels(const sheets::StationSetup& setup, const LabelSet& labels, int startLabel,
                     int stripColumn) const override {
-        std::vector<sheets::PageLabel> pageLabels;
-        pageLabels.reserve(labels.labels.size());
-        for (const Label& label : labels.labels)
-            pageLabels.push_back({PageLinesOf(label.text), label.table, PageLinesOf(label.closing)});
         Document document = PageDocument(setup, stripColumn);
-        if (pageLabels.empty()) return document;  // no page, and no job
+        if (labels.labels.empty()) return document;  // no page, and no job
+        // Each label becomes the page's as the drawing comes to it.
+        const sheets::LabelSource source{labels.labels.size(), [&labels](std::size_t index, sheets::PageLabel& page) {
+                                             const Label& label = labels.labels[index];
+                                             PutPageLines(label.text, page.lines);
+                                             page.table = label.table;
+                                             PutPageLines(label.closing, page.closing);
+                                         }};
         const sheets::PageReport report =
-            pages_->library().DrawLabels(setup.RunOf(std::move(pageLabels), startLabel), document.bytes);
+            pages_->library().DrawLabels(setup.PlacementOf(startLabel), source,
+                                         [&document](std::string_view bytes) { document.bytes.append(bytes); });
         document.startLabel = startLabel;
         document.nextLabel = report.nextPosition;
         document.usesLabels = report.labelsUsed > 0;

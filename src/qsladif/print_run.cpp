@@ -192,28 +192,29 @@ std::string PrinterFailureText(const PrinterFailure& failure) {
 }
 
 // The records of `selected` that a run would print, as PRINTED.ADI stands
-// now, without claiming them: what it leaves out is told.
-std::vector<adif::Record> NotPrintedYet(const Options& options, const std::vector<adif::Record>& selected,
-                                        std::ostream& err) {
+// now, without claiming them, kept in place of the others: what it leaves
+// out is told.
+std::vector<adif::Record> NotPrintedYet(const Options& options, std::vector<adif::Record> selected, std::ostream& err) {
     const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
     LogChoice choice(&printed, options.reprint || options.all);
     JournalRun::LeftOut leftOut;
-    std::vector<adif::Record> records;
-    for (const adif::Record& record : selected) {
+    std::size_t kept = 0;
+    for (adif::Record& record : selected) {
         const LogChoice::Verdict verdict = choice.Look(record);
         if (verdict == LogChoice::Verdict::Twice) ++leftOut.twice;
         else if (verdict == LogChoice::Verdict::PrintedAlready) ++leftOut.printedAlready;
-        else records.push_back(record);
+        else if (&selected[kept++] != &record) selected[kept - 1] = std::move(record);
     }
+    selected.resize(kept);
     TellLeftOut(leftOut, err);
-    return records;
+    return selected;
 }
 
 // -o without --mark: the bytes of the run that would print, with nothing
 // claimed and nothing recorded.
-int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
+int WriteUnmarked(const Options& options, std::vector<adif::Record> selected, const StationProfile& profile,
                   const LabelStock& stock, const countries::CountryFile* bureau, std::ostream& out, std::ostream& err) {
-    const std::vector<adif::Record> records = NotPrintedYet(options, selected, err);
+    const std::vector<adif::Record> records = NotPrintedYet(options, std::move(selected), err);
     if (records.empty()) {
         err << "qsladif: no contact left to print, nothing written\n";
         return 0;
@@ -231,9 +232,9 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
 // with the same options would print, in their order. No contact is claimed
 // or recorded; a run for the station's printer takes its labels off the
 // sheet.
-int PrintAddresses(const Options& options, const std::vector<adif::Record>& selected, const LabelStock& stock,
+int PrintAddresses(const Options& options, std::vector<adif::Record> selected, const LabelStock& stock,
                    const countries::CountryFile* countries, std::ostream& out, std::ostream& err) {
-    const std::vector<adif::Record> records = NotPrintedYet(options, selected, err);
+    const std::vector<adif::Record> records = NotPrintedYet(options, std::move(selected), err);
     const Envelopes envelopes = EnvelopesOf(records, countries);
     for (const std::string& call : envelopes.withoutAddress)
         err << "qsladif: " << ShownCall(call) << ": no address, left out\n";
@@ -274,7 +275,7 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
 // the journal before the first byte, and recorded once they printed.
 // `marks`: where the cards of the loggers' logs are marked sent once their
 // labels are recorded as printed; null to mark none.
-int PrintAndRecord(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
+int PrintAndRecord(const Options& options, std::vector<adif::Record> selected, const StationProfile& profile,
                    const LabelStock& stock, const countries::CountryFile* bureau, LogMarks* marks, std::ostream& out,
                    std::ostream& err) {
     // From the claim on, SIGINT and SIGTERM are answered where the run waits.
@@ -286,7 +287,9 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     // Each record says in PRINTED.ADI which way its card went.
     rules.sentVia = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
     std::vector<JournalRun::Contact> contacts;
-    for (const adif::Record& record : selected) contacts.push_back({record, JournalRun::From::Log});
+    contacts.reserve(selected.size());
+    for (adif::Record& record : selected) contacts.push_back({std::move(record), JournalRun::From::Log});
+    selected = {};
     // The run's labels are taken off the sheet with its contacts, in the
     // same locked step; a run written to a file takes none.
     RunDocument run;
@@ -460,10 +463,14 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     const StationProfile profile = LoadStationProfile(options);
     const LabelStock stock = PrepareStock(options, pages);
     if (options.address)
-        return PrintAddresses(options, selected, stock, countries ? &countries->countries : nullptr, out, err);
-    if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, bureau, out, err);
-    if (!marking) return PrintAndRecord(options, selected, profile, stock, bureau, nullptr, out, err);
-    const int status = PrintAndRecord(options, selected, profile, stock, bureau, &marks, out, err);
+        return PrintAddresses(options, std::move(selected), stock, countries ? &countries->countries : nullptr, out,
+                              err);
+    // Each run takes the selected records over: a run of any length holds
+    // them once.
+    if (options.output && !options.mark)
+        return WriteUnmarked(options, std::move(selected), profile, stock, bureau, out, err);
+    if (!marking) return PrintAndRecord(options, std::move(selected), profile, stock, bureau, nullptr, out, err);
+    const int status = PrintAndRecord(options, std::move(selected), profile, stock, bureau, &marks, out, err);
     // The print jobs of earlier runs that the journal learnt had printed:
     // their marks too.
     marks.MakeOwedEarlier(printedNow);
