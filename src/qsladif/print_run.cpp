@@ -38,6 +38,9 @@ namespace {
 // than qslprint, whose operator waits at the screen, since a tool may run
 // beside others that print long runs. It says so once it waits.
 constexpr std::chrono::seconds kLockWait{30};
+// How long a run that claims nothing waits for it, to take in what
+// WAITING.ADI holds.
+constexpr std::chrono::seconds kReadersLockWait{1};
 // How long the printer may keep a run waiting, as for qslprint.
 constexpr std::chrono::seconds kPrinterWait{20};
 
@@ -63,6 +66,17 @@ Journal StationJournal(const Options& options, std::ostream& err, RunStops* stop
 
 std::string JournalText(const JournalFailure& failure) {
     return (failure.path().empty() ? "" : failure.path() + ": ") + failure.what();
+}
+
+void TakeInWaiting(const Options& options, bool claims, std::ostream& err) {
+    try {
+        // What only reads waits for the lock no longer than a moment.
+        StationJournal(options, err).TakeInWaiting(claims ? std::nullopt : std::optional(kReadersLockWait));
+    } catch (const JournalFailure& failure) {
+        if (claims) throw Failure(JournalText(failure) + ", nothing printed");
+        err << "qsladif: warning: " << JournalText(failure) << ": the contacts of " << kWaitingFile << " are not in "
+            << kPendingFile << " yet\n";
+    }
 }
 
 namespace {
@@ -440,9 +454,13 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     // to send.
     LoggerSources logs(options, options.markLog);
     LogMarks marks(options.station, logs, err);
-    const bool marking = options.markLog && !options.address && (!options.output || options.mark);
+    // A run claims its contacts unless it only writes them out, or prints
+    // their envelopes.
+    const bool claims = !options.address && (!options.output || options.mark);
+    const bool marking = options.markLog && claims;
     const auto printedNow = [&options, &err] { return StationJournal(options, err).IndexPrinted(); };
     if (marking) marks.MakeOwedEarlier(printedNow);
+    TakeInWaiting(options, claims, err);
     std::vector<adif::Record> selected = SelectContacts(options, logs, err);
     PutInRunOrder(selected, options, bureau, err);
     if (selected.empty()) {
