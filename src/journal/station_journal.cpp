@@ -585,22 +585,22 @@ Journal::Journal(JournalOptions options) : options_(std::move(options)) {}
 
 std::string Journal::PathOf(std::string_view name) const { return StationPath(options_.directory, name); }
 
-bool Journal::WaitForLock(int fd) {
+bool Journal::WaitForLock(int fd, std::chrono::milliseconds wait) {
     const std::function<void()>& between = options_.whileWaiting;
-    if (!options_.waiting || toldWaiting_ || options_.waitingAfter >= options_.lockWait)
-        return LockWithin(fd, options_.lockWait, between);
+    if (!options_.waiting || toldWaiting_ || options_.waitingAfter >= wait) return LockWithin(fd, wait, between);
     if (LockWithin(fd, options_.waitingAfter, between)) return true;
     toldWaiting_ = true;
     options_.waiting();
-    return LockWithin(fd, options_.lockWait - options_.waitingAfter, between);
+    return LockWithin(fd, wait - options_.waitingAfter, between);
 }
 
-Journal::Session Journal::Lock() {
+Journal::Session Journal::Lock(std::optional<std::chrono::milliseconds> wait) {
     const std::string path = PathOf(kJournalLockFile);
     for (int attempt = 0;; ++attempt) {
         OwnFile lock = OnFile(path, [&] { return OpenOwnFile(path, O_RDWR, true); });
         if (lock.created) SyncDirectoryOf(path);
-        if (!OnFile(path, [&] { return WaitForLock(lock.handle.get()); })) throw JournalBusy(path);
+        if (!OnFile(path, [&] { return WaitForLock(lock.handle.get(), wait.value_or(options_.lockWait)); }))
+            throw JournalBusy(path);
         // A lock file put in the place of this one meanwhile is the lock.
         struct stat now {};
         if (::stat(path.c_str(), &now) == 0 && now.st_ino == lock.status.st_ino && now.st_dev == lock.status.st_dev) {
@@ -610,6 +610,59 @@ Journal::Session Journal::Lock() {
         }
         if (attempt == 10) throw JournalBusy(path);
     }
+}
+
+namespace {
+
+// WAITING.ADI open and locked for this program alone, or no file (-1) when
+// there is none to take from. A file put in the place of the one locked
+// meanwhile is opened again, so that no record goes to a file that no
+// longer stands there.
+FileHandle LockWaiting(const std::string& path, bool create, const JournalOptions& options) {
+    for (int attempt = 0;; ++attempt) {
+        OwnFile file = OpenOwnFile(path, create ? O_RDWR | O_APPEND : O_RDWR, create);
+        const int fd = file.handle.get();
+        if (fd < 0 || (!create && file.status.st_size == 0)) return FileHandle(-1);
+        if (file.created) SyncDirectoryOf(path);
+        // A confirm holds the file's lock for the moment of its append only.
+        if (!LockWithin(fd, options.lockWait, options.whileWaiting)) throw JournalBusy(path);
+        struct stat now {};
+        if (::stat(path.c_str(), &now) == 0 && now.st_ino == file.status.st_ino && now.st_dev == file.status.st_dev)
+            return std::move(file.handle);
+        if (attempt == 10) throw JournalBusy(path);
+    }
+}
+
+std::string WholeFile(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) ThrowFileError(errno);
+    return ReadAt(fd, 0, static_cast<std::size_t>(status.st_size));
+}
+
+}  // namespace
+
+void Journal::KeepWaiting(const std::vector<adif::Record>& records) {
+    if (records.empty()) return;
+    const std::string path = PathOf(kWaitingFile);
+    OnFile(path, [&] {
+        const FileHandle file = LockWaiting(path, true, options_);
+        const int fd = file.get();
+        const std::string bytes = WholeFile(fd);
+        // What follows the last whole record is the start of an append that
+        // was cut off: it holds no contact, and the new records take its
+        // place.
+        const adif::File read = adif::ReadEach(
+            bytes, [](const adif::RecordView&) {}, adif::Start::BetweenRecords);
+        const std::size_t keep = read.endsOpen ? read.endOfLastRecord : bytes.size();
+        if (keep < bytes.size() && ::ftruncate(fd, static_cast<off_t>(keep)) != 0) ThrowFileError(errno);
+        const std::string lineEnd = keep > 0 && bytes[keep - 1] != '\n' ? "\r\n" : "";
+        AppendAndSync(fd, static_cast<off_t>(keep), lineEnd + FormatRecords(records), output());
+    });
+}
+
+void Journal::TakeInWaiting(std::optional<std::chrono::milliseconds> wait) {
+    struct stat status {};
+    if (::stat(PathOf(kWaitingFile).c_str(), &status) == 0 && status.st_size > 0) (void)Lock(wait);
 }
 
 PrintedIndex Journal::IndexPrinted() {
@@ -704,7 +757,44 @@ void Journal::Session::Recover() {
         state_->intent.reset();
         WriteState(false);
     }
+    TakeInWaiting();
     if (!journal_->temporariesLookedFor_) mended_.temporariesRemoved += journal_->RemoveStaleTemporaries();
+}
+
+void Journal::Session::TakeInWaiting() {
+    const std::string path = journal_->PathOf(kWaitingFile);
+    OnFile(path, [&] {
+        const FileHandle file = LockWaiting(path, false, journal_->options());
+        const int fd = file.get();
+        if (fd < 0) return;
+        const std::string bytes = WholeFile(fd);
+        const adif::File read = adif::Read(bytes);
+        // The file holds records as KeepWaiting writes them, and at most the
+        // start of one more that a kill cut off; anything else is kept
+        // whole in a rescue copy before the file is emptied.
+        const std::string records = FormatRecords(read.records);
+        const std::string_view rest = std::string_view(bytes).substr(std::min(records.size(), bytes.size()));
+        if (read.hasHeader || !bytes.starts_with(records) || !(rest.empty() || (read.endsOpen && rest[0] == '<')))
+            KeepRescueCopy(kWaitingFile, bytes, read.problems.empty() ? "" : read.problems.front().Text());
+        // A contact that stands in PENDING.ADI already came from here by a
+        // fold that was cut off before the file was emptied.
+        std::set<std::string> ids;
+        for (const adif::Record& record : pending()) {
+            if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
+        }
+        std::vector<adif::Record> taken;
+        for (const adif::Record& record : read.records) {
+            const std::optional<std::string_view> id = record.Find(kContactIdField);
+            if (!id || ids.emplace(*id).second) taken.push_back(record);
+        }
+        if (!taken.empty()) {
+            Append(kPendingFile, FormatRecords(taken), taken, false, {});
+            state_->intent.reset();
+            mended_.waitingTaken += static_cast<int>(taken.size());
+        }
+        if (::ftruncate(fd, 0) != 0 || journal_->output().Sync(fd) != 0) ThrowFileError(errno);
+        WriteState(false);
+    });
 }
 
 void Journal::Session::FinishSettle(const Intent& intent) {
@@ -767,7 +857,7 @@ void Journal::Session::SavePending() {
         // The checks of a journal file, also for the file about to be
         // replaced.
         (void)OpenOwnFile(path, O_RDWR, false);
-        if (!state.pendingIntact) KeepRescueCopy();
+        if (!state.pendingIntact) KeepRescueCopy(kPendingFile, state.pendingBytes, state.firstProblem);
         ReplaceFileWhole(path, text, journal_->output());
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) ThrowFileError(errno);
@@ -783,16 +873,15 @@ void Journal::Session::SavePending() {
     WriteState(false);
 }
 
-void Journal::Session::KeepRescueCopy() {
-    const std::string path = journal_->PathOf(kPendingFile);
+void Journal::Session::KeepRescueCopy(std::string_view name, const std::string& bytes, const std::string& problem) {
+    const std::string path = journal_->PathOf(name);
     for (int number = 1;; ++number) {
         const std::string copy = path + ".broken" + (number == 1 ? "" : "-" + std::to_string(number));
-        if (!CreateNewFile(copy, state_->pendingBytes, journal_->output())) continue;
+        if (!CreateNewFile(copy, bytes, journal_->output())) continue;
         if (journal_->options().notice) {
-            journal_->options().notice(
-                std::string(kPendingFile) + ": " +
-                (state_->firstProblem.empty() ? "not as this program writes it" : state_->firstProblem) +
-                "; kept as it was in " + FileNameOf(copy));
+            journal_->options().notice(std::string(name) + ": " +
+                                       (problem.empty() ? "not as this program writes it" : problem) +
+                                       "; kept as it was in " + FileNameOf(copy));
         }
         return;
     }

@@ -44,6 +44,11 @@ inline constexpr std::string_view kPrintedFile = "PRINTED.ADI";
 inline constexpr std::string_view kPrintedIndexFile = "PRINTED.IDX";
 // The file whose lock a program holds while it changes the two above.
 inline constexpr std::string_view kJournalLockFile = "JOURNAL.LCK";
+// Contacts confirmed while another program held that lock, each appended
+// and flushed under the file's own lock, which is held only for the
+// append; the next holder of the journal's lock takes them into
+// PENDING.ADI and empties the file. It is never renamed or replaced.
+inline constexpr std::string_view kWaitingFile = "WAITING.ADI";
 
 // The journal's own fields (kContactIdField, kJobField, kJobOnlyField) are
 // named in journal/contact_adif.h, where a contact's key leaves them out.
@@ -124,6 +129,7 @@ struct Mended {
     int settlesFinished = 0;     // label runs in PRINTED.ADI whose contacts then left PENDING.ADI
     int claimsReleased = 0;      // contacts of label runs that no longer run, pending again
     int temporariesRemoved = 0;  // half-written copies of PENDING.ADI
+    int waitingTaken = 0;        // contacts of WAITING.ADI taken into PENDING.ADI
 };
 
 // The contacts that stand in PRINTED.ADI, as compact keys (see ContactKey):
@@ -222,13 +228,25 @@ public:
     std::string PathOf(std::string_view name) const;
 
     class Session;
-    // Takes the lock (waiting up to the options' lockWait) and mends what a
-    // killed program left; the first session of this journal also removes
-    // the temporary files of PENDING.ADI that killed saves left, unless
-    // RemoveStaleTemporaries did so already. Throws JournalFailure:
+    // Takes the lock (waiting up to `wait`, else the options' lockWait),
+    // mends what a killed program left and takes the contacts of
+    // WAITING.ADI into PENDING.ADI; the first session of this journal also
+    // removes the temporary files of PENDING.ADI that killed saves left,
+    // unless RemoveStaleTemporaries did so already. Throws JournalFailure:
     // "Contact files in use", "JOURNAL.LCK: not a plain file", the disk's
     // message.
-    Session Lock();
+    Session Lock(std::optional<std::chrono::milliseconds> wait = std::nullopt);
+
+    // Appends `records` to WAITING.ADI and flushes them, without the
+    // journal's lock: a confirm's contacts while another program holds it.
+    // A record that a killed append left half written is cut away first.
+    // Throws JournalFailure as Lock does, about WAITING.ADI.
+    void KeepWaiting(const std::vector<adif::Record>& records);
+
+    // Takes the lock for a moment when WAITING.ADI holds anything, so that
+    // its contacts stand in PENDING.ADI: for a program that reads
+    // PENDING.ADI as a log. Throws as Lock.
+    void TakeInWaiting(std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
     // Removes the temporary files of PENDING.ADI that saves of programs no
     // longer running left behind; returns how many went. It lists the
@@ -260,9 +278,9 @@ public:
     void SettleJobsDue();
 
 private:
-    // Waits for the lock on `fd` as the options say; false when it stays
-    // another program's.
-    bool WaitForLock(int fd);
+    // Waits up to `wait` for the lock on `fd`, telling the options' waiting
+    // as they say; false when it stays another program's.
+    bool WaitForLock(int fd, std::chrono::milliseconds wait);
     // Brings `index` up to PRINTED.ADI, open as `file`: on from where it was
     // read to when the file still holds that, else on from what PRINTED.IDX
     // covers of it, else from its start.
@@ -350,8 +368,15 @@ private:
 
     void WriteState(bool durable);
     void Recover();
+    // Takes the contacts of WAITING.ADI into PENDING.ADI, each once (by its
+    // contact id: a fold cut off after its append takes none again), and
+    // empties the file.
+    void TakeInWaiting();
     void FinishSettle(const Intent& intent);
-    void KeepRescueCopy();
+    // Keeps `bytes`, what the journal's file `name` held, whole in a new
+    // rescue copy beside it ("NAME.broken", "NAME.broken-2", ...), and
+    // tells the notice `problem`, its first fault.
+    void KeepRescueCopy(std::string_view name, const std::string& bytes, const std::string& problem);
     void Append(std::string_view name, const std::string& recordBytes, const std::vector<adif::Record>& records,
                 bool settle, const std::string& tag);
     std::string CloseOpenEnd(int fd, off_t from, off_t size, const adif::File& read, bool noRecords);

@@ -38,6 +38,9 @@ namespace {
 // than qslprint, whose operator waits at the screen, since a tool may run
 // beside others that print long runs. It says so once it waits.
 constexpr std::chrono::seconds kLockWait{30};
+// How long a run that claims nothing waits for it, to take in what
+// WAITING.ADI holds.
+constexpr std::chrono::seconds kReadersLockWait{1};
 // How long the printer may keep a run waiting, as for qslprint.
 constexpr std::chrono::seconds kPrinterWait{20};
 
@@ -63,6 +66,17 @@ Journal StationJournal(const Options& options, std::ostream& err, RunStops* stop
 
 std::string JournalText(const JournalFailure& failure) {
     return (failure.path().empty() ? "" : failure.path() + ": ") + failure.what();
+}
+
+void TakeInWaiting(const Options& options, bool claims, std::ostream& err) {
+    try {
+        // What only reads waits for the lock no longer than a moment.
+        StationJournal(options, err).TakeInWaiting(claims ? std::nullopt : std::optional(kReadersLockWait));
+    } catch (const JournalFailure& failure) {
+        if (claims) throw Failure(JournalText(failure) + ", nothing printed");
+        err << "qsladif: warning: " << JournalText(failure) << ": the contacts of " << kWaitingFile << " are not in "
+            << kPendingFile << " yet\n";
+    }
 }
 
 namespace {
@@ -128,15 +142,22 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
                     const LabelStock& stock, int start, const countries::CountryFile* bureau, std::ostream& err) {
     LabelOptions label = options.label;
     label.design = stock.setup().design;
-    LabelSet labels = Compose(records, profile, label);
-    for (const LabelSet::Note& note : labels.notes)
+    const ComposedRun composed(records, profile, label);
+    for (const LabelSet::Note& note : composed.notes())
         err << "qsladif: " << ContactName(records[note.record]) << ": " << note.text << "\n";
     RunDocument run;
-    if (bureau != nullptr) run.bundles = BundlesOf(records, labels, *bureau, options.bundles);
-    if (options.bundles) labels = WithBundleLabels(std::move(labels), run.bundles);
-    run.document = stock.Encode(labels, start);
+    if (bureau != nullptr) run.bundles = BundlesOf(records, composed, *bureau, options.bundles);
+    // With a label on top of each bundle the run's labels are held; else
+    // each is made as the stock comes to it.
+    std::optional<LabelSet> bundled;
+    if (options.bundles) bundled = WithBundleLabels(composed.All(), run.bundles);
+    run.document = bundled ? stock.Encode(*bundled, start) : stock.Encode(ListOf(composed), start);
+    // The records that label `at` of the document shows.
+    const auto contactsOf = [&](std::size_t at) {
+        return bundled ? std::span<const std::size_t>(bundled->contacts[at]) : composed.Contacts(at);
+    };
     for (const std::size_t cut : run.document.cut) {
-        const std::vector<std::size_t>& contacts = labels.contacts[cut];
+        const std::span<const std::size_t> contacts = contactsOf(cut);
         if (contacts.empty()) {
             err << "qsladif: a bundle's label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
             continue;
@@ -146,7 +167,7 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
             << ": a line of the label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
     }
     for (const std::size_t longer : run.document.longer) {
-        const std::vector<std::size_t>& contacts = labels.contacts[longer];
+        const std::span<const std::size_t> contacts = contactsOf(longer);
         err << "qsladif: " << (contacts.empty() ? "a bundle's label" : ContactName(records[contacts.front()]))
             << ": a line of the label passes 80 columns, so every label after it prints lower on the strip\n";
     }
@@ -273,9 +294,9 @@ int PrintAndRecord(const Options& options, std::vector<adif::Record> selected, c
     // Each record says in PRINTED.ADI which way its card went.
     rules.sentVia = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
     std::vector<JournalRun::Contact> contacts;
+    // `selected` outlives the claim, which takes its records over.
     contacts.reserve(selected.size());
     for (adif::Record& record : selected) contacts.push_back({std::move(record), JournalRun::From::Log});
-    selected = {};
     // The run's labels are taken off the sheet with its contacts, in the
     // same locked step; a run written to a file takes none.
     RunDocument run;
@@ -433,9 +454,13 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     // to send.
     LoggerSources logs(options, options.markLog);
     LogMarks marks(options.station, logs, err);
-    const bool marking = options.markLog && !options.address && (!options.output || options.mark);
+    // A run claims its contacts unless it only writes them out, or prints
+    // their envelopes.
+    const bool claims = !options.address && (!options.output || options.mark);
+    const bool marking = options.markLog && claims;
     const auto printedNow = [&options, &err] { return StationJournal(options, err).IndexPrinted(); };
     if (marking) marks.MakeOwedEarlier(printedNow);
+    TakeInWaiting(options, claims, err);
     std::vector<adif::Record> selected = SelectContacts(options, logs, err);
     PutInRunOrder(selected, options, bureau, err);
     if (selected.empty()) {
