@@ -120,6 +120,14 @@ struct Mended {
     int settlesFinished = 0;     // label runs in PRINTED.ADI whose contacts then left PENDING.ADI
     int claimsReleased = 0;      // contacts of label runs that no longer run, pending again
     int temporariesRemoved = 0;  // half-written copies of PENDING.ADI
+    Mended& operator+=(const Mended& more) {
+        appendsCut += more.appendsCut;
+        appendsWhole += more.appendsWhole;
+        settlesFinished += more.settlesFinished;
+        claimsReleased += more.claimsReleased;
+        temporariesRemoved += more.temporariesRemoved;
+        return *this;
+    }
 };
 
 // The contacts that stand in PRINTED.ADI, as compact keys (see ContactKey):
