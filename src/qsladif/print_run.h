@@ -24,6 +24,12 @@ Journal StationJournal(const Options& options, std::ostream& err, RunStops* stop
 // A failure of the journal as a line: the file it is about, and the text.
 std::string JournalText(const JournalFailure& failure);
 
+// Takes the contacts that qslprint kept beside the journal while it was
+// locked into PENDING.ADI, so that a run or a list that reads it sees them.
+// A run that claims contacts needs the journal and throws Failure ("...,
+// nothing printed"); one that only reads goes on without, and says so.
+void TakeInWaiting(const Options& options, bool claims, std::ostream& err);
+
 // The labels of the contacts selected: printed and recorded, or written to
 // -o. Returns the exit status; throws Failure (UsageError for an option
 // that the stock cannot take), and ProgramStop for a run that SIGINT or

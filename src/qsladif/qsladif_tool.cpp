@@ -40,6 +40,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (options.list) {
         const std::optional<countries::StationCountries> countries = ShownCountries(options, err);
         LoggerSources logs(options, false);
+        TakeInWaiting(options, false, err);
         return ListLogs(options, logs, StationJournal(options, err).IndexPrinted(),
                         countries ? &countries->countries : nullptr, out, err);
     }

@@ -452,8 +452,9 @@ private:
         options.askJob = AskPrinter(5s);
         options.labelsBack = LabelsBack(options.directory);
         Journal journal(options);
+        const JobFates fates = journal.AskOpenJobs();
         Journal::Session session = journal.Lock();
-        if (session.SettleJobs()) session.SavePending();
+        if (session.SettleJobs(fates)) session.SavePending();
         figures_.mended += session.mended();
 
         // The next free label on the tape: it moves on by a round's labels
