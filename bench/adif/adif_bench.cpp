@@ -13,11 +13,16 @@
 //      qslprint in a pty (which looks at its tail only);
 //   3. the Y that confirms a contact, to the next question, at contact 1
 //      and at contact 50, beside one write and flush of a small file, and
-//      in a station directory of 20,000 other files beside an empty one.
+//      in a station directory of 20,000 other files beside an empty one;
+//   4. the peak memory of qsladif's page runs (-o FILE.pdf --mark, which
+//      claims and records the contacts as a run to the printer does) of 1,
+//      1,000, 10,000 and 100,000 contacts, on sheets and on a roll, in both
+//      layouts, with and without --group.
 // Times are wall times (the median of three runs where it says so); peak
 // memory is the programs' own (ru_maxrss, VmHWM).
 //
 //   build/bench/adif/bench_adif [RECORDS...]     (default 100000 1000000; 0: no logs listed)
+//   build/bench/adif/bench_adif --pages          (the page runs alone)
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -32,6 +37,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adif/adif.h"
@@ -362,6 +368,61 @@ void PrintRunFigures(const fs::path& dir) {
 
 // The confirm in this process, without the terminal: StationLog's own time
 // for each of 50 contacts, over `rounds` batches.
+// A count as the table writes it: "100,000".
+std::string WithCommas(int count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+// The peak memory of a qsladif page run of each log of `logs` (the
+// contacts it holds, and the log) with `options`, as a cell of the table:
+// "15.1 / 17.4 / 36.0 / 240.1 MiB".
+std::string PageRunPeaks(const fs::path& dir, const std::vector<std::pair<int, fs::path>>& logs,
+                         const std::vector<std::string>& options) {
+    std::string peaks;
+    int status = 0;
+    for (const auto& [contacts, log] : logs) {
+        const ProgramStation station(qsl::test::kTomProfileLine);
+        const fs::path& path = station.dir.path();
+        std::vector<std::string> args = {
+            QSLADIF_BINARY, "--station", path.string(), "--all", log.string(), "-o", (path / "labels.pdf").string(),
+            "--mark"};
+        args.insert(args.end(), options.begin(), options.end());
+        const ChildRun run = Run(args, dir);
+        peaks += Format("%s%.1f", peaks.empty() ? "" : " / ", run.peakMiB);
+        status = std::max(status, run.status);
+    }
+    return peaks + " MiB" + ExitNote(status);
+}
+
+void PageRunFigures(const fs::path& dir) {
+    std::vector<std::pair<int, fs::path>> logs;
+    std::string sizes;
+    for (const int contacts : {1, 1'000, 10'000, 100'000}) {
+        const fs::path log = dir / ("page-run-" + std::to_string(contacts) + ".adi");
+        WriteLog(log, contacts, false);
+        logs.emplace_back(contacts, log);
+        sizes += (sizes.empty() ? "" : " / ") + WithCommas(contacts);
+    }
+    struct PageRun {
+        const char* what;
+        std::vector<std::string> options;
+    };
+    const std::vector<PageRun> runs = {
+        {"Avery L7160, table layout", {"--stock", "Avery L7160", "--layout", "table"}},
+        {"Avery L7160, table layout, --group", {"--stock", "Avery L7160", "--layout", "table", "--group"}},
+        {"Avery L7160, lines layout", {"--stock", "Avery L7160", "--layout", "lines"}},
+        {"Avery L7160, lines layout, --group", {"--stock", "Avery L7160", "--layout", "lines", "--group"}},
+        {"a roll (Brother DK-11201), table layout", {"--stock", "Brother DK-11201", "--layout", "table"}},
+        {"a roll (Brother DK-11201), lines layout", {"--stock", "Brother DK-11201", "--layout", "lines"}},
+    };
+    for (const PageRun& run : runs)
+        kTable.Row("qsladif page run, peak memory (VmHWM), " + std::string(run.what) + ": " + sizes + " contacts",
+                   PageRunPeaks(dir, logs, run.options), "", "flat: under 24 MiB at 100,000 contacts");
+    for (const auto& [contacts, log] : logs) fs::remove(log);
+}
+
 std::vector<std::vector<double>> ConfirmsInProcess(const fs::path& dir, int rounds) {
     std::vector<std::vector<double>> at(51);
     const qsl::StationProfile profile = qsl::test::TomProfile();
@@ -462,17 +523,21 @@ void ConfirmFigures(const fs::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool pagesAlone = argc == 2 && std::string(argv[1]) == "--pages";
     std::vector<int> sizes;
-    for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+    for (int i = 1; i < argc && !pagesAlone; ++i) sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty()) sizes = {100'000, 1'000'000};
     const qsl::test::StationDir scratch;
     const fs::path dir = scratch.path();
 
     kTable.Head();
-    for (const int records : sizes) {
-        if (records > 0) ListFigures(dir, records);  // 0: the label runs and confirms alone
+    if (!pagesAlone) {
+        for (const int records : sizes) {
+            if (records > 0) ListFigures(dir, records);  // 0: the label runs and confirms alone
+        }
+        PrintRunFigures(dir);
+        ConfirmFigures(dir);
     }
-    PrintRunFigures(dir);
-    ConfirmFigures(dir);
+    PageRunFigures(dir);
     return 0;
 }

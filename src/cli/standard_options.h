@@ -25,6 +25,11 @@ namespace qsl {
 inline constexpr int kExitDone = 0;
 inline constexpr int kExitFailed = 1;  // a file, the printer, the disk or standard output failed
 inline constexpr int kExitUsage = 2;   // a wrong command line, or an output refused as one of the inputs
+// A tool that a signal stopped ends by that signal, once it has said what it
+// left; where it returns a status instead, the status is the shell's for it
+// (SIGINT 130, SIGTERM 143).
+inline constexpr int ExitStopped(int signal) { return 128 + signal; }
+inline constexpr int StopSignalOf(int status) { return status > 128 ? status - 128 : 0; }
 
 // A wrong command line, or an output that would overwrite what the tool
 // reads: exit status kExitUsage at the front door. Any other Failure is

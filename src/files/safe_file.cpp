@@ -241,13 +241,14 @@ bool CreateNewFile(const std::string& path, std::string_view bytes, FileOutput& 
     return true;
 }
 
-bool LockWithin(int fd, std::chrono::milliseconds wait) {
+bool LockWithin(int fd, std::chrono::milliseconds wait, const std::function<void()>& whileWaiting) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
         if (errno != EWOULDBLOCK && errno != EINTR) ThrowFileError(errno);
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (whileWaiting) whileWaiting();
     }
 }
 

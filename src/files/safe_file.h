@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -88,7 +89,8 @@ int RemoveStaleTemporaries(const std::string& path);
 void SyncDirectoryOf(const std::string& path);
 
 // Takes the exclusive flock(2) of `fd`, waiting up to `wait` for another
-// holder to let it go. False when the wait ran out.
-bool LockWithin(int fd, std::chrono::milliseconds wait);
+// holder to let it go. False when the wait ran out. `whileWaiting` is
+// called between tries (every 10 ms); it may throw to give the wait up.
+bool LockWithin(int fd, std::chrono::milliseconds wait, const std::function<void()>& whileWaiting = {});
 
 }  // namespace qsl

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <set>
 #include <type_traits>
+#include <utility>
 
 #include "build_info.h"
 #include "files/file_error.h"
@@ -584,21 +585,22 @@ Journal::Journal(JournalOptions options) : options_(std::move(options)) {}
 
 std::string Journal::PathOf(std::string_view name) const { return StationPath(options_.directory, name); }
 
-bool Journal::WaitForLock(int fd) {
-    if (!options_.waiting || toldWaiting_ || options_.waitingAfter >= options_.lockWait)
-        return LockWithin(fd, options_.lockWait);
-    if (LockWithin(fd, options_.waitingAfter)) return true;
+bool Journal::WaitForLock(int fd, std::chrono::milliseconds wait) {
+    const std::function<void()>& between = options_.whileWaiting;
+    if (!options_.waiting || toldWaiting_ || options_.waitingAfter >= wait) return LockWithin(fd, wait, between);
+    if (LockWithin(fd, options_.waitingAfter, between)) return true;
     toldWaiting_ = true;
     options_.waiting();
-    return LockWithin(fd, options_.lockWait - options_.waitingAfter);
+    return LockWithin(fd, wait - options_.waitingAfter, between);
 }
 
-Journal::Session Journal::Lock() {
+Journal::Session Journal::Lock(std::optional<std::chrono::milliseconds> wait) {
     const std::string path = PathOf(kJournalLockFile);
     for (int attempt = 0;; ++attempt) {
         OwnFile lock = OnFile(path, [&] { return OpenOwnFile(path, O_RDWR, true); });
         if (lock.created) SyncDirectoryOf(path);
-        if (!OnFile(path, [&] { return WaitForLock(lock.handle.get()); })) throw JournalBusy(path);
+        if (!OnFile(path, [&] { return WaitForLock(lock.handle.get(), wait.value_or(options_.lockWait)); }))
+            throw JournalBusy(path);
         // A lock file put in the place of this one meanwhile is the lock.
         struct stat now {};
         if (::stat(path.c_str(), &now) == 0 && now.st_ino == lock.status.st_ino && now.st_dev == lock.status.st_dev) {
@@ -608,6 +610,59 @@ Journal::Session Journal::Lock() {
         }
         if (attempt == 10) throw JournalBusy(path);
     }
+}
+
+namespace {
+
+// WAITING.ADI open and locked for this program alone, or no file (-1) when
+// there is none to take from. A file put in the place of the one locked
+// meanwhile is opened again, so that no record goes to a file that no
+// longer stands there.
+FileHandle LockWaiting(const std::string& path, bool create, const JournalOptions& options) {
+    for (int attempt = 0;; ++attempt) {
+        OwnFile file = OpenOwnFile(path, create ? O_RDWR | O_APPEND : O_RDWR, create);
+        const int fd = file.handle.get();
+        if (fd < 0 || (!create && file.status.st_size == 0)) return FileHandle(-1);
+        if (file.created) SyncDirectoryOf(path);
+        // A confirm holds the file's lock for the moment of its append only.
+        if (!LockWithin(fd, options.lockWait, options.whileWaiting)) throw JournalBusy(path);
+        struct stat now {};
+        if (::stat(path.c_str(), &now) == 0 && now.st_ino == file.status.st_ino && now.st_dev == file.status.st_dev)
+            return std::move(file.handle);
+        if (attempt == 10) throw JournalBusy(path);
+    }
+}
+
+std::string WholeFile(int fd) {
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) ThrowFileError(errno);
+    return ReadAt(fd, 0, static_cast<std::size_t>(status.st_size));
+}
+
+}  // namespace
+
+void Journal::KeepWaiting(const std::vector<adif::Record>& records) {
+    if (records.empty()) return;
+    const std::string path = PathOf(kWaitingFile);
+    OnFile(path, [&] {
+        const FileHandle file = LockWaiting(path, true, options_);
+        const int fd = file.get();
+        const std::string bytes = WholeFile(fd);
+        // What follows the last whole record is the start of an append that
+        // was cut off: it holds no contact, and the new records take its
+        // place.
+        const adif::File read = adif::ReadEach(
+            bytes, [](const adif::RecordView&) {}, adif::Start::BetweenRecords);
+        const std::size_t keep = read.endsOpen ? read.endOfLastRecord : bytes.size();
+        if (keep < bytes.size() && ::ftruncate(fd, static_cast<off_t>(keep)) != 0) ThrowFileError(errno);
+        const std::string lineEnd = keep > 0 && bytes[keep - 1] != '\n' ? "\r\n" : "";
+        AppendAndSync(fd, static_cast<off_t>(keep), lineEnd + FormatRecords(records), output());
+    });
+}
+
+void Journal::TakeInWaiting(std::optional<std::chrono::milliseconds> wait) {
+    struct stat status {};
+    if (::stat(PathOf(kWaitingFile).c_str(), &status) == 0 && status.st_size > 0) (void)Lock(wait);
 }
 
 PrintedIndex Journal::IndexPrinted() {
@@ -702,7 +757,44 @@ void Journal::Session::Recover() {
         state_->intent.reset();
         WriteState(false);
     }
+    TakeInWaiting();
     if (!journal_->temporariesLookedFor_) mended_.temporariesRemoved += journal_->RemoveStaleTemporaries();
+}
+
+void Journal::Session::TakeInWaiting() {
+    const std::string path = journal_->PathOf(kWaitingFile);
+    OnFile(path, [&] {
+        const FileHandle file = LockWaiting(path, false, journal_->options());
+        const int fd = file.get();
+        if (fd < 0) return;
+        const std::string bytes = WholeFile(fd);
+        const adif::File read = adif::Read(bytes);
+        // The file holds records as KeepWaiting writes them, and at most the
+        // start of one more that a kill cut off; anything else is kept
+        // whole in a rescue copy before the file is emptied.
+        const std::string records = FormatRecords(read.records);
+        const std::string_view rest = std::string_view(bytes).substr(std::min(records.size(), bytes.size()));
+        if (read.hasHeader || !bytes.starts_with(records) || !(rest.empty() || (read.endsOpen && rest[0] == '<')))
+            KeepRescueCopy(kWaitingFile, bytes, read.problems.empty() ? "" : read.problems.front().Text());
+        // A contact that stands in PENDING.ADI already came from here by a
+        // fold that was cut off before the file was emptied.
+        std::set<std::string> ids;
+        for (const adif::Record& record : pending()) {
+            if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
+        }
+        std::vector<adif::Record> taken;
+        for (const adif::Record& record : read.records) {
+            const std::optional<std::string_view> id = record.Find(kContactIdField);
+            if (!id || ids.emplace(*id).second) taken.push_back(record);
+        }
+        if (!taken.empty()) {
+            Append(kPendingFile, FormatRecords(taken), taken, false, {});
+            state_->intent.reset();
+            mended_.waitingTaken += static_cast<int>(taken.size());
+        }
+        if (::ftruncate(fd, 0) != 0 || journal_->output().Sync(fd) != 0) ThrowFileError(errno);
+        WriteState(false);
+    });
 }
 
 void Journal::Session::FinishSettle(const Intent& intent) {
@@ -765,7 +857,7 @@ void Journal::Session::SavePending() {
         // The checks of a journal file, also for the file about to be
         // replaced.
         (void)OpenOwnFile(path, O_RDWR, false);
-        if (!state.pendingIntact) KeepRescueCopy();
+        if (!state.pendingIntact) KeepRescueCopy(kPendingFile, state.pendingBytes, state.firstProblem);
         ReplaceFileWhole(path, text, journal_->output());
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) ThrowFileError(errno);
@@ -781,16 +873,15 @@ void Journal::Session::SavePending() {
     WriteState(false);
 }
 
-void Journal::Session::KeepRescueCopy() {
-    const std::string path = journal_->PathOf(kPendingFile);
+void Journal::Session::KeepRescueCopy(std::string_view name, const std::string& bytes, const std::string& problem) {
+    const std::string path = journal_->PathOf(name);
     for (int number = 1;; ++number) {
         const std::string copy = path + ".broken" + (number == 1 ? "" : "-" + std::to_string(number));
-        if (!CreateNewFile(copy, state_->pendingBytes, journal_->output())) continue;
+        if (!CreateNewFile(copy, bytes, journal_->output())) continue;
         if (journal_->options().notice) {
-            journal_->options().notice(
-                std::string(kPendingFile) + ": " +
-                (state_->firstProblem.empty() ? "not as this program writes it" : state_->firstProblem) +
-                "; kept as it was in " + FileNameOf(copy));
+            journal_->options().notice(std::string(name) + ": " +
+                                       (problem.empty() ? "not as this program writes it" : problem) +
+                                       "; kept as it was in " + FileNameOf(copy));
         }
         return;
     }
@@ -801,7 +892,7 @@ void Journal::Session::AppendPending(const std::vector<adif::Record>& records) {
     Append(kPendingFile, FormatRecords(records), records, false, {});
     state_->intent.reset();
     WriteState(false);
-    AskOpenJobs();
+    NoteJobsDue();
 }
 
 void Journal::Session::Append(std::string_view name, const std::string& recordBytes,
@@ -991,7 +1082,52 @@ void Journal::DropReservation(const PrintedReservation& reservation) {
         ::unlink(path.c_str());
 }
 
-bool Journal::Session::SettleJobs() {
+std::vector<std::string> Journal::Session::OpenJobs() {
+    std::vector<std::string> tags;
+    for (const adif::Record& record : pending()) {
+        const std::string tag = record.Get(kJobField);
+        if (!tag.empty() && !IsRunTag(tag) && std::find(tags.begin(), tags.end(), tag) == tags.end())
+            tags.push_back(tag);
+    }
+    return tags;
+}
+
+JobFates Journal::AskOpenJobs() {
+    if (!options_.askJob) return {};
+    std::vector<std::string> tags;
+    {
+        Session session = Lock();
+        tags = session.OpenJobs();
+    }
+    return AskJobs(tags);
+}
+
+JobFates Journal::AskJobs(const std::vector<std::string>& tags) const {
+    JobFates fates;
+    if (!options_.askJob) return fates;
+    for (const std::string& tag : tags) {
+        if (IsRunTag(tag)) continue;
+        const JobFate fate = options_.askJob(tag);
+        if (fate != JobFate::Undecided) fates.emplace(tag, fate);
+    }
+    return fates;
+}
+
+void Journal::SettleJobsDue() {
+    const std::vector<std::string> due = std::exchange(jobsDue_, {});
+    if (due.empty()) return;
+    // What a confirm finds out on the way is a gain; what fails here waits
+    // for the next print run.
+    try {
+        const JobFates fates = AskJobs(due);
+        if (fates.empty()) return;
+        Session session = Lock();
+        if (session.SettleJobs(fates)) session.SavePending();
+        session.NoteOpenJobs();
+    } catch (const Failure&) {}
+}
+
+bool Journal::Session::SettleJobs(const JobFates& fates) {
     std::vector<adif::Record>& records = pending();
     std::vector<std::string> tags;
     for (const adif::Record& record : records) {
@@ -999,13 +1135,12 @@ bool Journal::Session::SettleJobs() {
         if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
     }
     bool changed = false;
-    const AskJob& ask = journal_->options().askJob;
     for (const std::string& tag : tags) {
         JobFate fate = JobFate::Undecided;
         if (IsRunTag(tag)) {
             if (RunTagLapsed(tag)) fate = JobFate::NothingMore;
-        } else if (ask) {
-            fate = ask(tag);
+        } else if (const auto told = fates.find(tag); told != fates.end()) {
+            fate = told->second;
         }
         if (fate == JobFate::Printed) {
             std::vector<adif::Record> printed;
@@ -1053,27 +1188,19 @@ void Journal::Session::NoteOpenJobs() {
     WriteState(false);
 }
 
-void Journal::Session::AskOpenJobs() {
+void Journal::Session::NoteJobsDue() {
     State& state = *state_;
-    const AskJob& ask = journal_->options().askJob;
-    if (state.openJobs.empty() || !ask) return;
+    if (state.openJobs.empty() || !journal_->options().askJob) return;
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     if (now >= state.askedAt && now - state.askedAt < kAskEvery.count()) return;
-    // What a confirm finds out on the way is a gain; what fails here waits
-    // for the next print run.
+    state.askedAt = now;
     try {
-        state.askedAt = now;
-        bool over = false;
-        for (const std::string& job : state.openJobs) {
-            over = over || ask(job) != JobFate::Undecided;
-        }
-        if (over) {
-            if (SettleJobs()) SavePending();
-            NoteOpenJobs();
-        }
         WriteState(false);
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        return;  // asked about at the next confirm
+    }
+    journal_->jobsDue_ = state.openJobs;
 }
 
 }  // namespace qsl

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ inline constexpr std::string_view kPrintedFile = "PRINTED.ADI";
 inline constexpr std::string_view kPrintedIndexFile = "PRINTED.IDX";
 // The file whose lock a program holds while it changes the two above.
 inline constexpr std::string_view kJournalLockFile = "JOURNAL.LCK";
+// Contacts confirmed while another program held that lock, each appended
+// and flushed under the file's own lock, which is held only for the
+// append; the next holder of the journal's lock takes them into
+// PENDING.ADI and empties the file. It is never renamed or replaced.
+inline constexpr std::string_view kWaitingFile = "WAITING.ADI";
 
 // The journal's own fields (kContactIdField, kJobField, kJobOnlyField) are
 // named in journal/contact_adif.h, where a contact's key leaves them out.
@@ -58,8 +64,11 @@ enum class JobFate {
     NothingMore,  // it will print nothing (more): its contacts are pending again
     Undecided,    // it may still print, or no one could say: ask again later
 };
-// Asks what became of the job with this tag. Never throws.
+// Asks what became of the job with this tag. Never throws. It may wait on
+// the printer's side: the journal never asks while it holds the lock.
 using AskJob = std::function<JobFate(const std::string& tag)>;
+// What the printer's side said of jobs, by their tags: the decided only.
+using JobFates = std::map<std::string, JobFate>;
 
 // Today's date in UTC.
 adif::Date TodayUtc();
@@ -96,6 +105,10 @@ struct JournalOptions {
     // program that can say so while it goes on waiting. Null: nothing told.
     std::function<void()> waiting;
     std::chrono::milliseconds waitingAfter = std::chrono::seconds(1);
+    // Called again and again while the wait for the lock lasts (every
+    // 10 ms): it may throw to give the wait up (a stop from outside). Null:
+    // the wait runs its course.
+    std::function<void()> whileWaiting;
     // Asks what became of a print job; null: jobs are left as they stand.
     AskJob askJob;
     // Called under the lock with the labels a printer's job took
@@ -116,6 +129,7 @@ struct Mended {
     int settlesFinished = 0;     // label runs in PRINTED.ADI whose contacts then left PENDING.ADI
     int claimsReleased = 0;      // contacts of label runs that no longer run, pending again
     int temporariesRemoved = 0;  // half-written copies of PENDING.ADI
+    int waitingTaken = 0;        // contacts of WAITING.ADI taken into PENDING.ADI
 };
 
 // The contacts that stand in PRINTED.ADI, as compact keys (see ContactKey):
@@ -214,13 +228,25 @@ public:
     std::string PathOf(std::string_view name) const;
 
     class Session;
-    // Takes the lock (waiting up to the options' lockWait) and mends what a
-    // killed program left; the first session of this journal also removes
-    // the temporary files of PENDING.ADI that killed saves left, unless
-    // RemoveStaleTemporaries did so already. Throws JournalFailure:
+    // Takes the lock (waiting up to `wait`, else the options' lockWait),
+    // mends what a killed program left and takes the contacts of
+    // WAITING.ADI into PENDING.ADI; the first session of this journal also
+    // removes the temporary files of PENDING.ADI that killed saves left,
+    // unless RemoveStaleTemporaries did so already. Throws JournalFailure:
     // "Contact files in use", "JOURNAL.LCK: not a plain file", the disk's
     // message.
-    Session Lock();
+    Session Lock(std::optional<std::chrono::milliseconds> wait = std::nullopt);
+
+    // Appends `records` to WAITING.ADI and flushes them, without the
+    // journal's lock: a confirm's contacts while another program holds it.
+    // A record that a killed append left half written is cut away first.
+    // Throws JournalFailure as Lock does, about WAITING.ADI.
+    void KeepWaiting(const std::vector<adif::Record>& records);
+
+    // Takes the lock for a moment when WAITING.ADI holds anything, so that
+    // its contacts stand in PENDING.ADI: for a program that reads
+    // PENDING.ADI as a log. Throws as Lock.
+    void TakeInWaiting(std::optional<std::chrono::milliseconds> wait = std::nullopt);
 
     // Removes the temporary files of PENDING.ADI that saves of programs no
     // longer running left behind; returns how many went. It lists the
@@ -237,10 +263,24 @@ public:
     // written to.
     void DropReservation(const PrintedReservation& reservation);
 
+    // Asks the printer's side about the print jobs that PENDING.ADI holds,
+    // without the lock: their tags are read under it, the lock is let go,
+    // and only then is each asked about (SettleJobs applies the answers
+    // under the lock again). Nothing asked without options().askJob. Throws
+    // as Lock.
+    JobFates AskOpenJobs();
+    // Asks about `tags` as AskOpenJobs does, the lock not held.
+    JobFates AskJobs(const std::vector<std::string>& tags) const;
+    // The settle of a confirm, after its session ended: the jobs that its
+    // AppendPending found due to be asked about again are asked about, and
+    // what is learnt settled under a new lock. A failure (another program
+    // holds the lock) waits for the next run.
+    void SettleJobsDue();
+
 private:
-    // Waits for the lock on `fd` as the options say; false when it stays
-    // another program's.
-    bool WaitForLock(int fd);
+    // Waits up to `wait` for the lock on `fd`, telling the options' waiting
+    // as they say; false when it stays another program's.
+    bool WaitForLock(int fd, std::chrono::milliseconds wait);
     // Brings `index` up to PRINTED.ADI, open as `file`: on from where it was
     // read to when the file still holds that, else on from what PRINTED.IDX
     // covers of it, else from its start.
@@ -257,6 +297,7 @@ private:
     FileOutput disk_;
     bool toldWaiting_ = false;           // options_.waiting was called
     bool temporariesLookedFor_ = false;  // RemoveStaleTemporaries ran
+    std::vector<std::string> jobsDue_;   // for SettleJobsDue
 };
 
 // The journal while this program holds the lock. Unlocked when it ends.
@@ -268,7 +309,8 @@ public:
 
     // Appends `records` to PENDING.ADI and flushes them, looking only at
     // the tail of the file: the confirm of qslprint, whose cost does not
-    // grow with the file. A tail that is not clean (another program's half
+    // grow with the file. The open jobs, when it is time to ask about them
+    // again, are left to Journal::SettleJobsDue. A tail that is not clean (another program's half
     // record) is kept in a rescue copy and the file written again whole.
     void AppendPending(const std::vector<adif::Record>& records);
 
@@ -301,10 +343,15 @@ public:
     PrintedReservation ReservePrinted(std::size_t bytes);
 
     // Drops the claims of label runs that no longer run, and settles the
-    // print jobs that the printer's side can tell about: completed jobs go
-    // to PRINTED.ADI, failed ones are pending again. True when pending()
-    // changed beyond what is written already.
-    bool SettleJobs();
+    // print jobs by `fates` (what Journal::AskOpenJobs learnt, the lock let
+    // go): completed jobs go to PRINTED.ADI, failed ones are pending again.
+    // It applies them to the records as they stand now: a job that another
+    // program settled meanwhile has no record left here, and is let be.
+    // True when pending() changed beyond what is written already.
+    bool SettleJobs(const JobFates& fates = {});
+
+    // The tags of the printer's jobs that pending() holds.
+    std::vector<std::string> OpenJobs();
 
     // Notes the tags of the jobs still open in pending(), so that a confirm
     // knows whether there is anything to ask about without reading
@@ -321,12 +368,21 @@ private:
 
     void WriteState(bool durable);
     void Recover();
+    // Takes the contacts of WAITING.ADI into PENDING.ADI, each once (by its
+    // contact id: a fold cut off after its append takes none again), and
+    // empties the file.
+    void TakeInWaiting();
     void FinishSettle(const Intent& intent);
-    void KeepRescueCopy();
+    // Keeps `bytes`, what the journal's file `name` held, whole in a new
+    // rescue copy beside it ("NAME.broken", "NAME.broken-2", ...), and
+    // tells the notice `problem`, its first fault.
+    void KeepRescueCopy(std::string_view name, const std::string& bytes, const std::string& problem);
     void Append(std::string_view name, const std::string& recordBytes, const std::vector<adif::Record>& records,
                 bool settle, const std::string& tag);
     std::string CloseOpenEnd(int fd, off_t from, off_t size, const adif::File& read, bool noRecords);
-    void AskOpenJobs();
+    // Notes for Journal::SettleJobsDue the open jobs, when the last look at
+    // them lies long enough back.
+    void NoteJobsDue();
 
     Journal* journal_;
     FileHandle lock_;

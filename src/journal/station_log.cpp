@@ -10,6 +10,10 @@ namespace qsl {
 
 namespace {
 
+// How long a confirm tries for a lock that another program holds before it
+// keeps its contact beside the journal.
+constexpr std::chrono::milliseconds kConfirmLockTry{250};
+
 JournalOptions OptionsFor(std::string directory, FileOutput* output, std::function<adif::Date()> today, AskJob ask,
                           std::function<void(const std::string&)> labelsBack) {
     JournalOptions options;
@@ -40,11 +44,11 @@ void StationLog::LetLockGoWhenSafe() {
 }
 
 template <typename Operation>
-void StationLog::WithSession(Operation&& operation) {
+void StationLog::WithSession(Operation&& operation, std::optional<std::chrono::milliseconds> wait) {
     if (Journal::Session* held = HeldLock()) {
         operation(*held);
     } else {
-        Journal::Session session = journal_.Lock();
+        Journal::Session session = journal_.Lock(wait);
         operation(session);
     }
     LetLockGoWhenSafe();
@@ -79,13 +83,45 @@ void StationLog::PayWhatIsOwed(Journal::Session& session, bool thisBatch) {
     }
 }
 
+void StationLog::SaveContacts() {
+    try {
+        // A lock held by another program is not waited for long: the
+        // contacts go beside the journal, for its next holder to take in.
+        WithSession([&](Journal::Session& session) { PayWhatIsOwed(session, true); }, kConfirmLockTry);
+        return;
+    } catch (const JournalBusy&) {
+        if (KeepWaiting()) return;
+    }
+    // No file beside it takes them either: the lock is waited for as long
+    // as the journal's options say.
+    WithSession([&](Journal::Session& session) { PayWhatIsOwed(session, true); });
+}
+
+bool StationLog::KeepWaiting() {
+    std::vector<adif::Record> records = unwritten_;
+    for (const Keyed& keyed : batch_) {
+        if (keyed.kept == Kept::Unwritten) records.push_back(keyed.record);
+    }
+    try {
+        journal_.KeepWaiting(records);
+    } catch (const Failure&) {
+        return false;
+    }
+    // They stand in PENDING.ADI as soon as anyone holds the lock again.
+    unwritten_.clear();
+    for (Keyed& keyed : batch_) {
+        if (keyed.kept == Kept::Unwritten) keyed.kept = Kept::Written;
+    }
+    return true;
+}
+
 void StationLog::LastSave() {
     const bool owed =
         !unwritten_.empty() || !owed_.empty() ||
         std::any_of(batch_.begin(), batch_.end(), [](const Keyed& keyed) { return keyed.kept == Kept::Unwritten; });
     if (!owed) return;
     try {
-        WithSession([&](Journal::Session& session) { PayWhatIsOwed(session, true); });
+        SaveContacts();
     } catch (const Failure&) {}
 }
 
@@ -93,7 +129,9 @@ void StationLog::Confirmed(const ContactRecord& contact, const StationProfile& p
     adif::Record record = ContactToRecord(contact, profile, journal_.options().today().year);
     record.Set(kContactIdField, NewContactId());
     batch_.push_back({std::move(record), Kept::Unwritten});
-    WithSession([&](Journal::Session& session) { PayWhatIsOwed(session, true); });
+    SaveContacts();
+    // The print jobs due to be asked about, once the lock is let go.
+    if (!held_) journal_.SettleJobsDue();
 }
 
 const std::vector<adif::Record>& StationLog::BeginRun(

@@ -10,6 +10,7 @@
 // written at the next save (the next confirm or print command), and so is
 // the record of labels that printed but could not be recorded.
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -42,8 +43,10 @@ public:
     // written stay in memory until they are.
     void StartBatch();
     // A contact was confirmed: it is appended to PENDING.ADI, after any
-    // earlier one that could not be written. Throws Failure when the
-    // journal cannot be written; the contact is kept for the next save.
+    // earlier one that could not be written; while another program holds
+    // the journal's lock, to WAITING.ADI beside it, which the next holder
+    // takes into PENDING.ADI. Throws Failure when neither can be written;
+    // the contact is kept for the next save.
     void Confirmed(const ContactRecord& contact, const StationProfile& profile);
 
     // The label run of this batch's first `count` contacts: claims them
@@ -93,7 +96,13 @@ private:
     };
 
     template <typename Operation>
-    void WithSession(Operation&& operation);
+    void WithSession(Operation&& operation, std::optional<std::chrono::milliseconds> wait = std::nullopt);
+    // Writes the contacts not yet written (Confirmed), with what else
+    // earlier saves owe when the lock is had.
+    void SaveContacts();
+    // Appends the contacts not yet written to WAITING.ADI; false, and
+    // nothing changed, when that fails.
+    bool KeepWaiting();
     // Writes what earlier saves could not: contacts (with this batch's
     // own, `thisBatch`), records of runs, the release of claims. A failure
     // to write the contacts is thrown; what else fails waits for the next

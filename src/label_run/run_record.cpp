@@ -57,25 +57,21 @@ std::function<void(const std::string& labels)> LabelsBack(std::string directory)
     };
 }
 
-namespace {
-
-// The run's labels back on the sheet, unless a run took labels after them.
-void GiveBackLabels(RunClaim& claim, const Document& document, const LabelStock& stock) {
-    if (!document.usesLabels) return;
+void LetGo(RunClaim& claim, const Document& document, const LabelStock& stock, SheetUse sheet) {
+    claim.NotPrinted({});
+    if (!document.usesLabels || sheet != SheetUse::StationSheet) return;
     try {
         claim.UnderLock([&] { LabelsBack(stock.directory())(TakenLabels(document, stock)); });
     } catch (const Failure&) {}
 }
-
-}  // namespace
 
 void Record(RunClaim& claim, const Delivery& delivery, const Document& document, const LabelStock& stock,
             SheetUse sheet) {
     if (delivery.failure) {
         // Nothing more prints, unless a job that may still print keeps the
         // contacts under its tag.
-        claim.NotPrinted(delivery.job);
-        if (delivery.job.empty() && sheet == SheetUse::StationSheet) GiveBackLabels(claim, document, stock);
+        if (delivery.job.empty()) LetGo(claim, document, stock, sheet);
+        else claim.NotPrinted(delivery.job);
         throw PrinterFailure(*delivery.failure, delivery.reason, delivery.device);
     }
     claim.Printed(delivery.end == JobEnd::Queued ? delivery.job : std::string());

@@ -96,6 +96,10 @@ enum class SheetUse { StationSheet, None };
 // what the claim throws when its record cannot be written yet.
 void Record(RunClaim& claim, const Delivery& delivery, const Document& document, const LabelStock& stock,
             SheetUse sheet = SheetUse::StationSheet);
+// A run that sent nothing, stopped before its first byte: its claim goes,
+// and with SheetUse::StationSheet its labels go back when no run took labels
+// after them. Throws nothing.
+void LetGo(RunClaim& claim, const Document& document, const LabelStock& stock, SheetUse sheet = SheetUse::StationSheet);
 
 // The journal's question about a print job (JobFate, by its tag) answered
 // from the printer's side, each wait for the CUPS server bounded by `wait`.

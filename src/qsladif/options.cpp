@@ -135,9 +135,9 @@ std::string Lower(std::string text) {
 // and the screen pictures, its own and the installed ones.
 std::vector<std::pair<std::string, std::string>> StationFiles(const std::string& station) {
     std::vector<std::pair<std::string, std::string>> files;  // its name, its path
-    for (std::string_view name :
-         {std::string_view(kProfileFileName), kPendingFile, kPrintedFile, kPrintedIndexFile, kJournalLockFile,
-          sheets::kSettingsFileName, sheets::kNextLabelFile, std::string_view(kPrinterEntryName), kLogMarksFile})
+    for (std::string_view name : {std::string_view(kProfileFileName), kPendingFile, kPrintedFile, kPrintedIndexFile,
+                                  kJournalLockFile, kWaitingFile, sheets::kSettingsFileName, sheets::kNextLabelFile,
+                                  std::string_view(kPrinterEntryName), kLogMarksFile})
         files.emplace_back(name, StationPath(station, name));
     for (const char* picture : pictures::kAll) {
         files.emplace_back(picture, StationPath(station, picture));

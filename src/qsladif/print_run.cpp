@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "qsladif/bureau_order.h"
 #include "qsladif/card_routes.h"
 #include "qsladif/log_marks.h"
+#include "qsladif/run_stops.h"
 #include "qsladif/selection.h"
 #include "qsladif/sort_order.h"
 #include "sheets/station_settings.h"
@@ -36,17 +38,27 @@ namespace {
 // than qslprint, whose operator waits at the screen, since a tool may run
 // beside others that print long runs. It says so once it waits.
 constexpr std::chrono::seconds kLockWait{30};
+// How long a run that claims nothing waits for it, to take in what
+// WAITING.ADI holds.
+constexpr std::chrono::seconds kReadersLockWait{1};
 // How long the printer may keep a run waiting, as for qslprint.
 constexpr std::chrono::seconds kPrinterWait{20};
 
 }  // namespace
 
-Journal StationJournal(const Options& options, std::ostream& err) {
+Journal StationJournal(const Options& options, std::ostream& err, RunStops* stops) {
     JournalOptions journal;
     journal.directory = options.station;
     journal.lockWait = kLockWait;
     journal.waiting = [&err] { err << "qsladif: waiting for the station's journal, in use by another program\n"; };
     journal.askJob = AskPrinter(std::chrono::seconds(5));
+    if (stops != nullptr) {
+        journal.whileWaiting = [stops] { stops->StopIfAsked(RunStops::Wait::Journal); };
+        // Once a stop came, no job is asked after any more: the run ends.
+        journal.askJob = [stops, ask = std::move(journal.askJob)](const std::string& tag) {
+            return stops->signal() != 0 ? JobFate::Undecided : ask(tag);
+        };
+    }
     journal.labelsBack = LabelsBack(options.station);
     journal.notice = [&err](const std::string& text) { err << "qsladif: warning: " << text << "\n"; };
     return Journal(journal);
@@ -54,6 +66,17 @@ Journal StationJournal(const Options& options, std::ostream& err) {
 
 std::string JournalText(const JournalFailure& failure) {
     return (failure.path().empty() ? "" : failure.path() + ": ") + failure.what();
+}
+
+void TakeInWaiting(const Options& options, bool claims, std::ostream& err) {
+    try {
+        // What only reads waits for the lock no longer than a moment.
+        StationJournal(options, err).TakeInWaiting(claims ? std::nullopt : std::optional(kReadersLockWait));
+    } catch (const JournalFailure& failure) {
+        if (claims) throw Failure(JournalText(failure) + ", nothing printed");
+        err << "qsladif: warning: " << JournalText(failure) << ": the contacts of " << kWaitingFile << " are not in "
+            << kPendingFile << " yet\n";
+    }
 }
 
 namespace {
@@ -94,13 +117,14 @@ private:
     std::ostream& out_;
 };
 
-// Where a run goes: the file of -o, else the station's printer.
+// Where a run goes: the file of -o, else the station's printer, whose waits
+// call `whileWaiting`.
 struct RunPrinter {
     std::optional<OutputFile> file;
     std::optional<StationPrinter> station;
-    PrinterDevice& Open(const Options& options, std::ostream& out) {
+    PrinterDevice& Open(const Options& options, std::ostream& out, std::function<void()> whileWaiting = {}) {
         if (options.output) return file.emplace(*options.output, out);
-        return station.emplace(StationPrinters(options.station), kPrinterWait);
+        return station.emplace(StationPrinters(options.station), kPrinterWait, std::move(whileWaiting));
     }
 };
 
@@ -118,15 +142,22 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
                     const LabelStock& stock, int start, const countries::CountryFile* bureau, std::ostream& err) {
     LabelOptions label = options.label;
     label.design = stock.setup().design;
-    LabelSet labels = Compose(records, profile, label);
-    for (const LabelSet::Note& note : labels.notes)
+    const ComposedRun composed(records, profile, label);
+    for (const LabelSet::Note& note : composed.notes())
         err << "qsladif: " << ContactName(records[note.record]) << ": " << note.text << "\n";
     RunDocument run;
-    if (bureau != nullptr) run.bundles = BundlesOf(records, labels, *bureau, options.bundles);
-    if (options.bundles) labels = WithBundleLabels(std::move(labels), run.bundles);
-    run.document = stock.Encode(labels, start);
+    if (bureau != nullptr) run.bundles = BundlesOf(records, composed, *bureau, options.bundles);
+    // With a label on top of each bundle the run's labels are held; else
+    // each is made as the stock comes to it.
+    std::optional<LabelSet> bundled;
+    if (options.bundles) bundled = WithBundleLabels(composed.All(), run.bundles);
+    run.document = bundled ? stock.Encode(*bundled, start) : stock.Encode(ListOf(composed), start);
+    // The records that label `at` of the document shows.
+    const auto contactsOf = [&](std::size_t at) {
+        return bundled ? std::span<const std::size_t>(bundled->contacts[at]) : composed.Contacts(at);
+    };
     for (const std::size_t cut : run.document.cut) {
-        const std::vector<std::size_t>& contacts = labels.contacts[cut];
+        const std::span<const std::size_t> contacts = contactsOf(cut);
         if (contacts.empty()) {
             err << "qsladif: a bundle's label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
             continue;
@@ -136,7 +167,7 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
             << ": a line of the label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
     }
     for (const std::size_t longer : run.document.longer) {
-        const std::vector<std::size_t>& contacts = labels.contacts[longer];
+        const std::span<const std::size_t> contacts = contactsOf(longer);
         err << "qsladif: " << (contacts.empty() ? "a bundle's label" : ContactName(records[contacts.front()]))
             << ": a line of the label passes 80 columns, so every label after it prints lower on the strip\n";
     }
@@ -168,28 +199,29 @@ std::string PrinterFailureText(const PrinterFailure& failure) {
 }
 
 // The records of `selected` that a run would print, as PRINTED.ADI stands
-// now, without claiming them: what it leaves out is told.
-std::vector<adif::Record> NotPrintedYet(const Options& options, const std::vector<adif::Record>& selected,
-                                        std::ostream& err) {
+// now, without claiming them, kept in place of the others: what it leaves
+// out is told.
+std::vector<adif::Record> NotPrintedYet(const Options& options, std::vector<adif::Record> selected, std::ostream& err) {
     const PrintedIndex printed = StationJournal(options, err).IndexPrinted();
     LogChoice choice(&printed, options.reprint || options.all);
     JournalRun::LeftOut leftOut;
-    std::vector<adif::Record> records;
-    for (const adif::Record& record : selected) {
+    std::size_t kept = 0;
+    for (adif::Record& record : selected) {
         const LogChoice::Verdict verdict = choice.Look(record);
         if (verdict == LogChoice::Verdict::Twice) ++leftOut.twice;
         else if (verdict == LogChoice::Verdict::PrintedAlready) ++leftOut.printedAlready;
-        else records.push_back(record);
+        else if (&selected[kept++] != &record) selected[kept - 1] = std::move(record);
     }
+    selected.resize(kept);
     TellLeftOut(leftOut, err);
-    return records;
+    return selected;
 }
 
 // -o without --mark: the bytes of the run that would print, with nothing
 // claimed and nothing recorded.
-int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
+int WriteUnmarked(const Options& options, std::vector<adif::Record> selected, const StationProfile& profile,
                   const LabelStock& stock, const countries::CountryFile* bureau, std::ostream& out, std::ostream& err) {
-    const std::vector<adif::Record> records = NotPrintedYet(options, selected, err);
+    const std::vector<adif::Record> records = NotPrintedYet(options, std::move(selected), err);
     if (records.empty()) {
         err << "qsladif: no contact left to print, nothing written\n";
         return 0;
@@ -207,9 +239,9 @@ int WriteUnmarked(const Options& options, const std::vector<adif::Record>& selec
 // with the same options would print, in their order. No contact is claimed
 // or recorded; a run for the station's printer takes its labels off the
 // sheet.
-int PrintAddresses(const Options& options, const std::vector<adif::Record>& selected, const LabelStock& stock,
+int PrintAddresses(const Options& options, std::vector<adif::Record> selected, const LabelStock& stock,
                    const countries::CountryFile* countries, std::ostream& out, std::ostream& err) {
-    const std::vector<adif::Record> records = NotPrintedYet(options, selected, err);
+    const std::vector<adif::Record> records = NotPrintedYet(options, std::move(selected), err);
     const Envelopes envelopes = EnvelopesOf(records, countries);
     for (const std::string& call : envelopes.withoutAddress)
         err << "qsladif: " << ShownCall(call) << ": no address, left out\n";
@@ -250,17 +282,21 @@ int PrintAddresses(const Options& options, const std::vector<adif::Record>& sele
 // the journal before the first byte, and recorded once they printed.
 // `marks`: where the cards of the loggers' logs are marked sent once their
 // labels are recorded as printed; null to mark none.
-int PrintAndRecord(const Options& options, const std::vector<adif::Record>& selected, const StationProfile& profile,
+int PrintAndRecord(const Options& options, std::vector<adif::Record> selected, const StationProfile& profile,
                    const LabelStock& stock, const countries::CountryFile* bureau, LogMarks* marks, std::ostream& out,
                    std::ostream& err) {
-    Journal journal = StationJournal(options, err);
+    // From the claim on, SIGINT and SIGTERM are answered where the run waits.
+    RunStops stops;
+    Journal journal = StationJournal(options, err, &stops);
     JournalRun::Rules rules;
     rules.checkPrinted = true;
     rules.reprint = options.reprint || options.all;
     // Each record says in PRINTED.ADI which way its card went.
     rules.sentVia = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
     std::vector<JournalRun::Contact> contacts;
-    for (const adif::Record& record : selected) contacts.push_back({record, JournalRun::From::Log});
+    // `selected` outlives the claim, which takes its records over.
+    contacts.reserve(selected.size());
+    for (adif::Record& record : selected) contacts.push_back({std::move(record), JournalRun::From::Log});
     // The run's labels are taken off the sheet with its contacts, in the
     // same locked step; a run written to a file takes none.
     RunDocument run;
@@ -292,6 +328,10 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     } catch (const Failure&) {
         if (marks != nullptr) marks->DropOwedByRun();
         throw;
+    } catch (const ProgramStop& stop) {
+        // Stopped while it waited for the journal: nothing is claimed.
+        if (marks != nullptr) marks->DropOwedByRun();
+        throw RunStopped(stop.signal, "nothing printed");
     }
     JournalRun& claim = *claimed;
     TellLeftOut(claim.leftOut(), err);
@@ -301,13 +341,41 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
     }
     const std::size_t count = claim.records().size();
     const char* const done = options.output ? " written" : " printed";
+    // A run written to a file takes no labels off the station's sheet.
+    const SheetUse sheet = options.output ? SheetUse::None : SheetUse::StationSheet;
 
-    RunPrinter runPrinter;
-    PrinterDevice& printer = runPrinter.Open(options, out);
-    const Delivery delivery = Deliver(run.document, printer, &claim);
+    stops.BreakOff(RunStops::Wait::Printer);
     try {
-        // A run written to a file takes no labels off the station's sheet.
-        Record(claim, delivery, run.document, stock, options.output ? SheetUse::None : SheetUse::StationSheet);
+        stops.StopIfAsked(RunStops::Wait::Printer);
+    } catch (const ProgramStop& stop) {
+        LetGo(claim, run.document, stock, sheet);
+        if (marks != nullptr) marks->DropOwedByRun();
+        throw RunStopped(stop.signal, "nothing printed");
+    }
+    RunPrinter runPrinter;
+    PrinterDevice& printer = runPrinter.Open(options, out, [&stops] { stops.StopIfAsked(RunStops::Wait::Printer); });
+    Delivery delivery;
+    try {
+        delivery = Deliver(run.document, printer, &claim);
+    } catch (const ProgramStop& stop) {
+        const std::string job = printer.jobTag();
+        if (!job.empty()) {
+            // CUPS has the whole job: it is left to print, its contacts
+            // pending under it, the marks owed until it is known to have.
+            throw RunStopped(stop.signal, LabelsOf(run.document, count) + " sent to " + job +
+                                              ", left printing: recorded as printed once CUPS says they are");
+        }
+        // Stopped while the printer took the labels: some may have printed.
+        // They stay used on the sheet; the contacts are not recorded.
+        claim.NotPrinted({});
+        if (marks != nullptr) marks->DropOwedByRun();
+        throw RunStopped(stop.signal, LabelsOf(run.document, count) + " cut short on " + printer.deviceName() +
+                                          ", not recorded as printed (some may have printed)");
+    }
+    // The labels are with the printer: the run is recorded, whatever comes.
+    stops.BreakOff(RunStops::Wait::None);
+    try {
+        Record(claim, delivery, run.document, stock, sheet);
     } catch (const PrinterFailure& failure) {
         // Owed still while a job may yet print them.
         if (marks != nullptr && delivery.job.empty()) marks->DropOwedByRun();
@@ -326,6 +394,9 @@ int PrintAndRecord(const Options& options, const std::vector<adif::Record>& sele
             << (delivery.keptFile.empty() ? "" : ", kept as " + delivery.keptFile) << "\n";
     }
     TellBundles(run.bundles, err);
+    // A stop that came once the labels were with the printer ends the
+    // program now: the lines above said what the run left.
+    if (stops.signal() != 0) throw ProgramStop{ExitStopped(stops.signal()), {}, stops.signal()};
     return 0;
 }
 // Refuses the options that the stock cannot take: UsageError.
@@ -383,9 +454,13 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     // to send.
     LoggerSources logs(options, options.markLog);
     LogMarks marks(options.station, logs, err);
-    const bool marking = options.markLog && !options.address && (!options.output || options.mark);
+    // A run claims its contacts unless it only writes them out, or prints
+    // their envelopes.
+    const bool claims = !options.address && (!options.output || options.mark);
+    const bool marking = options.markLog && claims;
     const auto printedNow = [&options, &err] { return StationJournal(options, err).IndexPrinted(); };
     if (marking) marks.MakeOwedEarlier(printedNow);
+    TakeInWaiting(options, claims, err);
     std::vector<adif::Record> selected = SelectContacts(options, logs, err);
     PutInRunOrder(selected, options, bureau, err);
     if (selected.empty()) {
@@ -395,10 +470,14 @@ int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostr
     const StationProfile profile = LoadStationProfile(options);
     const LabelStock stock = PrepareStock(options, pages);
     if (options.address)
-        return PrintAddresses(options, selected, stock, countries ? &countries->countries : nullptr, out, err);
-    if (options.output && !options.mark) return WriteUnmarked(options, selected, profile, stock, bureau, out, err);
-    if (!marking) return PrintAndRecord(options, selected, profile, stock, bureau, nullptr, out, err);
-    const int status = PrintAndRecord(options, selected, profile, stock, bureau, &marks, out, err);
+        return PrintAddresses(options, std::move(selected), stock, countries ? &countries->countries : nullptr, out,
+                              err);
+    // Each run takes the selected records over: a run of any length holds
+    // them once.
+    if (options.output && !options.mark)
+        return WriteUnmarked(options, std::move(selected), profile, stock, bureau, out, err);
+    if (!marking) return PrintAndRecord(options, std::move(selected), profile, stock, bureau, nullptr, out, err);
+    const int status = PrintAndRecord(options, std::move(selected), profile, stock, bureau, &marks, out, err);
     // The print jobs of earlier runs that the journal learnt had printed:
     // their marks too.
     marks.MakeOwedEarlier(printedNow);

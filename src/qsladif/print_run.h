@@ -13,17 +13,27 @@
 
 namespace qsl::qsladif {
 
+class RunStops;
+
 // The station's journal as qsladif uses it: a damaged PENDING.ADI that it
 // keeps in a rescue copy, and a wait for the lock, are told on standard
-// error.
-Journal StationJournal(const Options& options, std::ostream& err);
+// error. With `stops`, a stop from outside gives up a wait for the lock and
+// asks no print job more.
+Journal StationJournal(const Options& options, std::ostream& err, RunStops* stops = nullptr);
 
 // A failure of the journal as a line: the file it is about, and the text.
 std::string JournalText(const JournalFailure& failure);
 
+// Takes the contacts that qslprint kept beside the journal while it was
+// locked into PENDING.ADI, so that a run or a list that reads it sees them.
+// A run that claims contacts needs the journal and throws Failure ("...,
+// nothing printed"); one that only reads goes on without, and says so.
+void TakeInWaiting(const Options& options, bool claims, std::ostream& err);
+
 // The labels of the contacts selected: printed and recorded, or written to
 // -o. Returns the exit status; throws Failure (UsageError for an option
-// that the stock cannot take).
+// that the stock cannot take), and ProgramStop for a run that SIGINT or
+// SIGTERM stopped, with the line that says what it left.
 int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostream& out, std::ostream& err);
 
 }  // namespace qsl::qsladif

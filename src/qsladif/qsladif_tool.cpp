@@ -40,6 +40,7 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     if (options.list) {
         const std::optional<countries::StationCountries> countries = ShownCountries(options, err);
         LoggerSources logs(options, false);
+        TakeInWaiting(options, false, err);
         return ListLogs(options, logs, StationJournal(options, err).IndexPrinted(),
                         countries ? &countries->countries : nullptr, out, err);
     }
@@ -54,13 +55,18 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 }  // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    return RunAtFrontDoor("qsladif", err, [&] {
-        try {
-            return RunCommand(args, out, err);
-        } catch (const JournalFailure& failure) {
-            throw Failure(JournalText(failure));
-        }
-    });
+    try {
+        return RunAtFrontDoor("qsladif", err, [&] {
+            try {
+                return RunCommand(args, out, err);
+            } catch (const JournalFailure& failure) {
+                throw Failure(JournalText(failure));
+            }
+        });
+    } catch (const ProgramStop& stop) {
+        for (const std::string& line : stop.lines) err << line;
+        return stop.status;
+    }
 }
 
 }  // namespace qsl::qsladif

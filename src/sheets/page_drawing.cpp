@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <numbers>
 #include <string_view>
+#include <utility>
 
 #include "build_info.h"
 #include "files/failure.h"
@@ -166,7 +169,7 @@ struct LabelSetting {
     double headingSize = kSmallestType;
     double bodySize = kSmallestType;
     std::vector<const PageLine*> text, closing;  // the lines that fit
-    std::vector<double> columns;                 // the table's column widths, at the body size
+    std::vector<double> columns;                 // the table's column widths, at the body size (once drawn)
     double gap = 0;                              // between columns
     bool titles = true;                          // the column titles have room
     int rowsPerLabel = 0;
@@ -176,8 +179,8 @@ struct LabelSetting {
 
 bool IsHeading(const PageLine& line) { return line.heading; }
 
-// The gaps between the columns of a table.
-double Gaps(const std::vector<double>& columns) { return columns.empty() ? 0 : double(columns.size() - 1); }
+// The gaps between a table's columns, of which it has `columns`.
+double Gaps(std::size_t columns) { return columns == 0 ? 0 : double(columns - 1); }
 
 // The height of the lines (not the rows) of a label set so, with the column
 // titles of a table.
@@ -192,11 +195,14 @@ double LinesHeight(const Typesetter& type, const LabelSetting& setting, bool tab
 }
 
 // What decides a label's sizes, measured once at the reference size: the
-// widest body line, the widest heading, and each column of its table as wide
-// as its widest cell or title.
+// widest body line, the widest heading, and the columns of its table (each
+// as wide as its widest cell or title) by their number and their widths'
+// sum. A run keeps this of each label while its one size is settled, and
+// nothing else: no text and no layout.
 struct LabelMeasure {
-    double widestBody = 0, widestHeading = 0;
-    std::vector<double> columns;
+    float widestBody = 0, widestHeading = 0;
+    float columnsWidth = 0;
+    std::uint32_t columns = 0;
 };
 
 class LabelSetter {
@@ -204,13 +210,22 @@ public:
     LabelSetter(Typesetter& type, double width, double height) : type_(type), width_(width), height_(height) {}
 
     LabelMeasure Measure(const PageLabel& label) {
-        LabelMeasure measure;
+        double widestBody = 0, widestHeading = 0;
         for (const std::vector<PageLine>* lines : {&label.lines, &label.closing})
             for (const PageLine& line : *lines) {
-                double& widest = IsHeading(line) ? measure.widestHeading : measure.widestBody;
+                double& widest = IsHeading(line) ? widestHeading : widestBody;
                 widest = std::max(widest, type_.Width(Bounded(line.text), IsHeading(line), kReferenceSize));
             }
-        if (!label.table.rows.empty()) measure.columns = ColumnWidths(label.table);
+        LabelMeasure measure;
+        measure.widestBody = static_cast<float>(widestBody);
+        measure.widestHeading = static_cast<float>(widestHeading);
+        if (!label.table.rows.empty()) {
+            double sum = 0;
+            const std::vector<double> columns = ColumnWidths(label.table);
+            for (const double column : columns) sum += column;
+            measure.columnsWidth = static_cast<float>(sum);
+            measure.columns = static_cast<std::uint32_t>(columns.size());
+        }
         return measure;
     }
 
@@ -227,7 +242,7 @@ public:
             return widthAtReference > 0 ? kReferenceSize * width_ / widthAtReference * kFitSlack : kLargestHeading;
         };
         double body = std::min(largestBody, fitting(measure.widestBody));
-        if (table) body = std::min(body, LargestAcross(measure.columns));
+        if (table) body = std::min(body, LargestAcross(measure));
         // A body line cut at the smallest size does not make the heading smaller.
         const double heading =
             std::min({kLargestHeading, kHeadingToBody * std::max(body, kSmallestType), fitting(measure.widestHeading)});
@@ -257,15 +272,14 @@ public:
         }
 
         if (table) {
-            // Each column with a hair to spare, so that the rounding of
-            // pango's units never cuts the widest cell: the contacts' data
-            // is never cut. A table that does not go across even at the
-            // smallest size is not set at all.
-            setting.columns = measure.columns;
-            for (double& column : setting.columns) column = column * setting.bodySize / kReferenceSize + kCellSlack;
+            // Each column with a hair to spare (ColumnsOf), so that the
+            // rounding of pango's units never cuts the widest cell: the
+            // contacts' data is never cut. A table that does not go across
+            // even at the smallest size is not set at all.
             setting.gap = kColumnGap * setting.bodySize;
-            double across = setting.gap * Gaps(setting.columns);
-            for (const double column : setting.columns) across += column;
+            const double across = setting.gap * Gaps(measure.columns) +
+                                  measure.columnsWidth * setting.bodySize / kReferenceSize +
+                                  kCellSlack * double(measure.columns);
             setting.tableTooWide = across > width_;
             const double rows =
                 (height_ - LinesHeight(type_, setting, true)) / type_.LineHeight(false, setting.bodySize);
@@ -274,13 +288,20 @@ public:
         return setting;
     }
 
+    // The widths of the columns of `table` set at `bodySize`, each with its
+    // spare: what Set leaves to the drawing of the label.
+    std::vector<double> ColumnsOf(const ContactTable& table, double bodySize) {
+        std::vector<double> columns = ColumnWidths(table);
+        for (double& column : columns) column = column * bodySize / kReferenceSize + kCellSlack;
+        return columns;
+    }
+
 private:
-    // The largest body size at which columns of these widths (at the
-    // reference size), their gaps and their spare go across.
-    double LargestAcross(const std::vector<double>& columns) const {
-        double perPoint = kColumnGap * Gaps(columns);
-        for (const double column : columns) perPoint += column / kReferenceSize;
-        const double room = width_ - kCellSlack * double(columns.size());
+    // The largest body size at which the label's columns (at the reference
+    // size), their gaps and their spare go across.
+    double LargestAcross(const LabelMeasure& measure) const {
+        const double perPoint = kColumnGap * Gaps(measure.columns) + measure.columnsWidth / kReferenceSize;
+        const double room = width_ - kCellSlack * double(measure.columns);
         return perPoint > 0 ? room / perPoint * kFitSlack : kLargestBody;
     }
 
@@ -306,52 +327,70 @@ private:
     double width_, height_;
 };
 
-// Every label of a run set with one body size, the largest that fits every
-// one of them, as a printed sheet of cards has it.
-std::vector<LabelSetting> SetRun(LabelSetter& setter, const std::vector<PageLabel>& labels) {
-    std::vector<LabelMeasure> measures;
-    measures.reserve(labels.size());
-    for (const PageLabel& label : labels) measures.push_back(setter.Measure(label));
-    std::vector<LabelSetting> settings(labels.size());
+// The labels of a run as the drawing goes through them: made by the
+// run's source each time they are asked for, one held at a time.
+class RunLabels {
+public:
+    explicit RunLabels(const LabelSource& source) : source_(source) {}
+    std::size_t size() const { return source_.count; }
+    // Label `index`, valid until the next call.
+    const PageLabel& operator[](std::size_t index) {
+        source_.make(index, label_);
+        return label_;
+    }
+
+private:
+    const LabelSource& source_;
+    PageLabel label_;
+};
+
+// The one body size of a run, as a printed sheet of cards has it: the
+// largest that fits every one of its labels; and the first label whose
+// table does not go across at that size, if one does not.
+struct RunSize {
     double body = kLargestBody;
+    std::size_t tooWide = kNone;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+};
+RunSize RunBodySize(LabelSetter& setter, RunLabels& labels, const std::vector<LabelMeasure>& measures) {
+    RunSize size;
+    double& body = size.body;
     // A label whose lines are too many for its height shrinks below the size
     // its widths allow: the size is settled again until every label takes it.
     for (bool settled = false; !settled;) {
         double smallest = body;
+        size.tooWide = RunSize::kNone;
         for (std::size_t at = 0; at < labels.size(); ++at) {
-            settings[at] = setter.Set(labels[at], measures[at], body);
-            smallest = std::min(smallest, settings[at].bodySize);
+            const LabelSetting setting = setter.Set(labels[at], measures[at], body);
+            smallest = std::min(smallest, setting.bodySize);
+            if (setting.tableTooWide && size.tooWide == RunSize::kNone) size.tooWide = at;
         }
         settled = smallest >= body - 1e-9 || body <= kSmallestType;
         body = smallest;
     }
-    return settings;
+    return size;
 }
 
-// Throws Failure naming a contact of a table that does not go across its
-// label even at the smallest size (the row with the most text): nothing of
-// the run is drawn.
-void RequireTablesAcross(const Stock& stock, const std::vector<PageLabel>& labels,
-                         const std::vector<LabelSetting>& settings) {
-    for (std::size_t at = 0; at < labels.size(); ++at) {
-        if (!settings[at].tableTooWide) continue;
-        const auto length = [](const std::vector<std::string>& cells) {
-            std::size_t total = 0;
-            for (const std::string& cell : cells) total += cell.size();
-            return total;
-        };
-        const std::vector<std::vector<std::string>>& rows = labels[at].table.rows;
-        const std::vector<std::string>& widest = *std::max_element(
-            rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return length(a) < length(b); });
-        // The date and the time name the contact; a cell of any length is
-        // named by its start.
-        std::string when;
-        for (std::size_t cell = 0; cell < std::min<std::size_t>(2, widest.size()); ++cell)
-            when += (when.empty() ? "" : " ") + std::string(utf8::Prefix(widest[cell], 20));
-        throw Failure("the contact of " + when + " on label " + std::to_string(at + 1) +
-                      " of the run does not go across a label of " + StockName(stock) + " even at " +
-                      ShortDecimal(kSmallestType, 1) + " pt; nothing is printed");
-    }
+// The failure of a run whose label `at` (`label`) has a table that does not
+// go across even at the smallest size, naming its contact (the row with the
+// most text): nothing of the run is drawn.
+Failure TableTooWide(const Stock& stock, std::size_t at, const PageLabel& label) {
+    const auto length = [](const std::vector<std::string>& cells) {
+        std::size_t total = 0;
+        for (const std::string& cell : cells) total += cell.size();
+        return total;
+    };
+    const std::vector<std::vector<std::string>>& rows = label.table.rows;
+    const std::vector<std::string>& widest = *std::max_element(
+        rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return length(a) < length(b); });
+    // The date and the time name the contact; a cell of any length is named
+    // by its start.
+    std::string when;
+    for (std::size_t cell = 0; cell < std::min<std::size_t>(2, widest.size()); ++cell)
+        when += (when.empty() ? "" : " ") + std::string(utf8::Prefix(widest[cell], 20));
+    return Failure("the contact of " + when + " on label " + std::to_string(at + 1) +
+                   " of the run does not go across a label of " + StockName(stock) + " even at " +
+                   ShortDecimal(kSmallestType, 1) + " pt; nothing is printed");
 }
 
 void RoundedRectangle(cairo_t* cr, Box box, double radius) {
@@ -365,12 +404,12 @@ void RoundedRectangle(cairo_t* cr, Box box, double radius) {
     cairo_close_path(cr);
 }
 
-// A PDF being drawn into a string.
+// A PDF being drawn, its bytes handed to a sink as cairo writes them.
 class PdfDocument {
 public:
-    explicit PdfDocument(const Stock& stock)
-        : surface_(
-              cairo_pdf_surface_create_for_stream(&PdfDocument::Append, &bytes_, stock.pageWidth, stock.pageHeight)),
+    PdfDocument(const Stock& stock, PdfSink sink)
+        : sink_(std::move(sink)),
+          surface_(cairo_pdf_surface_create_for_stream(&PdfDocument::Write, this, stock.pageWidth, stock.pageHeight)),
           cr_(cairo_create(surface_)) {
         cairo_pdf_surface_set_metadata(surface_, CAIRO_PDF_METADATA_TITLE, "QSL labels");
         const std::string creator = std::string("qslprint ") + build::kVersion;
@@ -386,23 +425,33 @@ public:
     cairo_t* cr() const { return cr_; }
     void EndPage() { cairo_show_page(cr_); }
 
-    // The whole file, once every page has ended.
-    std::string Finish() {
+    // Writes the rest of the file, once every page has ended.
+    void Finish() {
         cairo_surface_finish(surface_);
         const cairo_status_t status =
             cairo_status(cr_) != CAIRO_STATUS_SUCCESS ? cairo_status(cr_) : cairo_surface_status(surface_);
         if (status != CAIRO_STATUS_SUCCESS)
-            throw Failure(std::string("the PDF could not be drawn: ") + cairo_status_to_string(status));
-        return std::move(bytes_);
+            throw Failure(std::string("the PDF could not be drawn: ") +
+                          (sinkFailure_.empty() ? cairo_status_to_string(status) : sinkFailure_.c_str()));
     }
 
 private:
-    static cairo_status_t Append(void* bytes, const unsigned char* data, unsigned int length) {
-        static_cast<std::string*>(bytes)->append(reinterpret_cast<const char*>(data), length);
-        return CAIRO_STATUS_SUCCESS;
+    // No exception goes through cairo: the sink's is kept for Finish.
+    static cairo_status_t Write(void* document, const unsigned char* data, unsigned int length) {
+        PdfDocument& self = *static_cast<PdfDocument*>(document);
+        try {
+            self.sink_(std::string_view(reinterpret_cast<const char*>(data), length));
+            return CAIRO_STATUS_SUCCESS;
+        } catch (const std::exception& failure) {
+            self.sinkFailure_ = failure.what();
+        } catch (...) {
+            self.sinkFailure_ = "its bytes could not be written";
+        }
+        return CAIRO_STATUS_WRITE_ERROR;
     }
 
-    std::string bytes_;
+    PdfSink sink_;
+    std::string sinkFailure_;
     cairo_surface_t* surface_;
     cairo_t* cr_;
 };
@@ -480,18 +529,18 @@ bool DrawLabel(cairo_t* cr, Typesetter& type, const LabelSetting& setting, const
 
 void RequireInstalledFont(const std::string& family) { const Typesetter type(family); }
 
-std::string DrawLabelPages(const PageRun& run, PageReport& report) {
-    const Stock& stock = run.stock;
-    RequirePages(stock, run.offsetXMm, run.offsetYMm);
+PageReport DrawLabelPages(const PagePlacement& placement, const LabelSource& source, const PdfSink& sink) {
+    const Stock& stock = placement.stock;
+    RequirePages(stock, placement.offsetXMm, placement.offsetYMm);
     const int perPage = LabelsPerPage(stock);
-    if (run.startPosition < 1 || run.startPosition > perPage)
-        throw Failure("label " + std::to_string(run.startPosition) + " is not on a page of " + StockName(stock) +
+    if (placement.startPosition < 1 || placement.startPosition > perPage)
+        throw Failure("label " + std::to_string(placement.startPosition) + " is not on a page of " + StockName(stock) +
                       " (1 to " + std::to_string(perPage) + ")");
-    report = PageReport{};
-    report.nextPosition = run.startPosition;
-    if (run.labels.empty()) return {};
+    PageReport report;
+    report.nextPosition = placement.startPosition;
+    if (source.count == 0) return report;
 
-    Typesetter type(run.font);
+    Typesetter type(placement.font);
     const double margin = stock.margin;
     const double innerWidth = stock.labelWidth - 2 * margin;
     const double innerHeight = stock.labelHeight - 2 * margin;
@@ -501,15 +550,23 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
     if (textWidth < 3 * kSmallestType || textHeight < type.LineHeight(true, kSmallestType))
         throw Failure("the labels of " + StockName(stock) + " are too small to print on");
     LabelSetter setter(type, textWidth, textHeight);
-    const std::vector<LabelSetting> settings = SetRun(setter, run.labels);
-    RequireTablesAcross(stock, run.labels, settings);
 
-    PdfDocument pdf(stock);
-    int position = run.startPosition;
+    // The whole run is measured and its size settled before a byte is
+    // written; then each label is set again at that size as it is drawn.
+    RunLabels labels(source);
+    std::vector<LabelMeasure> measures;
+    measures.reserve(labels.size());
+    for (std::size_t at = 0; at < labels.size(); ++at) measures.push_back(setter.Measure(labels[at]));
+    const RunSize size = RunBodySize(setter, labels, measures);
+    if (size.tooWide != RunSize::kNone) throw TableTooWide(stock, size.tooWide, labels[size.tooWide]);
+
+    PdfDocument pdf(stock, sink);
+    int position = placement.startPosition;
     bool pageOpen = false;
-    for (std::size_t index = 0; index < run.labels.size(); ++index) {
-        const PageLabel& label = run.labels[index];
-        const LabelSetting& setting = settings[index];
+    for (std::size_t index = 0; index < labels.size(); ++index) {
+        const PageLabel& label = labels[index];
+        LabelSetting setting = setter.Set(label, measures[index], size.body);
+        if (!label.table.rows.empty()) setting.columns = setter.ColumnsOf(label.table, setting.bodySize);
         bool cut = setting.cut;
         const std::size_t rows = label.table.rows.size();
         const std::size_t perLabel = static_cast<std::size_t>(std::max(1, setting.rowsPerLabel));
@@ -518,7 +575,7 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
             if (pageOpen && position == 1) pdf.EndPage();
             pageOpen = true;
             if (position == 1 || report.pages == 0) ++report.pages;
-            Box inner = PlacedLabel(stock, position, run.offsetXMm, run.offsetYMm);
+            Box inner = PlacedLabel(stock, position, placement.offsetXMm, placement.offsetYMm);
             inner = {inner.x + margin, inner.y + margin, innerWidth, innerHeight};
             cut |= DrawLabel(pdf.cr(), type, setting, label.table, first,
                              std::min(perLabel, rows - std::min(rows, first)), inner, stock.textTurned);
@@ -529,8 +586,15 @@ std::string DrawLabelPages(const PageRun& run, PageReport& report) {
         if (cut) report.cut.push_back(index);
     }
     pdf.EndPage();
+    pdf.Finish();
     report.nextPosition = position;
-    return pdf.Finish();
+    return report;
+}
+
+std::string DrawLabelPages(const PageRun& run, PageReport& report) {
+    std::string pdf;
+    report = DrawLabelPages(run, SourceOf(run.labels), [&pdf](std::string_view bytes) { pdf.append(bytes); });
+    return pdf;
 }
 
 // A millimetre ruler along the page's top and left edges, moved by the
@@ -571,7 +635,8 @@ std::string DrawOutlinePage(const OutlineRun& run) {
     const Stock& stock = run.stock;
     RequirePages(stock, run.offsetXMm, run.offsetYMm);
     Typesetter type(run.font);
-    PdfDocument pdf(stock);
+    std::string bytes;
+    PdfDocument pdf(stock, [&bytes](std::string_view piece) { bytes.append(piece); });
     cairo_t* cr = pdf.cr();
     const double numberSize = std::clamp(stock.labelHeight * 0.4, kSmallestType, 24.0);
     for (int position = 1; position <= LabelsPerPage(stock); ++position) {
@@ -602,7 +667,8 @@ std::string DrawOutlinePage(const OutlineRun& run) {
         StockName(stock) + ", offset " + ShortDecimal(run.offsetXMm, 2) + ", " + ShortDecimal(run.offsetYMm, 2) + " mm";
     type.Draw(cr, caption, false, 7, offsetX, offsetY + Mm(7), stock.pageWidth, PANGO_ALIGN_CENTER);
     pdf.EndPage();
-    return pdf.Finish();
+    pdf.Finish();
+    return bytes;
 }
 
 }  // namespace qsl::sheets

@@ -34,13 +34,18 @@ inline constexpr double kSmallestType = 5.5;
 // the family itself, not another put in its place.
 void RequireInstalledFont(const std::string& family);
 
-// The labels of `run` (texts in UTF-8) as a PDF: from the start position on
-// the first sheet in the stock's order, a new page whenever a sheet is full;
-// a roll has a page per label. No labels give no bytes and no page. Throws
-// Failure for the strip, a start position off the sheet, labels off the page
-// or on one place, offsets that move a label's text off the page, a font
-// that is not installed, labels too small to hold a line, or a table that
-// does not go across its label (naming its contact).
+// The labels of `labels` (texts in UTF-8) as a PDF, written to `pdf` as its
+// pages are made: from the start position on the first sheet in the stock's
+// order, a new page whenever a sheet is full; a roll has a page per label.
+// No labels give no bytes and no page. The whole run is measured before its
+// first byte, and only what fits decides (no label's layout is kept), so
+// that a run that cannot be drawn writes nothing: it throws Failure for the
+// strip, a start position off the sheet, labels off the page or on one
+// place, offsets that move a label's text off the page, a font that is not
+// installed, labels too small to hold a line, or a table that does not go
+// across its label (naming its contact).
+PageReport DrawLabelPages(const PagePlacement& placement, const LabelSource& labels, const PdfSink& pdf);
+// The same for the labels that `run` holds, the PDF whole.
 std::string DrawLabelPages(const PageRun& run, PageReport& report);
 
 // The one page of `run`: every label's outline and its number, at the offsets.

@@ -5,7 +5,9 @@
 // drawing reports back.
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sheets/stock.h"
@@ -43,20 +45,46 @@ struct PageLabel {
     std::vector<PageLine> closing{};
 };
 
-struct PageRun {
+// Where a run's labels go and in what: the stock, the first label used on
+// the first sheet, the printer's offsets and the font.
+struct PagePlacement {
     Stock stock;
     int startPosition = 1;  // the first label used on the first sheet, 1 to LabelsPerPage
     double offsetXMm = 0;   // everything moves this far right ...
     double offsetYMm = 0;   // ... and this far down (negative: left, up)
     std::string font = kDefaultFont;
+};
+
+// A run that holds its labels.
+struct PageRun : PagePlacement {
     std::vector<PageLabel> labels;
 };
+
+// The labels of a run made one at a time, as the drawing comes to them, so
+// that a run of any length holds one label at a time: `make(index, label)`
+// puts label `index` (0 to count - 1) into `label`, which it may find
+// holding another. The drawing asks for each label more than once (it
+// measures the run before it draws it), and gets the same label each time.
+// The source and the sink below run inside the page library, which no
+// exception leaves: neither throws.
+struct LabelSource {
+    std::size_t count = 0;
+    std::function<void(std::size_t index, PageLabel& label)> make;
+};
+
+// The labels of `labels`, which must outlast the source.
+inline LabelSource SourceOf(const std::vector<PageLabel>& labels) {
+    return {labels.size(), [&labels](std::size_t index, PageLabel& label) { label = labels[index]; }};
+}
+
+// Where a PDF's bytes go as the pages are made, in pieces in file order.
+using PdfSink = std::function<void(std::string_view bytes)>;
 
 struct PageReport {
     int pages = 0;
     int labelsUsed = 0;    // label positions filled (a table over two labels fills two)
     int nextPosition = 1;  // the first free position after the run, 1 when its sheet is full
-    // The labels (indexes into PageRun::labels) with a line cut short or left
+    // The labels (indexes into the run's labels) with a line cut short or left
     // out, because it would not fit at the smallest size the writer uses.
     std::vector<std::size_t> cut;
 };

@@ -120,12 +120,18 @@ std::string SheetsLibrary::ListStocks(const TemplateDirectories& directories) co
     return listing;
 }
 
-PageReport SheetsLibrary::DrawLabels(const PageRun& run, std::string& pdf) const {
+PageReport SheetsLibrary::DrawLabels(const PagePlacement& placement, const LabelSource& labels,
+                                     const PdfSink& pdf) const {
     PageReport report;
     std::string error;
     const AsyncSignalsBlocked blocked;
-    if (!module_->drawLabels(run, pdf, report, error)) throw Failure(error);
+    if (!module_->drawLabels(placement, labels, pdf, report, error)) throw Failure(error);
     return report;
+}
+
+PageReport SheetsLibrary::DrawLabels(const PageRun& run, std::string& pdf) const {
+    pdf.clear();
+    return DrawLabels(run, SourceOf(run.labels), [&pdf](std::string_view bytes) { pdf.append(bytes); });
 }
 
 std::string SheetsLibrary::DrawOutline(const OutlineRun& run) const {

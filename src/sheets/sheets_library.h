@@ -35,8 +35,10 @@ public:
     // The table of --list-stocks, every line ended by '\n'.
     std::string ListStocks(const TemplateDirectories& directories) const;
 
-    // The run's labels as a PDF, in `pdf`. Throws Failure as DrawLabelPages
-    // (sheets/page_drawing.h) does.
+    // The labels of `labels` as a PDF, written to `pdf` as its pages are
+    // made. Throws Failure as DrawLabelPages (sheets/page_drawing.h) does.
+    PageReport DrawLabels(const PagePlacement& placement, const LabelSource& labels, const PdfSink& pdf) const;
+    // The run's labels as a PDF, in `pdf`.
     PageReport DrawLabels(const PageRun& run, std::string& pdf) const;
 
     // The outline page of the alignment test.

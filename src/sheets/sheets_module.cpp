@@ -41,8 +41,9 @@ bool ListStocks(const TemplateDirectories& directories, std::string& listing, st
     return Guarded(error, [&] { listing = StockCatalogue(directories).Listing(); });
 }
 
-bool DrawLabels(const PageRun& run, std::string& pdf, PageReport& report, std::string& error) {
-    return Guarded(error, [&] { pdf = DrawLabelPages(run, report); });
+bool DrawLabels(const PagePlacement& placement, const LabelSource& labels, const PdfSink& pdf, PageReport& report,
+                std::string& error) {
+    return Guarded(error, [&] { report = DrawLabelPages(placement, labels, pdf); });
 }
 
 bool DrawOutline(const OutlineRun& run, std::string& pdf, std::string& error) {

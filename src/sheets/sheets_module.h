@@ -21,7 +21,9 @@ struct SheetsModule {
     bool (*findStock)(std::string_view name, const TemplateDirectories& directories, Stock& stock, std::string& error);
     bool (*listStocks)(const TemplateDirectories& directories, std::string& listing, std::string& error);
     // Texts in UTF-8.
-    bool (*drawLabels)(const PageRun& run, std::string& pdf, PageReport& report, std::string& error);
+    // The PDF goes to `pdf` as its pages are made.
+    bool (*drawLabels)(const PagePlacement& placement, const LabelSource& labels, const PdfSink& pdf,
+                       PageReport& report, std::string& error);
     bool (*drawOutline)(const OutlineRun& run, std::string& pdf, std::string& error);
     bool (*requireFont)(const std::string& family, std::string& error);
 };

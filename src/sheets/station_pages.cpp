@@ -8,13 +8,13 @@
 
 namespace qsl::sheets {
 
+PagePlacement StationSetup::PlacementOf(int startPosition) const {
+    return {stock, startPosition, offsetXMm, offsetYMm, font};
+}
+
 PageRun StationSetup::RunOf(std::vector<PageLabel> labels, int startPosition) const {
     PageRun run;
-    run.stock = stock;
-    run.startPosition = startPosition;
-    run.offsetXMm = offsetXMm;
-    run.offsetYMm = offsetYMm;
-    run.font = font;
+    static_cast<PagePlacement&>(run) = PlacementOf(startPosition);
     run.labels = std::move(labels);
     return run;
 }

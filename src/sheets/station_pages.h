@@ -28,7 +28,9 @@ struct StationSetup {
     // settings' layout (the table unless they say otherwise) and fields.
     LabelDesign design{};
 
-    // The run of `labels` on this stock from `startPosition`, at the offsets.
+    // A run on this stock from `startPosition`, at the offsets, in the font.
+    PagePlacement PlacementOf(int startPosition) const;
+    // The run of `labels` placed so.
     PageRun RunOf(std::vector<PageLabel> labels, int startPosition) const;
     // The outline page of this stock at the offsets.
     OutlineRun Outline() const;

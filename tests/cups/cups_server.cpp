@@ -144,7 +144,11 @@ void CupsServer::Start() {
                                            "/log/page_log\n"
                                            "SystemGroup root\n"
                                            "FileDevice No\n");
+    Launch();
+}
 
+void CupsServer::Launch() {
+    const fs::path dir(dir_);
     const std::string conf = dir_ + "/cupsd.conf";
     const std::string files = dir_ + "/cups-files.conf";
     pid_ = ::fork();
@@ -238,6 +242,21 @@ void CupsServer::Kill() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+void CupsServer::Restart() {
+    Kill();
+    std::error_code ignored;
+    fs::remove(socket_, ignored);
+    Launch();
+}
+
+void CupsServer::Freeze() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void CupsServer::Thaw() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 }  // namespace qsl::test

@@ -52,9 +52,19 @@ public:
     // Ends cupsd at once, as a crash would; the backends of the jobs it was
     // printing go on by themselves.
     void Kill();
+    // Kills cupsd as Kill does and starts it again in the same directory,
+    // with the same queues: what it had not written down of its jobs is
+    // lost, and it may give their numbers to new jobs.
+    void Restart();
+    // Stops cupsd (SIGSTOP): it takes connections and answers none, until
+    // Thaw.
+    void Freeze();
+    void Thaw();
 
 private:
     void Start();
+    // Starts cupsd in dir_, set up already, and waits until it answers.
+    void Launch();
     void Stop();
 
     std::string dir_;

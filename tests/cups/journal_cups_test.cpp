@@ -10,6 +10,8 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "adif/adif.h"
 #include "cups/cups_server.h"
 #include "e2e/station_fixture.h"
+#include "journal/station_journal.h"
 #include "support/run_command.h"
 
 namespace qsl::e2e {
@@ -156,6 +159,80 @@ TEST_F(JournalCupsStation, AStopWhileTheJobPrintsLeavesTheContactsToTheNextSave)
         << Dump(next);
     EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
     EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{"Q3CCC"});
+}
+
+// qsladif asks about the print jobs of earlier runs without the journal's
+// lock: with cupsd stopped, so that each question waits out its time,
+// another program takes the lock at once meanwhile.
+TEST_F(JournalCupsStation, NoProgramHoldsTheLockWhileItWaitsOnCups) {
+    test::CupsServer frozen;
+    std::string pending = "<EOH>\r\n";
+    for (int job = 1; job <= 6; ++job) {
+        const std::string call = "Q" + std::to_string(job) + "AAA";
+        const std::string tag = "cups:jfrozen:" + std::to_string(job);
+        pending += "<CALL:5>" + call + " <QSO_DATE:8>20261220 <TIME_ON:4>18" + std::to_string(job) +
+                   "0 <BAND:3>20m <MODE:3>FT8 <APP_QSLPRINT_JOB:" + std::to_string(tag.size()) + ">" + tag +
+                   " <EOR>\r\n";
+    }
+    dir.Write("PENDING.ADI", pending);
+    frozen.Freeze();
+    std::future<test::CommandResult> settling = std::async(std::launch::async, [&] { return Qsladif("PENDING.ADI"); });
+    ASSERT_TRUE(WaitFor([&] { return dir.Exists("JOURNAL.LCK"); }));
+    std::this_thread::sleep_for(1s);
+
+    JournalOptions options;
+    options.directory = dir.path().string();
+    options.lockWait = 3s;
+    Journal journal(options);
+    bool locked = false;
+    try {
+        const Journal::Session session = journal.Lock();
+        locked = true;
+    } catch (const JournalBusy&) {}
+    const bool stillAsking = settling.wait_for(0s) != std::future_status::ready;
+    frozen.Thaw();
+    const test::CommandResult run = settling.get();
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(stillAsking);
+    // The server knows none of the jobs: their contacts print now.
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Calls("PRINTED.ADI").size(), 6u) << run.err;
+    EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{});
+}
+
+// qsladif stopped by Ctrl+C while it waits for its job: it stops at once,
+// not when the wait runs out, and leaves the job to print with its
+// contacts pending under it, recorded once CUPS says it printed.
+TEST_F(JournalCupsStation, QsladifStoppedWhileItsJobPrintsLeavesItsContactsWithTheJob) {
+    test::CupsServer& server = *test::SharedCupsServer();
+    const std::string out = server.AddHangingQueue("jqstop");
+    LinkPrinter("cups:jqstop");
+    dir.Write("log.adi", kLog);
+    ProgramOptions options;
+    options.program = QSLADIF_BINARY;
+    options.arguments = {"log.adi"};
+    options.workDir = dir.path().string();
+    options.pauseStep = std::nullopt;
+    PtyProgram& run = Start(options);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+    run.Send("\x03");
+    const std::optional<ExitStatus> status = run.WaitExit(10s);
+    ASSERT_TRUE(status) << run.output();
+    EXPECT_FALSE(status->exited);
+    EXPECT_EQ(status->signal, SIGINT);
+    const std::vector<std::string> jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_TRUE(jobs[0].starts_with("cups:jqstop:") && jobs[1] == jobs[0]) << jobs[0];
+    EXPECT_TRUE(run.output().ends_with("qsladif: stopped by SIGINT: 2 labels sent to " + jobs[0] +
+                                       ", left printing: recorded as printed once CUPS says they are\r\n"))
+        << run.output();
+
+    server.Release("jqstop");
+    ASSERT_TRUE(server.WaitIdle());
+    const test::CommandResult next = Qsladif("log.adi");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1XYZ", "Q2AB"}));
+    EXPECT_EQ(Jobs(), std::vector<std::string>{});
 }
 
 }  // namespace

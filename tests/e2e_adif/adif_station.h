@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@ protected:
     }
     // qsladif with `arguments` (shell words).
     CommandResult Qsladif(const std::string& arguments) const { return Shell("\"$QSLADIF\" " + arguments); }
+    // qsladif on `arguments`, in a terminal of its own, so that it can be
+    // stopped or killed at any moment.
+    std::unique_ptr<PtyProgram> StartQsladif(const std::vector<std::string>& arguments) const {
+        ProgramOptions options;
+        options.program = QSLADIF_BINARY;
+        options.arguments = arguments;
+        options.workDir = dir.path().string();
+        options.pauseStep = std::nullopt;
+        return std::make_unique<PtyProgram>(options);
+    }
 
     // The CALLs of a station file's records, and the file read whole.
     std::vector<std::string> Calls(const std::string& name) const {

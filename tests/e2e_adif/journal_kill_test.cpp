@@ -50,17 +50,6 @@ struct Figures {
 
 class JournalKill : public AdifStation, public ::testing::WithParamInterface<int> {
 protected:
-    // qsladif on `arguments`, in a terminal of its own so that it can be
-    // killed at any moment.
-    std::unique_ptr<PtyProgram> StartQsladif(const std::vector<std::string>& arguments) const {
-        ProgramOptions options;
-        options.program = QSLADIF_BINARY;
-        options.arguments = arguments;
-        options.workDir = dir.path().string();
-        options.pauseStep = std::nullopt;
-        return std::make_unique<PtyProgram>(options);
-    }
-
     // Looks, under the lock but mending nothing, at what a kill left: an
     // append in progress noted in JOURNAL.LCK, temporary files.
     void Inspect(Figures& figures) const {

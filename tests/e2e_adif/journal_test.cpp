@@ -6,6 +6,7 @@
 // station's own and no other file is cut or replaced.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,17 +266,17 @@ TEST_F(JournalTest, AContactPrintedAlreadyIsNotPrintedAgainUnlessAsked) {
     EXPECT_EQ(printedRows, 5) << list.out;
 }
 
-// A qslprint that meets the lock of another program says so and keeps the
-// contact; its print command prints nothing while the lock is held.
+// A qslprint that meets the lock of another program keeps the contact
+// beside the journal without a word; its print command says so and prints
+// nothing while the lock is held.
 TEST_F(JournalTest, QslprintThatMeetsTheLockSaysSoAndLosesNothing) {
     PtyProgram& run = StartAtMenu();
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
     HeldLock lock(dir.File("JOURNAL.LCK"));
     run.Send(ContactKeys("Q1AAA", "1423", "59"));
-    ASSERT_TRUE(run.WaitForTextAt(25, 1, "Contact files in use - press any key", kLockMessageWait)) << Dump(run);
-    run.Send("x");
-    ASSERT_TRUE(run.WaitUntil([&] { return !run.screen().Find("press any key"); })) << Dump(run);
+    ASSERT_TRUE(run.WaitUntil([&] { return Calls("WAITING.ADI").size() == 1; })) << Dump(run);
     ASSERT_TRUE(run.WaitForTextAt(17, 15, "Please Enter The Callsign")) << Dump(run);
+    EXPECT_FALSE(run.screen().Find("press any key")) << Dump(run);
     EXPECT_FALSE(dir.Exists("PENDING.ADI"));
     lock.Release();
 
@@ -309,6 +310,47 @@ TEST_F(JournalTest, QslprintThatMeetsTheLockSaysSoAndLosesNothing) {
     EXPECT_EQ(tool.status, 0);
     EXPECT_EQ(dir.Read("tool.err"), std::string(kWaitingLine) + "qsladif: 2 labels printed\n");
     EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
+}
+
+// A contact confirmed while another program holds the lock is on disk
+// before the next question: a SIGKILL right after it loses nothing, and the
+// next program to take the lock moves it into PENDING.ADI, once.
+TEST_F(JournalTest, AContactConfirmedUnderAnotherProgramsLockOutlivesAKill) {
+    PtyProgram& run = StartAtMenu();
+    ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
+    HeldLock lock(dir.File("JOURNAL.LCK"));
+    const std::string keys = ContactKeys("Q1AAA", "1423", "59");
+    run.Send(keys.substr(0, keys.size() - 1));
+    ASSERT_TRUE(run.WaitForText("Is Everything Correct")) << Dump(run);
+    const std::size_t beforeYes = run.output().size();
+    run.Send("Y");
+    ASSERT_TRUE(run.WaitForOutput("Please Enter The Callsign", kLockMessageWait, beforeYes)) << Dump(run);
+    run.Signal(SIGKILL);
+    ASSERT_TRUE(run.WaitExitUnread());
+    EXPECT_EQ(Calls("WAITING.ADI"), std::vector<std::string>{"Q1AAA"});
+    EXPECT_FALSE(dir.Exists("PENDING.ADI"));
+
+    // While the lock is still held, a list goes on without it and says so.
+    const CommandResult held = Qsladif("--list WAITING.ADI");
+    EXPECT_EQ(held.status, 0) << held.err;
+    EXPECT_EQ(held.err,
+              "qsladif: warning: JOURNAL.LCK: Contact files in use: the contacts of WAITING.ADI are not in "
+              "PENDING.ADI yet\n");
+    EXPECT_NE(held.out.find("Q1AAA"), std::string::npos) << held.out;
+    lock.Release();
+
+    for (int look = 0; look < 2; ++look) {
+        const CommandResult list = Qsladif("PENDING.ADI --list");
+        EXPECT_EQ(list.status, 0) << list.err;
+        EXPECT_NE(list.out.find("Q1AAA"), std::string::npos) << list.out;
+        EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{"Q1AAA"});
+        EXPECT_EQ(dir.Read("WAITING.ADI"), "");
+    }
+    const CommandResult tool = Qsladif("PENDING.ADI");
+    EXPECT_EQ(tool.err, "qsladif: 1 label printed\n");
+    EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q1AAA"});
+    EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{});
+    EXPECT_EQ(LabelsPrinted(Printed()), (std::map<std::string, int>{{"Q1AAA", 1}}));
 }
 
 // The journal's files are plain files of the station's own. PENDING.ADI

@@ -27,6 +27,7 @@ TEST_F(QsladifFilesTest, AnOutputThatIsAnInputOrAStationFileIsRefused) {
     dir.Write("PENDING.ADI", kPending);
     dir.Write("PRINTED.ADI", kPending);
     dir.Write("JOURNAL.LCK", "");
+    dir.Write("WAITING.ADI", "");
     dir.Write("qslprint.conf", "stock = strip\n");
     dir.Write("NEXTLABEL.DTA", "5\n");
     dir.Write("scr1.ovr", "picture");
@@ -47,6 +48,7 @@ TEST_F(QsladifFilesTest, AnOutputThatIsAnInputOrAStationFileIsRefused) {
         {"log.adi -o printed.lnk --mark", "-o printed.lnk: is the station's PRINTED.ADI, not overwritten"},
         {"log.adi -o info.hard", "-o info.hard: is the station's INFO.DTA, not overwritten"},
         {"log.adi -o JOURNAL.LCK", "-o JOURNAL.LCK: is the station's JOURNAL.LCK, not overwritten"},
+        {"log.adi -o WAITING.ADI", "-o WAITING.ADI: is the station's WAITING.ADI, not overwritten"},
         {"log.adi -o qslprint.conf", "-o qslprint.conf: is the station's qslprint.conf, not overwritten"},
         {"log.adi -o ./NEXTLABEL.DTA", "-o ./NEXTLABEL.DTA: is the station's NEXTLABEL.DTA, not overwritten"},
         {"log.adi -o LPT1", "-o LPT1: is the station's LPT1, not overwritten"},
@@ -63,6 +65,7 @@ TEST_F(QsladifFilesTest, AnOutputThatIsAnInputOrAStationFileIsRefused) {
     EXPECT_EQ(dir.Read("PENDING.ADI"), kPending);
     EXPECT_EQ(dir.Read("PRINTED.ADI"), kPending);
     EXPECT_EQ(dir.Read("JOURNAL.LCK"), "");
+    EXPECT_EQ(dir.Read("WAITING.ADI"), "");
     EXPECT_EQ(dir.Read("INFO.DTA"), kTomProfileLine);
     EXPECT_EQ(dir.Read("qslprint.conf"), "stock = strip\n");
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "5\n");

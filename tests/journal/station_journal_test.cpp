@@ -37,22 +37,27 @@ using namespace std::chrono_literals;
 struct Killed {};
 
 // A disk on which the program dies at its `killAt`-th write, half-way
-// through it.
+// through it; `atFlushes`: counting the flushes too, at which it dies with
+// the bytes written and not yet flushed.
 class KillingDisk : public FileOutput {
 public:
-    explicit KillingDisk(int killAt) : killAt_(killAt) {}
+    explicit KillingDisk(int killAt, bool atFlushes = false) : killAt_(killAt), atFlushes_(atFlushes) {}
     long Write(int fd, const char* data, std::size_t size) override {
-        if (writes_++ == killAt_) {
+        if (steps_++ == killAt_) {
             FileOutput::Write(fd, data, size / 2);
             throw Killed{};
         }
         return FileOutput::Write(fd, data, size);
     }
-    int writes() const { return writes_; }
+    int Sync(int fd) override {
+        if (atFlushes_ && steps_++ == killAt_) throw Killed{};
+        return FileOutput::Sync(fd);
+    }
 
 private:
     int killAt_;
-    int writes_ = 0;
+    bool atFlushes_;
+    int steps_ = 0;
 };
 
 adif::Date Today() { return {2026, 12, 21}; }
@@ -290,6 +295,11 @@ TEST(StationJournal, FilesThatAreNotTheJournalsAreRefused) {
     }
     {
         test::StationDir dir;
+        std::filesystem::create_symlink("/dev/zero", dir.path() / "WAITING.ADI");
+        confirmFails(dir, "WAITING.ADI: not a plain file");
+    }
+    {
+        test::StationDir dir;
         std::filesystem::create_directory(dir.path() / "PRINTED.ADI");
         StationLog log(".", nullptr, Today);
         log.Confirmed(Keyed("Q1AAA", profile), profile);
@@ -302,13 +312,15 @@ TEST(StationJournal, FilesThatAreNotTheJournalsAreRefused) {
         }
     }
     if (::geteuid() == 0) {
-        test::StationDir other;  // made first: the last one made is the current directory
-        test::StationDir dir;
-        const std::string theirs = other.Write("theirs.txt", "a file of another user\n");
-        ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
-        std::filesystem::create_symlink(theirs, dir.path() / "PENDING.ADI");
-        confirmFails(dir, "PENDING.ADI: not your file");
-        EXPECT_EQ(other.Read("theirs.txt"), "a file of another user\n");
+        for (const std::string name : {"PENDING.ADI", "WAITING.ADI"}) {
+            test::StationDir other;  // made first: the last one made is the current directory
+            test::StationDir dir;
+            const std::string theirs = other.Write("theirs.txt", "a file of another user\n");
+            ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+            std::filesystem::create_symlink(theirs, dir.path() / name);
+            confirmFails(dir, name + ": not your file");
+            EXPECT_EQ(other.Read("theirs.txt"), "a file of another user\n");
+        }
     }
     {
         test::StationDir elsewhere;
@@ -349,6 +361,117 @@ TEST(StationJournal, ALockHeldByAnotherProgram) {
     ::close(held);
     journal.Lock().AppendPending({LogRecord("Q1AAA", "1200")});
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{"Q1AAA"});
+}
+
+// The lock of another program, held by the test, and let go at the end of
+// its scope.
+class OtherProgramsLock {
+public:
+    explicit OtherProgramsLock(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        if (fd_ < 0 || ::flock(fd_, LOCK_EX) != 0) throw std::runtime_error("no lock on " + path);
+    }
+    ~OtherProgramsLock() { ::close(fd_); }
+    OtherProgramsLock(const OtherProgramsLock&) = delete;
+    OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// qslprint confirms while another program holds the lock: each contact is
+// on disk beside the journal at once, and the next holder of the lock takes
+// them into PENDING.ADI, each once, however it is killed while it does.
+TEST(StationJournal, ContactsConfirmedUnderAnotherProgramsLockAreTakenInOnce) {
+    const StationProfile profile = test::TomProfile();
+    const std::vector<std::string> all{"Q0OLD", "Q1AAA", "Q2BBB", "Q3CCC"};
+    int kills = 0;
+    for (int killAt = 0;; ++killAt) {
+        SCOPED_TRACE("killed at step " + std::to_string(killAt));
+        test::StationDir dir;
+        {
+            StationLog log(".", nullptr, Today);
+            log.StartBatch();
+            log.Confirmed(Keyed("Q0OLD", profile), profile);
+            const OtherProgramsLock held(dir.File("JOURNAL.LCK"));
+            for (const char* call : {"Q1AAA", "Q2BBB"}) log.Confirmed(Keyed(call, profile), profile);
+            log.StartBatch();
+            log.Confirmed(Keyed("Q3CCC", profile), profile);
+            log.LastSave();
+            EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{"Q0OLD"});
+            EXPECT_EQ(Calls(dir, "WAITING.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB", "Q3CCC"}));
+        }
+        bool finished = false;
+        try {
+            KillingDisk disk(killAt, true);
+            Journal journal(Options(&disk));
+            const Journal::Session session = journal.Lock();
+            EXPECT_EQ(session.mended().waitingTaken, 3);
+            finished = true;
+        } catch (const Killed&) {
+            ++kills;
+        }
+        { Journal(Options()).Lock(); }
+        EXPECT_EQ(Calls(dir, "PENDING.ADI"), all);
+        EXPECT_EQ(dir.Read("WAITING.ADI"), "");
+        EXPECT_FALSE(dir.Exists("WAITING.ADI.broken"));
+        // Taken in once, they print once.
+        Journal journal(Options());
+        JournalRun run(journal, FromLog(ReadFile(dir, "PENDING.ADI").records), {});
+        run.Printed({});
+        EXPECT_EQ(Calls(dir, "PRINTED.ADI"), all);
+        EXPECT_EQ(Calls(dir, "PENDING.ADI"), std::vector<std::string>{});
+        if (finished) break;
+    }
+    EXPECT_GE(kills, 3);  // the append to PENDING.ADI, its flush, the emptying of WAITING.ADI
+}
+
+// An append beside the journal that a kill cut off leaves the start of a
+// record, which no fold takes and the next append replaces; what else
+// stands in the file is kept whole in a rescue copy before it is emptied.
+TEST(StationJournal, AnAppendBesideTheJournalCutOffLeavesNoHalfContact) {
+    const auto keepWaiting = [](FileOutput* disk, const std::vector<adif::Record>& records) {
+        try {
+            Journal(Options(disk)).KeepWaiting(records);
+        } catch (const Killed&) {}
+    };
+    {
+        test::StationDir dir;
+        KillingDisk dies(0);
+        keepWaiting(&dies, {LogRecord("Q1AAA", "1200")});
+        EXPECT_FALSE(dir.Read("WAITING.ADI").empty());
+        EXPECT_EQ(Calls(dir, "WAITING.ADI"), std::vector<std::string>{});
+        { Journal(Options()).Lock(); }
+        EXPECT_EQ(dir.Read("WAITING.ADI"), "");
+        EXPECT_FALSE(dir.Exists("PENDING.ADI"));
+        EXPECT_FALSE(dir.Exists("WAITING.ADI.broken"));
+    }
+    {
+        test::StationDir dir;
+        keepWaiting(nullptr, {LogRecord("Q1AAA", "1200")});
+        KillingDisk dies(0);
+        keepWaiting(&dies, {LogRecord("Q2BBB", "1201")});
+        keepWaiting(nullptr, {LogRecord("Q3CCC", "1202")});
+        const adif::File waiting = ReadFile(dir, "WAITING.ADI");
+        EXPECT_TRUE(waiting.problems.empty()) << waiting.problems.front().Text();
+        EXPECT_EQ(Calls(dir, "WAITING.ADI"), (std::vector<std::string>{"Q1AAA", "Q3CCC"}));
+        { Journal(Options()).Lock(); }
+        EXPECT_EQ(Calls(dir, "PENDING.ADI"), (std::vector<std::string>{"Q1AAA", "Q3CCC"}));
+        EXPECT_FALSE(dir.Exists("WAITING.ADI.broken"));
+    }
+    {
+        test::StationDir dir;
+        const std::string foreign = "a note\n<CALL:5>Q1AAA <EOR>\r\n<CALL:x>Q0BAD <EOR>\r\n<CALL:5>Q2BBB <EOR>\r\n";
+        dir.Write("WAITING.ADI", foreign);
+        JournalOptions options = Options();
+        std::vector<std::string> notices;
+        options.notice = [&notices](const std::string& text) { notices.push_back(text); };
+        { Journal(options).Lock(); }
+        EXPECT_EQ(dir.Read("WAITING.ADI.broken"), foreign);
+        EXPECT_EQ(notices.size(), 1u);
+        EXPECT_EQ(Calls(dir, "PENDING.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
+        EXPECT_EQ(dir.Read("WAITING.ADI"), "");
+    }
 }
 
 // A contact of another log already in PRINTED.ADI is not printed again
@@ -533,8 +656,9 @@ TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
                                  tagged("Q6FFF", "run:0:1:1:1", false));
     Journal journal(options);
     {
+        const JobFates fates = journal.AskOpenJobs();
         Journal::Session session = journal.Lock();
-        EXPECT_TRUE(session.SettleJobs());
+        EXPECT_TRUE(session.SettleJobs(fates));
         session.SavePending();
         EXPECT_EQ(session.mended().claimsReleased, 1);
     }
@@ -550,6 +674,7 @@ TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
         session.NoteOpenJobs();
     }
     journal.Lock().AppendPending({LogRecord("Q7GGG", "1200")});
+    journal.SettleJobsDue();
     EXPECT_EQ(Calls(dir, "PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q4DDD"}));
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), (std::vector<std::string>{"Q2BBB", "Q5EEE", "Q6FFF", "Q7GGG"}));
 }

@@ -468,6 +468,57 @@ TEST(PageLabels, ARunItCannotDrawIsAFailureAndNoLabelsAreNoPages) {
     EXPECT_EQ(report.nextPosition, 9);
 }
 
+TEST(PageLabels, ARunMadeOneLabelAtATimeDrawsAsTheHeldOneAndARefusedRunWritesNothing) {
+    const Stock& l7160 = *FindBuiltInStock("Avery L7160");
+    // 30 labels over two sheets, the 7th a station's table: made by the
+    // source as they are asked for, never held together.
+    const auto make = [](std::size_t index, PageLabel& label) {
+        label = index == 6 ? Grouped(4) : StripLabel(static_cast<int>(index));
+    };
+    std::vector<PageLabel> held;
+    for (std::size_t index = 0; index < 30; ++index) make(index, held.emplace_back());
+    PageRun run = RunOf(l7160, 0, 3);
+    run.labels = held;
+    PageReport heldReport;
+    const test::PdfText heldText = test::ReadPdfText(DrawLabelPages(run, heldReport));
+
+    std::string pdf;
+    int pieces = 0;
+    const PageReport report = DrawLabelPages(run, LabelSource{30, make}, [&](std::string_view bytes) {
+        pdf.append(bytes);
+        ++pieces;
+    });
+    EXPECT_GT(pieces, 1);
+    EXPECT_EQ(report.pages, heldReport.pages);
+    EXPECT_EQ(report.labelsUsed, heldReport.labelsUsed);
+    EXPECT_EQ(report.nextPosition, heldReport.nextPosition);
+    const test::PdfText text = test::ReadPdfText(pdf);
+    ASSERT_EQ(text.words.size(), heldText.words.size());
+    for (std::size_t at = 0; at < text.words.size(); ++at) {
+        EXPECT_EQ(text.words[at].text, heldText.words[at].text);
+        EXPECT_EQ(text.words[at].page, heldText.words[at].page);
+        EXPECT_DOUBLE_EQ(text.words[at].xMin, heldText.words[at].xMin) << text.words[at].text;
+        EXPECT_DOUBLE_EQ(text.words[at].yMax, heldText.words[at].yMax) << text.words[at].text;
+    }
+
+    // A table that cannot go across, the last label of a long run: refused
+    // before the first byte.
+    const auto wide = [&make](std::size_t index, PageLabel& label) {
+        make(index, label);
+        if (index == 29) {
+            label = Grouped(2);
+            label.table.rows[1][3] = std::string(300, 'M');
+        }
+    };
+    std::string written;
+    EXPECT_EQ(test::FailureOf([&] {
+                  DrawLabelPages(run, LabelSource{30, wide}, [&](std::string_view bytes) { written.append(bytes); });
+              }),
+              "the contact of 2026-12-11 1401 on label 30 of the run does not go across a label of Avery L7160 even "
+              "at 5.5 pt; nothing is printed");
+    EXPECT_EQ(written, "");
+}
+
 // The words of `text` inside the stock's labels, moved by the offsets.
 std::vector<test::PdfWord> InLabels(const test::PdfText& text, const Published& stock, double x, double y) {
     std::vector<test::PdfWord> inside;
