@@ -12,6 +12,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "files/async_signals.h"
 #include "files/failure.h"
 #include "files/file_error.h"
 #include "files/file_io.h"
@@ -35,6 +36,8 @@ ReadAhead::ReadAhead(int fd, std::size_t pieceSize)
         buffer.bytes.resize(kFirstRoom + pieceSize_);
     }
     try {
+        // A stop or Ctrl+C goes to the program's own thread, which answers it where it always did.
+        const AsyncSignalsBlocked blocked;
         thread_ = std::thread([this] { Work(); });
     } catch (const std::system_error& error) {
         throw Failure(std::string("no thread to read the input with: ") + error.what());

@@ -8,9 +8,15 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +46,9 @@ void ExpectReadAsWhole(int fd, std::size_t pieceSize, const std::string& log) {
     const adif::File whole = adif::Read(log);
     std::vector<adif::Record> records;
     ReadAhead input(fd, pieceSize);
-    const adif::File read = adif::ReadPieces([&input](std::string_view kept) { return input.Next(kept); },
-                                             [&records](const adif::RecordView& record) { records.emplace_back(record); });
+    const adif::File read =
+        adif::ReadPieces([&input](std::string_view kept) { return input.Next(kept); },
+                         [&records](const adif::RecordView& record) { records.emplace_back(record); });
     EXPECT_EQ(records, whole.records);
     EXPECT_EQ(read.headerFields, whole.headerFields);
     EXPECT_EQ(read.endOfLastRecord, whole.endOfLastRecord);
@@ -104,6 +111,61 @@ TEST(ReadAhead, APipeThatNeverEndsIsLetGo) {
         ::close(ends[0]);
         ::close(ends[1]);
     }
+}
+
+// The threads of this process, by their ids.
+std::set<std::string> Threads() {
+    std::set<std::string> threads;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        threads.insert(task.path().filename().string());
+    return threads;
+}
+
+// The blocked signals of each thread that is not one of `before`, as /proc
+// shows them (SigBlk, a mask in hex), once it sleeps: a thread just made
+// has every signal blocked until it starts, and its own mask once it waits.
+std::vector<unsigned long long> NewThreadsBlocked(const std::set<std::string>& before) {
+    std::vector<unsigned long long> masks;
+    for (const std::string& thread : Threads()) {
+        if (before.contains(thread)) continue;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            std::ifstream status("/proc/self/task/" + thread + "/status");
+            bool sleeping = false;
+            unsigned long long blocked = 0;
+            for (std::string line; std::getline(status, line);) {
+                if (line.starts_with("State:")) sleeping = line.ends_with("(sleeping)");
+                if (line.starts_with("SigBlk:")) blocked = std::stoull(line.substr(7), nullptr, 16);
+            }
+            if (sleeping || std::chrono::steady_clock::now() > deadline) {
+                masks.push_back(blocked);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    return masks;
+}
+
+// The thread waits on a pipe with the signals from outside blocked, so that
+// a stop or Ctrl+C goes to the program's own thread; those of a fault stay
+// open.
+TEST(ReadAhead, LeavesTheSignalsFromOutsideToTheProgramsThread) {
+    const auto bit = [](int signal) { return 1ULL << (signal - 1); };
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    const std::set<std::string> before = Threads();
+    {
+        ReadAhead input(ends[0], 4);
+        const std::vector<unsigned long long> masks = NewThreadsBlocked(before);
+        ASSERT_EQ(masks.size(), 1u);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGWINCH, SIGUSR1, SIGALRM})
+            EXPECT_NE(masks[0] & bit(signal), 0u) << "signal " << signal;
+        for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+            EXPECT_EQ(masks[0] & bit(signal), 0u) << "signal " << signal;
+    }
+    ::close(ends[0]);
+    ::close(ends[1]);
 }
 
 TEST(ReadAhead, AReadThatFailsIsAFileFailure) {
