@@ -193,14 +193,10 @@ LabelText LabelOf(const ContactFace& contact, const StationProfile& station) {
     }};
 }
 
-void LabelEach(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options,
-               LabelSet& set) {
-    for (std::size_t at = 0; at < records.size(); ++at) {
-        std::string note;
-        set.labels.push_back({LabelOf(FaceOf(records[at], options, note), StationOf(records[at], profile))});
-        set.contacts.push_back({at});
-        if (!note.empty()) set.notes.push_back({at, std::move(note)});
-    }
+// The strip's label of one record.
+Label ContactLabel(const adif::Record& record, const StationProfile& profile, const LabelOptions& options) {
+    std::string note;  // gathered for the whole run (ComposedRun)
+    return {LabelOf(FaceOf(record, options, note), StationOf(record, profile))};
 }
 
 // The records of each station worked (the same CALL, in any case, from the
@@ -217,37 +213,34 @@ std::vector<std::vector<std::size_t>> StationGroups(const std::vector<adif::Reco
     return groups;
 }
 
-void LabelEachStation(const std::vector<adif::Record>& records, const StationProfile& profile,
-                      const LabelOptions& options, LabelSet& set) {
-    for (const std::vector<std::size_t>& members : StationGroups(records)) {
-        const StationProfile station = StationOf(records[members.front()], profile);
-        std::vector<ContactFace> contacts;
-        bool everyOneThanks = true, everyOneHasFrequency = true;
-        for (const std::size_t at : members) {
-            std::string note;
-            contacts.push_back(FaceOf(records[at], options, note));
-            if (!note.empty()) set.notes.push_back({at, std::move(note)});
-            everyOneThanks = everyOneThanks && contacts.back().card == CardRequest::Thanks;
-            everyOneHasFrequency = everyOneHasFrequency && !contacts.back().band && !contacts.back().frequency.empty();
-        }
-
-        Label label;
-        // A contact's label, to take its heading, rig line and closing line from.
-        ContactFace closing = contacts.front();
-        closing.card = everyOneThanks ? CardRequest::Thanks : CardRequest::Please;
-        const LabelText single = LabelOf(closing, station);
-        label.text.lines = {single.lines.front(), LineOf(LineStyle::Body, {station.confirmPhrase + "contacts:"})};
-        label.closing.lines = {single.lines[3], single.lines[4]};
-        label.table.columns = {"Date", "UTC", everyOneHasFrequency ? "MHz" : "Band", "Mode", "RST"};
-        for (std::size_t row = 0; row < members.size(); ++row) {
-            const ContactFace& contact = contacts[row];
-            label.table.rows.push_back({contact.date, contact.time,
-                                        everyOneHasFrequency ? contact.frequency : BandOf(records[members[row]]),
-                                        contact.mode, contact.report});
-        }
-        set.labels.push_back(std::move(label));
-        set.contacts.push_back(members);
+// The strip's lines of one station's contacts `members`, their table below.
+Label StationLabel(const std::vector<adif::Record>& records, std::span<const std::size_t> members,
+                   const StationProfile& profile, const LabelOptions& options) {
+    const StationProfile station = StationOf(records[members.front()], profile);
+    std::vector<ContactFace> contacts;
+    bool everyOneThanks = true, everyOneHasFrequency = true;
+    for (const std::size_t at : members) {
+        std::string note;  // gathered for the whole run (ComposedRun)
+        contacts.push_back(FaceOf(records[at], options, note));
+        everyOneThanks = everyOneThanks && contacts.back().card == CardRequest::Thanks;
+        everyOneHasFrequency = everyOneHasFrequency && !contacts.back().band && !contacts.back().frequency.empty();
     }
+
+    Label label;
+    // A contact's label, to take its heading, rig line and closing line from.
+    ContactFace closing = contacts.front();
+    closing.card = everyOneThanks ? CardRequest::Thanks : CardRequest::Please;
+    const LabelText single = LabelOf(closing, station);
+    label.text.lines = {single.lines.front(), LineOf(LineStyle::Body, {station.confirmPhrase + "contacts:"})};
+    label.closing.lines = {single.lines[3], single.lines[4]};
+    label.table.columns = {"Date", "UTC", everyOneHasFrequency ? "MHz" : "Band", "Mode", "RST"};
+    for (std::size_t row = 0; row < members.size(); ++row) {
+        const ContactFace& contact = contacts[row];
+        label.table.rows.push_back({contact.date, contact.time,
+                                    everyOneHasFrequency ? contact.frequency : BandOf(records[members[row]]),
+                                    contact.mode, contact.report});
+    }
+    return label;
 }
 
 // The table layout.
@@ -330,8 +323,8 @@ std::string SatelliteOf(const adif::Record& record) {
 LabelLine BodyLine(std::string text) { return LineOf(LineStyle::Body, {text}); }
 
 // The label of the contacts `members` of one station, in the table layout.
-Label TableLabel(const std::vector<adif::Record>& records, const std::vector<std::size_t>& members,
-                 const StationProfile& profile, const LabelOptions& options, std::vector<LabelSet::Note>& notes) {
+Label TableLabel(const std::vector<adif::Record>& records, std::span<const std::size_t> members,
+                 const StationProfile& profile, const LabelOptions& options) {
     const sheets::LabelFields& fields = options.design.fields;
     const adif::Record& first = records[members.front()];
     const StationProfile station = StationOf(first, profile);
@@ -339,9 +332,8 @@ Label TableLabel(const std::vector<adif::Record>& records, const std::vector<std
     bool everyOneThanks = true, everyOneHasFrequency = true, anyGrid = false, anySatellite = false;
     std::vector<std::string> messages;
     for (const std::size_t at : members) {
-        std::string note;
+        std::string note;  // gathered for the whole run (ComposedRun)
         contacts.push_back(FaceOf(records[at], options, note));
-        if (!note.empty()) notes.push_back({at, std::move(note)});
         everyOneThanks = everyOneThanks && contacts.back().card == CardRequest::Thanks;
         everyOneHasFrequency = everyOneHasFrequency && !contacts.back().band && !contacts.back().frequency.empty();
         anyGrid = anyGrid || !records[at].Get("GRIDSQUARE").empty();
@@ -385,21 +377,6 @@ Label TableLabel(const std::vector<adif::Record>& records, const std::vector<std
     if (const std::string references = OwnReferences(first, fields); !references.empty())
         label.closing.lines.push_back(BodyLine(references));
     return label;
-}
-
-// The records as labels in the table layout: one a record, or one a station.
-void LabelAsTables(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options,
-                   LabelSet& set) {
-    std::vector<std::vector<std::size_t>> groups;
-    if (options.group) {
-        groups = StationGroups(records);
-    } else {
-        for (std::size_t at = 0; at < records.size(); ++at) groups.push_back({at});
-    }
-    for (std::vector<std::size_t>& members : groups) {
-        set.labels.push_back(TableLabel(records, members, profile, options, set.notes));
-        set.contacts.push_back(std::move(members));
-    }
 }
 
 }  // namespace
@@ -450,13 +427,64 @@ std::string FormatDate(const adif::Date& date, std::string_view format) {
     return out;
 }
 
-LabelSet Compose(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options) {
-    const StationProfile station = InUtf8(profile);
+ComposedRun::ComposedRun(const std::vector<adif::Record>& records, const StationProfile& profile,
+                         const LabelOptions& options)
+    : records_(&records), station_(InUtf8(profile)), options_(options) {
+    // One label a record, or with `group` one a station; the notes in the
+    // order of the labels.
+    const auto add = [&](std::span<const std::size_t> members) {
+        starts_.push_back(members_.size());
+        for (const std::size_t at : members) {
+            members_.push_back(at);
+            std::string note;
+            (void)FaceOf(records[at], options, note);
+            if (!note.empty()) notes_.push_back({at, std::move(note)});
+        }
+    };
+    members_.reserve(records.size());
+    if (options.group) {
+        for (const std::vector<std::size_t>& members : StationGroups(records)) add(members);
+    } else {
+        starts_.reserve(records.size());
+        for (std::size_t at = 0; at < records.size(); ++at) add(std::span(&at, 1));
+    }
+}
+
+Label ComposedRun::Make(std::size_t index) const {
+    const std::span<const std::size_t> members = Contacts(index);
+    if (options_.design.layout == sheets::Layout::Table) return TableLabel(*records_, members, station_, options_);
+    if (options_.group) return StationLabel(*records_, members, station_, options_);
+    return ContactLabel((*records_)[members.front()], station_, options_);
+}
+
+std::span<const std::size_t> ComposedRun::Contacts(std::size_t index) const {
+    const std::size_t end = index + 1 < starts_.size() ? starts_[index + 1] : members_.size();
+    return std::span(members_).subspan(starts_[index], end - starts_[index]);
+}
+
+LabelSet ComposedRun::All() const {
     LabelSet set;
-    if (options.design.layout == sheets::Layout::Table) LabelAsTables(records, station, options, set);
-    else if (options.group) LabelEachStation(records, station, options, set);
-    else LabelEach(records, station, options, set);
+    set.labels.reserve(size());
+    set.contacts.reserve(size());
+    for (std::size_t index = 0; index < size(); ++index) {
+        set.labels.push_back(Make(index));
+        const std::span<const std::size_t> contacts = Contacts(index);
+        set.contacts.emplace_back(contacts.begin(), contacts.end());
+    }
+    set.notes = notes_;
     return set;
+}
+
+LabelSet Compose(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options) {
+    return ComposedRun(records, profile, options).All();
+}
+
+LabelList ListOf(const LabelSet& labels) {
+    return {labels.labels.size(), [&labels](std::size_t index) { return labels.labels[index]; }};
+}
+
+LabelList ListOf(const ComposedRun& run) {
+    return {run.size(), [&run](std::size_t index) { return run.Make(index); }};
 }
 
 std::string ContactName(const adif::Record& record) {

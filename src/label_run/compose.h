@@ -7,6 +7,8 @@
 // its label is the one qslprint printed; any other record shows its fields.
 
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +95,44 @@ struct LabelSet {
 // one as a blank (and the PC's picture of one as '?'); a text as typed
 // holds no byte but those a typed line can hold.
 LabelSet Compose(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options);
+
+// The labels that Compose makes, each made when it is asked for, so that a
+// run of any length holds the lines of one label at a time: the records
+// each label shows, and the notes, are known at once. `records` must
+// outlast the run.
+class ComposedRun {
+public:
+    ComposedRun(const std::vector<adif::Record>& records, const StationProfile& profile, const LabelOptions& options);
+
+    std::size_t size() const { return starts_.size(); }
+    // Label `index`, as Compose gives it.
+    Label Make(std::size_t index) const;
+    // The records label `index` shows (indexes into the records composed).
+    std::span<const std::size_t> Contacts(std::size_t index) const;
+    const std::vector<LabelSet::Note>& notes() const { return notes_; }
+    // Every label made and held, as Compose gives them.
+    LabelSet All() const;
+
+private:
+    const std::vector<adif::Record>* records_;
+    StationProfile station_;  // the profile in UTF-8
+    LabelOptions options_;
+    // The records of every label one after the other, and where each
+    // label's start.
+    std::vector<std::size_t> members_;
+    std::vector<std::size_t> starts_;
+    std::vector<LabelSet::Note> notes_;
+};
+
+// The labels of a run as an encoder takes them, one at a time: `count`
+// labels, `make(index)` giving label `index`, as often as it is asked for.
+struct LabelList {
+    std::size_t count = 0;
+    std::function<Label(std::size_t index)> make;
+};
+// The labels of `labels` (which must outlast the list), and of `run`.
+LabelList ListOf(const LabelSet& labels);
+LabelList ListOf(const ComposedRun& run);
 
 // A value of another program's log (or of a command line) as a label shows
 // it, in UTF-8: read as UTF-8 when it is well-formed UTF-8, else as ISO

@@ -12,8 +12,13 @@ namespace qsl {
 class Encoding {
 public:
     virtual ~Encoding() = default;
-    virtual Document Labels(const sheets::StationSetup& setup, const LabelSet& labels, int startLabel,
+    virtual Document Labels(const sheets::StationSetup& setup, const LabelList& labels, int startLabel,
                             int stripColumn) const = 0;
+    // The same for labels held already.
+    virtual Document Labels(const sheets::StationSetup& setup, const LabelSet& labels, int startLabel,
+                            int stripColumn) const {
+        return Labels(setup, ListOf(labels), startLabel, stripColumn);
+    }
     virtual Document AlignmentTest(const sheets::StationSetup& setup, int stripColumn) const = 0;
     virtual int LabelsPerSheet(const sheets::StationSetup& setup) const = 0;
 };
@@ -23,6 +28,13 @@ namespace {
 // The strip: ESC/P bytes, in code page 437.
 class StripEncoding : public Encoding {
 public:
+    Document Labels(const sheets::StationSetup& setup, const LabelList& labels, int startLabel,
+                    int stripColumn) const override {
+        LabelSet held;
+        held.labels.reserve(labels.count);
+        for (std::size_t index = 0; index < labels.count; ++index) held.labels.push_back(labels.make(index));
+        return Labels(setup, held, startLabel, stripColumn);
+    }
     Document Labels(const sheets::StationSetup&, const LabelSet& labels, int, int stripColumn) const override {
         StripColumn column{stripColumn};
         Document document;
@@ -41,12 +53,12 @@ public:
     int LabelsPerSheet(const sheets::StationSetup&) const override { return 0; }
 };
 
-// A label's lines as a page sets them, into `lines` (whose room is kept).
-void PutPageLines(const LabelText& text, std::vector<sheets::PageLine>& lines) {
+// A label's lines as a page sets them, moved into `lines`.
+void PutPageLines(LabelText&& text, std::vector<sheets::PageLine>& lines) {
     lines.resize(text.lines.size());
     for (std::size_t at = 0; at < lines.size(); ++at) {
         lines[at].heading = text.lines[at].style == LineStyle::Heading;
-        lines[at].text = text.lines[at].text;
+        lines[at].text = std::move(text.lines[at].text);
     }
 }
 
@@ -54,18 +66,19 @@ void PutPageLines(const LabelText& text, std::vector<sheets::PageLine>& lines) {
 // in Unicode's composed form, so that a combining mark draws on its letter).
 class PageEncoding : public Encoding {
 public:
+    using Encoding::Labels;
     explicit PageEncoding(sheets::StationPages& pages) : pages_(&pages) {}
 
-    Document Labels(const sheets::StationSetup& setup, const LabelSet& labels, int startLabel,
+    Document Labels(const sheets::StationSetup& setup, const LabelList& labels, int startLabel,
                     int stripColumn) const override {
         Document document = PageDocument(setup, stripColumn);
-        if (labels.labels.empty()) return document;  // no page, and no job
-        // Each label becomes the page's as the drawing comes to it.
-        const sheets::LabelSource source{labels.labels.size(), [&labels](std::size_t index, sheets::PageLabel& page) {
-                                             const Label& label = labels.labels[index];
-                                             PutPageLines(label.text, page.lines);
-                                             page.table = label.table;
-                                             PutPageLines(label.closing, page.closing);
+        if (labels.count == 0) return document;  // no page, and no job
+        // Each label is made, and becomes the page's, as the drawing comes to it.
+        const sheets::LabelSource source{labels.count, [&labels](std::size_t index, sheets::PageLabel& page) {
+                                             Label label = labels.make(index);
+                                             PutPageLines(std::move(label.text), page.lines);
+                                             page.table = std::move(label.table);
+                                             PutPageLines(std::move(label.closing), page.closing);
                                          }};
         const sheets::PageReport report =
             pages_->library().DrawLabels(setup.PlacementOf(startLabel), source,
@@ -114,6 +127,10 @@ LabelStock::LabelStock(std::string directory, sheets::StationSetup setup, std::u
 LabelStock::~LabelStock() = default;
 LabelStock::LabelStock(LabelStock&&) noexcept = default;
 LabelStock& LabelStock::operator=(LabelStock&&) noexcept = default;
+
+Document LabelStock::Encode(const LabelList& labels, int startLabel, int stripColumn) const {
+    return encoding_->Labels(setup_, labels, startLabel, stripColumn);
+}
 
 Document LabelStock::Encode(const LabelSet& labels, int startLabel, int stripColumn) const {
     return encoding_->Labels(setup_, labels, startLabel, stripColumn);

@@ -61,8 +61,10 @@ public:
 
     // The labels as the document the printer takes, from label
     // `startLabel` of the first sheet (1 on a roll; ignored on the strip),
-    // the strip's printer standing at `stripColumn`. Throws Failure from
-    // the page library.
+    // the strip's printer standing at `stripColumn`. On pages each label is
+    // asked for as the page library comes to it. Throws Failure from the
+    // page library.
+    Document Encode(const LabelList& labels, int startLabel, int stripColumn = 0) const;
     Document Encode(const LabelSet& labels, int startLabel, int stripColumn = 0) const;
     // The alignment test: on the strip a block of "X" one label high, on
     // pages one page with every label's outline and number at the offsets.

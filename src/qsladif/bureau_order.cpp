@@ -8,10 +8,11 @@
 
 namespace qsl::qsladif {
 
-std::vector<Bundle> BundlesOf(const std::vector<adif::Record>& records, const LabelSet& labels,
+std::vector<Bundle> BundlesOf(const std::vector<adif::Record>& records, const ComposedRun& labels,
                               const countries::CountryFile& countries, bool topLabels) {
     std::vector<Bundle> bundles;
-    for (const std::vector<std::size_t>& contacts : labels.contacts) {
+    for (std::size_t label = 0; label < labels.size(); ++label) {
+        const std::span<const std::size_t> contacts = labels.Contacts(label);
         if (contacts.empty()) continue;
         const countries::CardRoute route = RouteOfRecord(records[contacts.front()], &countries);
         if (bundles.empty() || bundles.back().country != route.country) {

@@ -26,7 +26,7 @@ struct Bundle {
 // The bundles of the labels of `records` (in the bureau's order: a label a
 // contact, or a station's contacts grouped); `topLabels` when each bundle
 // has a label of its own on top (--bundles).
-std::vector<Bundle> BundlesOf(const std::vector<adif::Record>& records, const LabelSet& labels,
+std::vector<Bundle> BundlesOf(const std::vector<adif::Record>& records, const ComposedRun& labels,
                               const countries::CountryFile& countries, bool topLabels);
 
 // `labels` with a label before each bundle's first card that names the

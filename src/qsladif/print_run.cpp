@@ -142,15 +142,22 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
                     const LabelStock& stock, int start, const countries::CountryFile* bureau, std::ostream& err) {
     LabelOptions label = options.label;
     label.design = stock.setup().design;
-    LabelSet labels = Compose(records, profile, label);
-    for (const LabelSet::Note& note : labels.notes)
+    const ComposedRun composed(records, profile, label);
+    for (const LabelSet::Note& note : composed.notes())
         err << "qsladif: " << ContactName(records[note.record]) << ": " << note.text << "\n";
     RunDocument run;
-    if (bureau != nullptr) run.bundles = BundlesOf(records, labels, *bureau, options.bundles);
-    if (options.bundles) labels = WithBundleLabels(std::move(labels), run.bundles);
-    run.document = stock.Encode(labels, start);
+    if (bureau != nullptr) run.bundles = BundlesOf(records, composed, *bureau, options.bundles);
+    // With a label on top of each bundle the run's labels are held; else
+    // each is made as the stock comes to it.
+    std::optional<LabelSet> bundled;
+    if (options.bundles) bundled = WithBundleLabels(composed.All(), run.bundles);
+    run.document = bundled ? stock.Encode(*bundled, start) : stock.Encode(ListOf(composed), start);
+    // The records that label `at` of the document shows.
+    const auto contactsOf = [&](std::size_t at) {
+        return bundled ? std::span<const std::size_t>(bundled->contacts[at]) : composed.Contacts(at);
+    };
     for (const std::size_t cut : run.document.cut) {
-        const std::vector<std::size_t>& contacts = labels.contacts[cut];
+        const std::span<const std::size_t> contacts = contactsOf(cut);
         if (contacts.empty()) {
             err << "qsladif: a bundle's label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
             continue;
@@ -160,7 +167,7 @@ RunDocument Encoded(const std::vector<adif::Record>& records, const StationProfi
             << ": a line of the label is cut short to fit " << sheets::StockName(stock.setup().stock) << "\n";
     }
     for (const std::size_t longer : run.document.longer) {
-        const std::vector<std::size_t>& contacts = labels.contacts[longer];
+        const std::span<const std::size_t> contacts = contactsOf(longer);
         err << "qsladif: " << (contacts.empty() ? "a bundle's label" : ContactName(records[contacts.front()]))
             << ": a line of the label passes 80 columns, so every label after it prints lower on the strip\n";
     }
@@ -287,9 +294,9 @@ int PrintAndRecord(const Options& options, std::vector<adif::Record> selected, c
     // Each record says in PRINTED.ADI which way its card went.
     rules.sentVia = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
     std::vector<JournalRun::Contact> contacts;
+    // `selected` outlives the claim, which takes its records over.
     contacts.reserve(selected.size());
     for (adif::Record& record : selected) contacts.push_back({std::move(record), JournalRun::From::Log});
-    selected = {};
     // The run's labels are taken off the sheet with its contacts, in the
     // same locked step; a run written to a file takes none.
     RunDocument run;
