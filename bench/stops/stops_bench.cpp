@@ -5,10 +5,15 @@
 //   - at the menu while nobody reads the terminal, after 300 resizes have
 //     piled whole redraws up in it;
 //   - one second into a print run to a plain file "LPT1" whose labels hold
-//     four profile values of 1 MiB each (the run writes over 4 MiB).
-// Prints the median and the worst of RUNS runs (default 5) of each.
+//     four profile values of 1 MiB each (the run writes over 4 MiB);
+//   - qsladif waiting for the station's journal, whose lock this holds.
+// Prints the median and the worst of RUNS runs (default 5) of each, as
+// rows of the README's performance table.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "shared/figure_table.h"
 #include "shared/measured_run.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
@@ -83,25 +89,55 @@ double LongPrint(std::uintmax_t& printed) {
     return seconds;
 }
 
-void Report(const char* what, std::vector<double> seconds) {
-    std::sort(seconds.begin(), seconds.end());
-    std::printf("%-58s median %7.3f s   worst %7.3f s\n", what, seconds[seconds.size() / 2], seconds.back());
+double QsladifWaitingForTheJournal() {
+    const qsl::test::ProgramStation station(qsl::test::ProfileLine("X", "X", "X", "X"));
+    station.dir.Write("log.adi", "<CALL:4>Q1AA <QSO_DATE:8>20261220 <TIME_ON:4>1200 <BAND:3>20m <MODE:3>FT8 <EOR>\n");
+    const int lock = ::open(station.dir.File("JOURNAL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) Fail("cannot hold the journal's lock");
+    qsl::pty::ProgramOptions options;
+    options.program = QSLADIF_BINARY;
+    options.arguments = {"log.adi"};
+    options.workDir = station.dir.path().string();
+    options.pauseStep = std::nullopt;
+    PtyProgram run(qsl::bench::Measured(options));
+    WaitFor(run, "waiting for the station's journal");
+    const double seconds = StopSeconds(run, true);
+    ::close(lock);
+    return seconds;
+}
+
+const qsl::bench::FigureTable kTable("bench_stops");
+
+// The median of `seconds`, and the worst.
+std::string MedianAndWorst(const std::vector<double>& seconds) {
+    return qsl::bench::Format("%.3f s, worst %.3f s", qsl::bench::Median(seconds),
+                              *std::max_element(seconds.begin(), seconds.end()));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    std::vector<double> stalled, print;
+    std::vector<double> stalled, print, journal;
     std::uintmax_t printed = 0, mostPrinted = 0;
     for (int i = 0; i < runs; ++i) {
         stalled.push_back(StalledTerminal());
         print.push_back(LongPrint(printed));
         mostPrinted = std::max(mostPrinted, printed);
+        journal.push_back(QsladifWaitingForTheJournal());
     }
-    std::printf("SIGTERM to the end of qslprint, %d runs each:\n", runs);
-    Report("terminal taking no output, 300 redraws piled up", stalled);
-    Report("1 s into a print run of over 4 MiB to a plain file", print);
-    std::printf("%-58s %ju bytes at most\n", "  printed before the stop", mostPrinted);
+    kTable.Head();
+    kTable.Row(qsl::bench::Format(
+                   "SIGTERM to the end, the terminal taking no output, 300 redraws piled up (median of %d)", runs),
+               MedianAndWorst(stalled), "", "within 1 s");
+    kTable.Row(qsl::bench::Format(
+                   "SIGTERM to the end, 1 s into a print run of over 4 MiB to a plain file (median of %d)", runs),
+               MedianAndWorst(print) + qsl::bench::Format(", %ju bytes printed at most", mostPrinted), "",
+               "within 0.1 s and a wake-up");
+    kTable.Row(
+        qsl::bench::Format(
+            "SIGTERM to the end of qsladif waiting for the station's journal, held by another program (median of %d)",
+            runs),
+        MedianAndWorst(journal));
     return 0;
 }
