@@ -42,6 +42,12 @@ enum class Leftovers { Removed, CallersOwn };
 void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output,
                       Leftovers leftovers = Leftovers::Removed);
 void ReplaceFileWhole(const std::string& path, std::string_view bytes);
+// The same, for bytes made as they are written: `pieces` gives them, in
+// order, to the writer it is called with, so that the file's text is never
+// held whole. What `pieces` throws leaves the old file as it was too.
+using FilePieces = std::function<void(const std::function<void(std::string_view piece)>& write)>;
+void ReplaceFileInPieces(const std::string& path, const FilePieces& pieces, FileOutput& output,
+                         Leftovers leftovers = Leftovers::Removed);
 
 // A file of the program's own, opened: the handle (-1 for a file that is
 // not there and was not to be made), whether this call made it, and its
