@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "files/file_handle.h"
+#include "files/safe_file.h"
 
 namespace qsl {
 
@@ -71,6 +72,7 @@ void WriteAll(int fd, std::string_view bytes);
 // that nothing reads is refused at once, FileFailure(ENXIO), instead of
 // holding the caller up.
 void WriteIntoDevice(const std::string& path, std::string_view bytes);
+void WriteIntoDevice(const std::string& path, const BytePieces& pieces);
 
 // Puts `bytes` where `path` says. A plain file, or a name not taken yet, is
 // replaced whole by the safe save; a symbolic link is followed, also to a
@@ -78,5 +80,6 @@ void WriteIntoDevice(const std::string& path, std::string_view bytes);
 // named pipe is written into (WriteIntoDevice); a directory is refused,
 // FileFailure(EISDIR).
 void PutFile(const std::string& path, std::string_view bytes);
+void PutFile(const std::string& path, const BytePieces& pieces);
 
 }  // namespace qsl
