@@ -68,9 +68,20 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
         }
     };
     try {
-        if (locked == nullptr) locked = &session.emplace(journal.Lock());
+        // Earlier print jobs are asked about before the lock of the claim
+        // is taken: no program waits on the printer's side while it holds
+        // the lock. What fails there but the lock waits for the claim.
+        JobFates fates;
+        if (locked == nullptr) {
+            try {
+                fates = journal.AskOpenJobs();
+            } catch (const JournalBusy&) {
+                throw;
+            } catch (const Failure&) {}
+            locked = &session.emplace(journal.Lock());
+        }
         if (first) first(*locked);
-        const bool settled = locked->SettleJobs();
+        const bool settled = locked->SettleJobs(fates);
         Choose(*locked, contacts, rules);
         chosen = true;
         if (settled || !records_.empty()) locked->SavePending();

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <set>
 #include <type_traits>
+#include <utility>
 
 #include "build_info.h"
 #include "files/file_error.h"
@@ -891,7 +892,7 @@ void Journal::Session::AppendPending(const std::vector<adif::Record>& records) {
     Append(kPendingFile, FormatRecords(records), records, false, {});
     state_->intent.reset();
     WriteState(false);
-    AskOpenJobs();
+    NoteJobsDue();
 }
 
 void Journal::Session::Append(std::string_view name, const std::string& recordBytes,
@@ -1081,7 +1082,52 @@ void Journal::DropReservation(const PrintedReservation& reservation) {
         ::unlink(path.c_str());
 }
 
-bool Journal::Session::SettleJobs() {
+std::vector<std::string> Journal::Session::OpenJobs() {
+    std::vector<std::string> tags;
+    for (const adif::Record& record : pending()) {
+        const std::string tag = record.Get(kJobField);
+        if (!tag.empty() && !IsRunTag(tag) && std::find(tags.begin(), tags.end(), tag) == tags.end())
+            tags.push_back(tag);
+    }
+    return tags;
+}
+
+JobFates Journal::AskOpenJobs() {
+    if (!options_.askJob) return {};
+    std::vector<std::string> tags;
+    {
+        Session session = Lock();
+        tags = session.OpenJobs();
+    }
+    return AskJobs(tags);
+}
+
+JobFates Journal::AskJobs(const std::vector<std::string>& tags) const {
+    JobFates fates;
+    if (!options_.askJob) return fates;
+    for (const std::string& tag : tags) {
+        if (IsRunTag(tag)) continue;
+        const JobFate fate = options_.askJob(tag);
+        if (fate != JobFate::Undecided) fates.emplace(tag, fate);
+    }
+    return fates;
+}
+
+void Journal::SettleJobsDue() {
+    const std::vector<std::string> due = std::exchange(jobsDue_, {});
+    if (due.empty()) return;
+    // What a confirm finds out on the way is a gain; what fails here waits
+    // for the next print run.
+    try {
+        const JobFates fates = AskJobs(due);
+        if (fates.empty()) return;
+        Session session = Lock();
+        if (session.SettleJobs(fates)) session.SavePending();
+        session.NoteOpenJobs();
+    } catch (const Failure&) {}
+}
+
+bool Journal::Session::SettleJobs(const JobFates& fates) {
     std::vector<adif::Record>& records = pending();
     std::vector<std::string> tags;
     for (const adif::Record& record : records) {
@@ -1089,13 +1135,12 @@ bool Journal::Session::SettleJobs() {
         if (!tag.empty() && std::find(tags.begin(), tags.end(), tag) == tags.end()) tags.push_back(tag);
     }
     bool changed = false;
-    const AskJob& ask = journal_->options().askJob;
     for (const std::string& tag : tags) {
         JobFate fate = JobFate::Undecided;
         if (IsRunTag(tag)) {
             if (RunTagLapsed(tag)) fate = JobFate::NothingMore;
-        } else if (ask) {
-            fate = ask(tag);
+        } else if (const auto told = fates.find(tag); told != fates.end()) {
+            fate = told->second;
         }
         if (fate == JobFate::Printed) {
             std::vector<adif::Record> printed;
@@ -1143,27 +1188,19 @@ void Journal::Session::NoteOpenJobs() {
     WriteState(false);
 }
 
-void Journal::Session::AskOpenJobs() {
+void Journal::Session::NoteJobsDue() {
     State& state = *state_;
-    const AskJob& ask = journal_->options().askJob;
-    if (state.openJobs.empty() || !ask) return;
+    if (state.openJobs.empty() || !journal_->options().askJob) return;
     const std::int64_t now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     if (now >= state.askedAt && now - state.askedAt < kAskEvery.count()) return;
-    // What a confirm finds out on the way is a gain; what fails here waits
-    // for the next print run.
+    state.askedAt = now;
     try {
-        state.askedAt = now;
-        bool over = false;
-        for (const std::string& job : state.openJobs) {
-            over = over || ask(job) != JobFate::Undecided;
-        }
-        if (over) {
-            if (SettleJobs()) SavePending();
-            NoteOpenJobs();
-        }
         WriteState(false);
-    } catch (const Failure&) {}
+    } catch (const Failure&) {
+        return;  // asked about at the next confirm
+    }
+    journal_->jobsDue_ = state.openJobs;
 }
 
 }  // namespace qsl

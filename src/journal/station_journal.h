@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,8 +64,11 @@ enum class JobFate {
     NothingMore,  // it will print nothing (more): its contacts are pending again
     Undecided,    // it may still print, or no one could say: ask again later
 };
-// Asks what became of the job with this tag. Never throws.
+// Asks what became of the job with this tag. Never throws. It may wait on
+// the printer's side: the journal never asks while it holds the lock.
 using AskJob = std::function<JobFate(const std::string& tag)>;
+// What the printer's side said of jobs, by their tags: the decided only.
+using JobFates = std::map<std::string, JobFate>;
 
 // Today's date in UTC.
 adif::Date TodayUtc();
@@ -126,6 +130,15 @@ struct Mended {
     int claimsReleased = 0;      // contacts of label runs that no longer run, pending again
     int temporariesRemoved = 0;  // half-written copies of PENDING.ADI
     int waitingTaken = 0;        // contacts of WAITING.ADI taken into PENDING.ADI
+    Mended& operator+=(const Mended& more) {
+        appendsCut += more.appendsCut;
+        appendsWhole += more.appendsWhole;
+        settlesFinished += more.settlesFinished;
+        claimsReleased += more.claimsReleased;
+        temporariesRemoved += more.temporariesRemoved;
+        waitingTaken += more.waitingTaken;
+        return *this;
+    }
 };
 
 // The contacts that stand in PRINTED.ADI, as compact keys (see ContactKey):
@@ -259,6 +272,20 @@ public:
     // written to.
     void DropReservation(const PrintedReservation& reservation);
 
+    // Asks the printer's side about the print jobs that PENDING.ADI holds,
+    // without the lock: their tags are read under it, the lock is let go,
+    // and only then is each asked about (SettleJobs applies the answers
+    // under the lock again). Nothing asked without options().askJob. Throws
+    // as Lock.
+    JobFates AskOpenJobs();
+    // Asks about `tags` as AskOpenJobs does, the lock not held.
+    JobFates AskJobs(const std::vector<std::string>& tags) const;
+    // The settle of a confirm, after its session ended: the jobs that its
+    // AppendPending found due to be asked about again are asked about, and
+    // what is learnt settled under a new lock. A failure (another program
+    // holds the lock) waits for the next run.
+    void SettleJobsDue();
+
 private:
     // Waits up to `wait` for the lock on `fd`, telling the options' waiting
     // as they say; false when it stays another program's.
@@ -279,6 +306,7 @@ private:
     FileOutput disk_;
     bool toldWaiting_ = false;           // options_.waiting was called
     bool temporariesLookedFor_ = false;  // RemoveStaleTemporaries ran
+    std::vector<std::string> jobsDue_;   // for SettleJobsDue
 };
 
 // The journal while this program holds the lock. Unlocked when it ends.
@@ -290,7 +318,8 @@ public:
 
     // Appends `records` to PENDING.ADI and flushes them, looking only at
     // the tail of the file: the confirm of qslprint, whose cost does not
-    // grow with the file. A tail that is not clean (another program's half
+    // grow with the file. The open jobs, when it is time to ask about them
+    // again, are left to Journal::SettleJobsDue. A tail that is not clean (another program's half
     // record) is kept in a rescue copy and the file written again whole.
     void AppendPending(const std::vector<adif::Record>& records);
 
@@ -323,10 +352,15 @@ public:
     PrintedReservation ReservePrinted(std::size_t bytes);
 
     // Drops the claims of label runs that no longer run, and settles the
-    // print jobs that the printer's side can tell about: completed jobs go
-    // to PRINTED.ADI, failed ones are pending again. True when pending()
-    // changed beyond what is written already.
-    bool SettleJobs();
+    // print jobs by `fates` (what Journal::AskOpenJobs learnt, the lock let
+    // go): completed jobs go to PRINTED.ADI, failed ones are pending again.
+    // It applies them to the records as they stand now: a job that another
+    // program settled meanwhile has no record left here, and is let be.
+    // True when pending() changed beyond what is written already.
+    bool SettleJobs(const JobFates& fates = {});
+
+    // The tags of the printer's jobs that pending() holds.
+    std::vector<std::string> OpenJobs();
 
     // Notes the tags of the jobs still open in pending(), so that a confirm
     // knows whether there is anything to ask about without reading
@@ -355,7 +389,9 @@ private:
     void Append(std::string_view name, const std::string& recordBytes, const std::vector<adif::Record>& records,
                 bool settle, const std::string& tag);
     std::string CloseOpenEnd(int fd, off_t from, off_t size, const adif::File& read, bool noRecords);
-    void AskOpenJobs();
+    // Notes for Journal::SettleJobsDue the open jobs, when the last look at
+    // them lies long enough back.
+    void NoteJobsDue();
 
     Journal* journal_;
     FileHandle lock_;

@@ -130,6 +130,8 @@ void StationLog::Confirmed(const ContactRecord& contact, const StationProfile& p
     record.Set(kContactIdField, NewContactId());
     batch_.push_back({std::move(record), Kept::Unwritten});
     SaveContacts();
+    // The print jobs due to be asked about, once the lock is let go.
+    if (!held_) journal_.SettleJobsDue();
 }
 
 const std::vector<adif::Record>& StationLog::BeginRun(

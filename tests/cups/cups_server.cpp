@@ -65,6 +65,16 @@ while [ ! -e "$out.release" ] && [ -d "${out%/*}" ] && [ $n -lt 1200 ]; do sleep
 exit 0
 )";
 
+// Appends the job as the first one does, then keeps printing for as many
+// seconds as OUT.delay says (a slow printer) before the job completes.
+constexpr const char* kSlowBackend = R"sh(#!/bin/sh
+[ $# -eq 0 ] && exit 0
+out="${DEVICE_URI#*:}"
+if [ -n "$6" ]; then cat "$6" >> "$out"; else cat >> "$out"; fi
+sleep "$(cat "$out.delay")"
+exit 0
+)sh";
+
 // Takes the job and fails it (CUPS_BACKEND_FAILED).
 constexpr const char* kFailingBackend = R"(#!/bin/sh
 [ $# -eq 0 ] && exit 0
@@ -107,6 +117,7 @@ void CupsServer::Start() {
     WriteFile(dir / "lib/backend/qsltest", kAppendBackend, executable);
     WriteFile(dir / "lib/backend/qslhang", kHangingBackend, executable);
     WriteFile(dir / "lib/backend/qslfail", kFailingBackend, executable);
+    WriteFile(dir / "lib/backend/qslslow", kSlowBackend, executable);
 
     WriteFile(dir / "cupsd.conf", "Listen " + socket_ +
                                       "\n"
@@ -144,7 +155,11 @@ void CupsServer::Start() {
                                            "/log/page_log\n"
                                            "SystemGroup root\n"
                                            "FileDevice No\n");
+    Launch();
+}
 
+void CupsServer::Launch() {
+    const fs::path dir(dir_);
     const std::string conf = dir_ + "/cupsd.conf";
     const std::string files = dir_ + "/cups-files.conf";
     pid_ = ::fork();
@@ -212,6 +227,16 @@ std::string CupsServer::AddHangingQueue(const std::string& name) {
     return out;
 }
 
+std::string CupsServer::AddSlowQueue(const std::string& name, std::chrono::milliseconds printing) {
+    const std::string out = dir_ + "/out/" + name;
+    WriteFile(
+        out + ".delay",
+        std::to_string(printing.count() / 1000) + "." + std::to_string(1000 + printing.count() % 1000).substr(1) + "\n",
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    Run("lpadmin", {"-p", name, "-E", "-v", "qslslow:" + out, "-m", "raw"});
+    return out;
+}
+
 void CupsServer::Release(const std::string& name) { WriteFile(fs::path(dir_) / "out" / (name + ".release"), ""); }
 
 std::string CupsServer::AddDriverQueue(const std::string& name, const std::string& model) {
@@ -238,6 +263,21 @@ void CupsServer::Kill() {
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
+}
+
+void CupsServer::Restart() {
+    Kill();
+    std::error_code ignored;
+    fs::remove(socket_, ignored);
+    Launch();
+}
+
+void CupsServer::Freeze() {
+    if (pid_ > 0) ::kill(pid_, SIGSTOP);
+}
+
+void CupsServer::Thaw() {
+    if (pid_ > 0) ::kill(pid_, SIGCONT);
 }
 
 }  // namespace qsl::test

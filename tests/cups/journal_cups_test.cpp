@@ -10,6 +10,7 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "adif/adif.h"
 #include "cups/cups_server.h"
 #include "e2e/station_fixture.h"
+#include "journal/station_journal.h"
 #include "support/run_command.h"
 
 namespace qsl::e2e {
@@ -157,6 +159,45 @@ TEST_F(JournalCupsStation, AStopWhileTheJobPrintsLeavesTheContactsToTheNextSave)
         << Dump(next);
     EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
     EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{"Q3CCC"});
+}
+
+// qsladif asks about the print jobs of earlier runs without the journal's
+// lock: with cupsd stopped, so that each question waits out its time,
+// another program takes the lock at once meanwhile.
+TEST_F(JournalCupsStation, NoProgramHoldsTheLockWhileItWaitsOnCups) {
+    test::CupsServer frozen;
+    std::string pending = "<EOH>\r\n";
+    for (int job = 1; job <= 6; ++job) {
+        const std::string call = "Q" + std::to_string(job) + "AAA";
+        const std::string tag = "cups:jfrozen:" + std::to_string(job);
+        pending += "<CALL:5>" + call + " <QSO_DATE:8>20261220 <TIME_ON:4>18" + std::to_string(job) +
+                   "0 <BAND:3>20m <MODE:3>FT8 <APP_QSLPRINT_JOB:" + std::to_string(tag.size()) + ">" + tag +
+                   " <EOR>\r\n";
+    }
+    dir.Write("PENDING.ADI", pending);
+    frozen.Freeze();
+    std::future<test::CommandResult> settling = std::async(std::launch::async, [&] { return Qsladif("PENDING.ADI"); });
+    ASSERT_TRUE(WaitFor([&] { return dir.Exists("JOURNAL.LCK"); }));
+    std::this_thread::sleep_for(1s);
+
+    JournalOptions options;
+    options.directory = dir.path().string();
+    options.lockWait = 3s;
+    Journal journal(options);
+    bool locked = false;
+    try {
+        const Journal::Session session = journal.Lock();
+        locked = true;
+    } catch (const JournalBusy&) {}
+    const bool stillAsking = settling.wait_for(0s) != std::future_status::ready;
+    frozen.Thaw();
+    const test::CommandResult run = settling.get();
+    EXPECT_TRUE(locked);
+    EXPECT_TRUE(stillAsking);
+    // The server knows none of the jobs: their contacts print now.
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Calls("PRINTED.ADI").size(), 6u) << run.err;
+    EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{});
 }
 
 // qsladif stopped by Ctrl+C while it waits for its job: it stops at once,

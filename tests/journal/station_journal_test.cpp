@@ -656,8 +656,9 @@ TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
                                  tagged("Q6FFF", "run:0:1:1:1", false));
     Journal journal(options);
     {
+        const JobFates fates = journal.AskOpenJobs();
         Journal::Session session = journal.Lock();
-        EXPECT_TRUE(session.SettleJobs());
+        EXPECT_TRUE(session.SettleJobs(fates));
         session.SavePending();
         EXPECT_EQ(session.mended().claimsReleased, 1);
     }
@@ -673,6 +674,7 @@ TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
         session.NoteOpenJobs();
     }
     journal.Lock().AppendPending({LogRecord("Q7GGG", "1200")});
+    journal.SettleJobsDue();
     EXPECT_EQ(Calls(dir, "PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q4DDD"}));
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), (std::vector<std::string>{"Q2BBB", "Q5EEE", "Q6FFF", "Q7GGG"}));
 }
