@@ -36,6 +36,10 @@ void SaveNextLabel(const std::string& directory, const Stock& stock, int positio
 // run's contacts keep them while a printer's job holds them ("3 6 Avery
 // L7160").
 std::string TakenLabels(const Stock& stock, int start, int next);
+// The labels `taken` (TakenLabels) as a message names them: "labels 3 to 5
+// of Avery L7160"; a run that went on to new sheets, "labels 20 to the
+// sheet's end, then up to 4 of new sheets of Avery L7160".
+std::string TakenLabelsText(std::string_view taken);
 // Gives the labels `taken` (TakenLabels) back to the sheet when the next
 // free label still stands where they left it: no run took labels after
 // them. Anything else is let be. Throws Failure as SaveNextLabel does.
