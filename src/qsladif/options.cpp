@@ -306,11 +306,11 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
     }
     if (options.help || options.version || options.listStocks || options.showCountryFile) return options;
     if (options.unmarkRun || options.sentSince || options.settleJob) {
+        if ((options.unmarkRun ? 1 : 0) + (options.sentSince ? 1 : 0) + (options.settleJob ? 1 : 0) > 1)
+            throw UsageError("--unmark-log, --sent-since and --settle: give one of them");
         const char* const which = options.unmarkRun ? "--unmark-log" : options.sentSince ? "--sent-since" : "--settle";
         if (!options.files.empty())
             throw UsageError(which + std::string(" reads the station's own files: name no log"));
-        if ((options.unmarkRun ? 1 : 0) + (options.sentSince ? 1 : 0) + (options.settleJob ? 1 : 0) > 1)
-            throw UsageError("--unmark-log, --sent-since and --settle: give one of them");
         if (options.sentSince && !options.output) throw UsageError("--sent-since needs -o FILE (- standard output)");
         return options;
     }

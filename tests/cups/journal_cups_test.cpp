@@ -247,10 +247,28 @@ TEST_F(JournalCupsStation, AJobNumberThatARestartGivesAgainLeavesItsContactsToTh
     EXPECT_EQ(Jobs(), jobs);
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "5 Avery L7160\n");
 
+    // qslprint's run says so on the bottom row, after its own labels.
+    {
+        PtyProgram& run = StartAtMenu();
+        ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
+        run.Send(ContactKeys("Q3CCC", "1423", "59") + "P\r");
+        ASSERT_TRUE(run.WaitForTextAt(
+            25, 1, "Labels 3-4 may have printed (" + job + "): qsladif --settle - press any key", kQueuedWait))
+            << Dump(run);
+        run.Send("x");
+        ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
+    }
+    EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q3CCC"});
+    EXPECT_EQ(Jobs(), (std::vector<std::string>{jobs[0], jobs[1]}));
+
+    const test::CommandResult listed = Qsladif("--list log.adi");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.err.find("qsladif:   on labels 3 to 4 of Avery L7160\n"), std::string::npos) << listed.err;
+
     const test::CommandResult settled = Qsladif("--settle " + job + " printed");
     EXPECT_EQ(settled.status, 0) << settled.err;
     EXPECT_EQ(settled.err, "qsladif: " + job + ": 2 contacts recorded as printed\n");
-    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1XYZ", "Q2AB"}));
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q3CCC", "Q1XYZ", "Q2AB"}));
     EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{});
     const test::CommandResult again = Qsladif("--settle " + job + " printed");
     EXPECT_EQ(again.status, 1);
