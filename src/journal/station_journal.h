@@ -139,6 +139,15 @@ struct Mended {
     int claimsReleased = 0;      // contacts of label runs that no longer run, pending again
     int temporariesRemoved = 0;  // half-written copies of PENDING.ADI
     int waitingTaken = 0;        // contacts of WAITING.ADI taken into PENDING.ADI
+    Mended& operator+=(const Mended& more) {
+        appendsCut += more.appendsCut;
+        appendsWhole += more.appendsWhole;
+        settlesFinished += more.settlesFinished;
+        claimsReleased += more.claimsReleased;
+        temporariesRemoved += more.temporariesRemoved;
+        waitingTaken += more.waitingTaken;
+        return *this;
+    }
 };
 
 // The contacts that stand in PRINTED.ADI, as compact keys (see ContactKey):

@@ -37,13 +37,17 @@ RunStops::RunStops() {
     if (installed.exchange(true)) throw std::logic_error("a second RunStops");
     stopSignal = 0;
     for (std::size_t i = 0; i < kStopSignals.size(); ++i) {
+        ::sigaction(kStopSignals[i], nullptr, &oldActions[i]);
+        // A signal ignored from the start (SIGINT of a job that the shell
+        // put in the background) stays ignored.
+        if (oldActions[i].sa_handler == SIG_IGN) continue;
         struct sigaction action {};
         action.sa_handler = OnStop;
         sigemptyset(&action.sa_mask);
         // Reads and writes go on as if nothing came: the signal is answered
         // where the run waits.
         action.sa_flags = SA_RESTART;
-        ::sigaction(kStopSignals[i], &action, &oldActions[i]);
+        ::sigaction(kStopSignals[i], &action, nullptr);
     }
 }
 

@@ -65,6 +65,16 @@ while [ ! -e "$out.release" ] && [ -d "${out%/*}" ] && [ $n -lt 1200 ]; do sleep
 exit 0
 )";
 
+// Appends the job as the first one does, then keeps printing for as many
+// seconds as OUT.delay says (a slow printer) before the job completes.
+constexpr const char* kSlowBackend = R"sh(#!/bin/sh
+[ $# -eq 0 ] && exit 0
+out="${DEVICE_URI#*:}"
+if [ -n "$6" ]; then cat "$6" >> "$out"; else cat >> "$out"; fi
+sleep "$(cat "$out.delay")"
+exit 0
+)sh";
+
 // Takes the job and fails it (CUPS_BACKEND_FAILED).
 constexpr const char* kFailingBackend = R"(#!/bin/sh
 [ $# -eq 0 ] && exit 0
@@ -107,6 +117,7 @@ void CupsServer::Start() {
     WriteFile(dir / "lib/backend/qsltest", kAppendBackend, executable);
     WriteFile(dir / "lib/backend/qslhang", kHangingBackend, executable);
     WriteFile(dir / "lib/backend/qslfail", kFailingBackend, executable);
+    WriteFile(dir / "lib/backend/qslslow", kSlowBackend, executable);
 
     WriteFile(dir / "cupsd.conf", "Listen " + socket_ +
                                       "\n"
@@ -213,6 +224,16 @@ std::string CupsServer::AddRawQueue(const std::string& name, bool failing, const
 std::string CupsServer::AddHangingQueue(const std::string& name) {
     const std::string out = dir_ + "/out/" + name;
     Run("lpadmin", {"-p", name, "-E", "-v", "qslhang:" + out, "-m", "raw"});
+    return out;
+}
+
+std::string CupsServer::AddSlowQueue(const std::string& name, std::chrono::milliseconds printing) {
+    const std::string out = dir_ + "/out/" + name;
+    WriteFile(
+        out + ".delay",
+        std::to_string(printing.count() / 1000) + "." + std::to_string(1000 + printing.count() % 1000).substr(1) + "\n",
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    Run("lpadmin", {"-p", name, "-E", "-v", "qslslow:" + out, "-m", "raw"});
     return out;
 }
 

@@ -4,10 +4,12 @@
 // unix socket there, with a backend "qsltest" that appends each job's bytes
 // to the file its device URI names ("qsltest:/path/to/file"), a backend
 // "qslhang" that does the same and then keeps the job printing until the
-// test lets it go, and a backend "qslfail" whose every job fails. Clients
+// test lets it go, a backend "qslslow" that keeps each job printing a
+// while, and a backend "qslfail" whose every job fails. Clients
 // reach it through CUPS_SERVER. The server is stopped, its directory removed
 // and CUPS_SERVER set back with the object.
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,10 @@ public:
     // appended to the file returned, then the job stays printing until
     // Release(name) (or the server's directory is removed).
     std::string AddHangingQueue(const std::string& name);
+    // A raw queue `name` on the backend "qslslow": each job's bytes are
+    // appended to the file returned, then the job goes on printing for
+    // `printing` before it completes.
+    std::string AddSlowQueue(const std::string& name, std::chrono::milliseconds printing);
     // Lets the jobs of the hanging queue `name` end, now and from now on.
     void Release(const std::string& name);
     // A queue `name` with a printer driver (`model`, as lpadmin -m takes it)

@@ -73,12 +73,7 @@ protected:
         Journal journal(options);
         Journal::Session session = journal.Lock();
         if (session.SettleJobs()) session.SavePending();
-        const Mended& mended = session.mended();
-        figures.mended.appendsCut += mended.appendsCut;
-        figures.mended.appendsWhole += mended.appendsWhole;
-        figures.mended.settlesFinished += mended.settlesFinished;
-        figures.mended.claimsReleased += mended.claimsReleased;
-        figures.mended.temporariesRemoved += mended.temporariesRemoved;
+        figures.mended += session.mended();
 
         const adif::File pending = adif::Read(dir.Read("PENDING.ADI"));
         const adif::File printed = adif::Read(dir.Read("PRINTED.ADI"));

@@ -100,6 +100,29 @@ TEST_F(QsladifStops, AStopWhileTheJournalIsBusyPrintsNothing) {
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "4 Avery L7160\n");
 }
 
+// A qsladif that the shell started with SIGINT ignored (in the background
+// of a script) keeps it ignored: the run goes on once the journal is free.
+TEST_F(QsladifStops, AnIgnoredSigintStaysIgnored) {
+    dir.Write("log.adi", LogOf(2));
+    const int lock = ::open(dir.File("JOURNAL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    ProgramOptions options;
+    options.program = "/bin/sh";
+    options.arguments = {"-c", "trap '' INT; exec '" QSLADIF_BINARY "' log.adi"};
+    options.workDir = dir.path().string();
+    options.pauseStep = std::nullopt;
+    PtyProgram run(options);
+    ASSERT_TRUE(run.WaitForOutput("waiting for the station's journal", kPromptly)) << run.output();
+    run.Signal(SIGINT);
+    run.PumpFor(200ms);
+    ::close(lock);
+    const std::optional<ExitStatus> status = run.WaitExit(kPromptly);
+    ASSERT_TRUE(status) << run.output();
+    EXPECT_TRUE(status->exited && status->code == 0) << run.output();
+    EXPECT_TRUE(run.output().ends_with("qsladif: 2 labels printed, kept as LPT1-1.pdf\r\n")) << run.output();
+}
+
 // A printer that takes no more (a named pipe whose reader stopped reading):
 // the stop cuts the run short; its contacts are not recorded and stand in
 // no job, and its labels stay used, since some may have printed.

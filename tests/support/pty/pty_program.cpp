@@ -107,6 +107,11 @@ PtyProgram::PtyProgram(const ProgramOptions& options)
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        // As a shell at a terminal starts a program: Ctrl+C and Ctrl+\ reach
+        // it, also when this process runs where they are ignored (a job in
+        // the background of a script).
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGQUIT, SIG_DFL);
         for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         if (::chdir(options.workDir.c_str()) != 0) ::_exit(126);
         if (options.function) ::_exit(options.function());
