@@ -37,7 +37,7 @@ void TakeInWaiting(const Options& options, bool claims, std::ostream& err);
 // Tells, a few lines each, the station's print jobs of unknown fate: their
 // contacts, their labels, and how to settle them.
 void TellUnsettled(const std::vector<UnsettledJob>& jobs, std::ostream& err);
-// The same of the journal as it stands.
+// The same of the journal as it stands, unless another program holds it.
 void TellUnsettledJobs(const Options& options, std::ostream& err);
 // --settle JOB printed|again. Returns the exit status; throws Failure for
 // a JOB that names no job of unknown fate.
