@@ -183,10 +183,37 @@ void ListFigures(const fs::path& dir, int records) {
     Run({"/bin/cat", log.string()}, dir);  // into the page cache, as the runs after it find it
     const ChildRun cat = Run({"/bin/cat", log.string()}, dir);
     const fs::path listed = dir / "list.txt";
-    const ChildRun all = Run({QSLADIF_BINARY, log.string(), "--list"}, dir, listed.string());
+    // The log named and the log through a pipe, in pairs that take turns
+    // to go first: the times are medians, and the ratio the median of the
+    // pairs' own ratios, which a busy moment of the shared machine spoils
+    // for a pair, not for the figure.
+    constexpr int kPairs = 5;
+    ChildRun all, piped;
+    std::vector<double> named, throughPipe, ratios;
+    for (int pair = 0; pair < kPairs; ++pair) {
+        const auto runNamed = [&] { return Run({QSLADIF_BINARY, log.string(), "--list"}, dir, listed.string()); };
+        const auto runPiped = [&] {
+            return Run({"/bin/sh", "-c", "cat \"$0\" | \"$1\" - --list", log.string(), QSLADIF_BINARY}, dir,
+                       listed.string());
+        };
+        ChildRun viaName, viaPipe;
+        if (pair % 2 == 0) {
+            viaName = runNamed();
+            viaPipe = runPiped();
+        } else {
+            viaPipe = runPiped();
+            viaName = runNamed();
+        }
+        named.push_back(viaName.seconds);
+        throughPipe.push_back(viaPipe.seconds);
+        ratios.push_back(viaPipe.seconds / viaName.seconds);
+        // A run that failed shows in the figure.
+        if (pair == 0 || all.status == 0) all = viaName;
+        if (pair == 0 || piped.status == 0) piped = viaPipe;
+    }
+    all.seconds = Median(named);
+    piped.seconds = Median(throughPipe);
     const std::size_t allRows = Lines(listed) - 1;
-    const ChildRun piped =
-        Run({"/bin/sh", "-c", "cat \"$0\" | \"$1\" - --list", log.string(), QSLADIF_BINARY}, dir, listed.string());
     const ChildRun month =
         Run({QSLADIF_BINARY, log.string(), "--list", "--mode", "FT4", "--since", "2025-03-01", "--until", "2025-03-28"},
             dir, listed.string());
@@ -201,9 +228,8 @@ void ListFigures(const fs::path& dir, int records) {
                       Times(all.seconds, cat.seconds).c_str(), all.peakMiB) +
                    ExitNote(all.status),
                catFigure, "500 MB/s, under 32 MiB");
-    kTable.Row("`cat log | qsladif --list -`, " + name,
-               Format("%.3f s, %s the file named", piped.seconds, Times(piped.seconds, all.seconds).c_str()) +
-                   ExitNote(piped.status),
+    kTable.Row("`cat log | qsladif --list -`, " + name + Format(" (median of %d pairs)", kPairs),
+               Format("%.3f s, %.2f times the file named", piped.seconds, Median(ratios)) + ExitNote(piped.status),
                Format("`qsladif --list log` %.3f s", all.seconds), "equal");
     kTable.Row(
         "`qsladif --list --mode FT4 --since --until`, " + name + ", one month (" + std::to_string(monthRows) + " rows)",

@@ -300,8 +300,14 @@ void ReportEchoes() {
 }
 
 // Exec to the title drawn: the time from starting qslprint to its whole
-// title frame, against /bin/echo's one word through the same launcher.
+// title frame, against /bin/echo's one word through the same launcher. The
+// runs go in pairs, each pair started by one side or the other in turn, so
+// that neither always comes after the other; the ratio is the median of the
+// pairs' own ratios, which a busy moment of the shared machine spoils for a
+// pair or two, not for the figure. A first pair, not counted, reads both
+// programs into the page cache.
 void ReportStart() {
+    constexpr int kPairs = 41;
     const qsl::test::ProgramStation station(qsl::test::kTomProfileLine);
     qsl::pty::ProgramOptions options = station.Options(std::chrono::microseconds(1000));  // the title stays 2.5 s
     options.term = std::nullopt;
@@ -315,23 +321,39 @@ void ReportStart() {
     qsl::pty::ProgramOptions echo = OnAPty();
     echo.program = "/bin/echo";
     echo.arguments = {"QSL"};
-    std::vector<double> ours, echoes;
-    for (int round = 0; round < 9; ++round) {
-        Clock::time_point start = Clock::now();
-        {
-            qsl::pty::PtyProgram run(echo);
-            if (run.WaitForOutput("QSL", 5s))
-                echoes.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            run.WaitExit(5s);
-        }
-        start = Clock::now();
+    const auto timeEcho = [&]() -> std::optional<double> {
+        const Clock::time_point start = Clock::now();
+        qsl::pty::PtyProgram run(echo);
+        if (!run.WaitForOutput("QSL", 5s)) return std::nullopt;
+        const double taken = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        run.WaitExit(5s);
+        return taken;
+    };
+    const auto timeTitle = [&]() -> std::optional<double> {
+        const Clock::time_point start = Clock::now();
         qsl::pty::PtyProgram run(options);
-        if (titleBytes > 0 && run.WaitUntil([&] { return run.output().size() >= titleBytes; }, 5s))
-            ours.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        if (titleBytes == 0 || !run.WaitUntil([&] { return run.output().size() >= titleBytes; }, 5s))
+            return std::nullopt;
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    std::vector<double> ours, echoes, ratios;
+    for (int pair = -1; pair < kPairs; ++pair) {
+        std::optional<double> title, word;
+        if (pair % 2 == 0) {
+            title = timeTitle();
+            word = timeEcho();
+        } else {
+            word = timeEcho();
+            title = timeTitle();
+        }
+        if (pair < 0 || !title || !word) continue;
+        ours.push_back(*title);
+        echoes.push_back(*word);
+        ratios.push_back(*title / *word);
     }
-    if (ours.empty() || echoes.empty()) return kTable.Row("exec to the title drawn", "not measured");
-    kTable.Row(Format("exec to the title drawn, %zu bytes (median of 9)", titleBytes),
-               Format("%.2f ms, %s /bin/echo", Median(ours), Times(Median(ours), Median(echoes)).c_str()),
+    if (ratios.empty()) return kTable.Row("exec to the title drawn", "not measured");
+    kTable.Row(Format("exec to the title drawn, %zu bytes (median of %zu pairs)", titleBytes, ratios.size()),
+               Format("%.2f ms, %.2f times /bin/echo", Median(ours), Median(ratios)),
                Format("/bin/echo through the same pty %.2f ms", Median(echoes)), "1.2 times");
 }
 

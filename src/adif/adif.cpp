@@ -974,36 +974,25 @@ File Read(std::string_view bytes) {
     return file;
 }
 
-File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read, const RecordSink& onRecord, Start start,
-                std::size_t pieceSize) {
+File ReadPieces(const PieceSource& source, const RecordSink& onRecord, Start start) {
     File file;
-    std::string buffer;  // its first `used` bytes are the file's from `base` on
-    std::size_t used = 0;
     RecordFields fields;
-    std::size_t base = 0;
+    std::size_t base = 0;  // where the piece stands in the file
     PartState state;
     state.header = start == Start::FileStart;
     std::size_t withoutTag = 0;  // bytes read since the last '<'
-    for (bool final = false; !final;) {
-        // A piece more; a buffer that holds no whole record grows.
-        const std::size_t had = used;
-        const std::size_t want = had + std::max(std::max<std::size_t>(pieceSize, 1), had);
-        if (buffer.size() < want) buffer.resize(want);
-        while (used < want) {
-            const std::size_t count = read(buffer.data() + used, want - used);
-            if (count == 0) {
-                final = true;
-                break;
-            }
-            used += count;
-        }
-        const std::string_view bytes(buffer.data(), used);
+    std::string_view kept;
+    for (;;) {
+        const Piece piece = source(kept);
+        const std::string_view bytes = piece.bytes;
+        const std::size_t had = kept.size();
         const std::size_t lastTag = bytes.substr(had).rfind('<');
-        withoutTag = lastTag == std::string_view::npos ? withoutTag + (used - had) : used - had - lastTag - 1;
+        withoutTag =
+            lastTag == std::string_view::npos ? withoutTag + (bytes.size() - had) : bytes.size() - had - lastTag - 1;
 
         File part;
         PartState next;
-        PartReader(bytes, base, final, onRecord, fields).Read(state, part, next);
+        PartReader(bytes, base, piece.last, onRecord, fields).Read(state, part, next);
         if (part.hasHeader) {
             file.hasHeader = true;
             file.headerEnd = part.headerEnd;
@@ -1014,21 +1003,44 @@ File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read, cons
         file.endOfLastRecord = std::max(file.endOfLastRecord, part.endOfLastRecord);
         file.endsOpen = part.endsOpen;
         file.valueShortBy = part.valueShortBy;
-        if (final) break;
+        if (piece.last) break;
         if (withoutTag > kMaxRunWithoutTag) {
-            file.problems.push_back({next.number, base + used - withoutTag,
+            file.problems.push_back({next.number, base + bytes.size() - withoutTag,
                                      "more than " + MiB(kMaxRunWithoutTag) + " without a tag, not an ADIF file"});
             file.stopped = true;
             break;
         }
-        // What the next part needs moves to the front.
-        std::memmove(buffer.data(), buffer.data() + next.resume, used - next.resume);
-        used -= next.resume;
+        // What the next part needs comes first in the next piece.
+        kept = bytes.substr(next.resume);
         base += next.resume;
         next.resume = 0;
         state = next;
     }
     return file;
+}
+
+File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read, const RecordSink& onRecord, Start start,
+                std::size_t pieceSize) {
+    std::string buffer;  // what is kept of a piece moves to its front, and the next piece comes after it
+    const auto next = [&](std::string_view kept) {
+        if (!kept.empty()) std::memmove(buffer.data(), kept.data(), kept.size());
+        std::size_t used = kept.size();
+        // A piece more; a buffer that holds no whole record grows.
+        const std::size_t want = used + std::max({pieceSize, std::size_t{1}, used});
+        if (buffer.size() < want) buffer.resize(want);
+        Piece piece;
+        while (used < want) {
+            const std::size_t count = read(buffer.data() + used, want - used);
+            if (count == 0) {
+                piece.last = true;
+                break;
+            }
+            used += count;
+        }
+        piece.bytes = std::string_view(buffer.data(), used);
+        return piece;
+    };
+    return ReadPieces(next, onRecord, start);
 }
 
 // ---- the writer ----

@@ -343,6 +343,20 @@ File ReadEach(std::string_view bytes, const RecordSink& onRecord, Start start = 
 File ReadStream(const std::function<std::size_t(char*, std::size_t)>& read, const RecordSink& onRecord,
                 Start start = Start::FileStart, std::size_t pieceSize = 1 << 20);
 
+// A piece of a file as ReadPieces reads it.
+struct Piece {
+    std::string_view bytes;
+    bool last = false;  // the file ends with these bytes
+};
+// Where ReadPieces takes its pieces from. Each call gives `kept`, the end of
+// the piece before that the reader still needs (empty at the first call),
+// and right after it the file's next bytes: at least one, and at least as
+// many as `kept` holds, unless the file ends first. The bytes stay as they
+// are until the next call.
+using PieceSource = std::function<Piece(std::string_view kept)>;
+// As ReadStream, for pieces that `source` keeps in storage of its own.
+File ReadPieces(const PieceSource& source, const RecordSink& onRecord, Start start = Start::FileStart);
+
 // The header as the writer writes it: the free text on a line of its own
 // (when there is one), the header fields, <EOH>.
 std::string FormatHeader(const File& file);

@@ -84,13 +84,14 @@ std::optional<std::string> ReadEntry(const std::string& directory, std::string_v
     static constexpr char kHex[] = "0123456789abcdef";
     const auto first = static_cast<unsigned char>(term.front());
     for (const std::string& letter : {std::string(1, term.front()), std::string{kHex[first >> 4], kHex[first & 15]}}) {
+        // Most places hold no entry: they are passed by without a failure.
+        const std::optional<ReadFile> file = OpenToReadIfThere(directory + "/" + letter + "/" + std::string(term));
+        if (!file || !S_ISREG(file->status.st_mode)) continue;
         try {
-            const ReadFile file = OpenToRead(directory + "/" + letter + "/" + std::string(term));
-            if (!S_ISREG(file.status.st_mode)) continue;
-            std::string entry = ReadToEnd(file.handle.get(), kLargestEntry);
+            std::string entry = ReadToEnd(file->handle.get(), kLargestEntry);
             if (entry.size() <= kLargestEntry) return entry;
         } catch (const Failure&) {
-            // Not there, or not readable: the next place.
+            // Not readable: the next place.
         }
     }
     return std::nullopt;

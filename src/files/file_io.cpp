@@ -38,14 +38,27 @@ std::string EndOfLinks(const std::string& path) {
     ThrowFileError(ELOOP);
 }
 
+// Opens `path` to be read and takes its status; the error number where
+// either fails.
+int OpenInto(ReadFile& file, const std::string& path, OpenWait wait) {
+    const int blocking = wait == OpenWait::No ? O_NONBLOCK : 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | blocking);
+    if (fd < 0) return errno;
+    file.handle = FileHandle(fd);
+    return ::fstat(fd, &file.status) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 ReadFile OpenToRead(const std::string& path, OpenWait wait) {
     ReadFile file;
-    const int blocking = wait == OpenWait::No ? O_NONBLOCK : 0;
-    file.handle = FileHandle(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | blocking));
-    if (file.handle.get() < 0) ThrowFileError(errno);
-    if (::fstat(file.handle.get(), &file.status) != 0) ThrowFileError(errno);
+    if (const int error = OpenInto(file, path, wait); error != 0) ThrowFileError(error);
+    return file;
+}
+
+std::optional<ReadFile> OpenToReadIfThere(const std::string& path) {
+    ReadFile file;
+    if (OpenInto(file, path, OpenWait::No) != 0) return std::nullopt;
     return file;
 }
 

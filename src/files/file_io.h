@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,11 @@ enum class OpenWait {
 
 // Opens `path` to be read, links followed. Throws FileFailure.
 ReadFile OpenToRead(const std::string& path, OpenWait wait = OpenWait::No);
+
+// Opens `path` to be read as OpenToRead does (without waiting), for a
+// caller that looks in several places: nothing, and no failure, where no
+// file can be opened there.
+std::optional<ReadFile> OpenToReadIfThere(const std::string& path);
 
 // Opens `path` to be read, but only a plain file (a link to one too): a
 // directory is FileFailure(EISDIR), anything else Failure "Bad file mode".

@@ -16,6 +16,7 @@
 #include "files/file_io.h"
 #include "journal/contact_adif.h"
 #include "journal/station_journal.h"
+#include "qsladif/read_ahead.h"
 #include "qsladif/sort_order.h"
 
 namespace qsl::qsladif {
@@ -131,8 +132,9 @@ std::optional<adif::File> ReadInputOnce(const std::string& name, std::vector<Fil
         WidenPipe(fd);
     }
     constexpr std::size_t kPiece = 256 << 10;
-    return adif::ReadStream([fd](char* buffer, std::size_t size) { return ReadSome(fd, buffer, size); }, onRecord,
-                            adif::Start::FileStart, kPiece);
+    ReadAhead input(fd, kPiece);
+    return adif::ReadPieces([&input](std::string_view kept) { return input.Next(kept); }, onRecord,
+                            adif::Start::FileStart);
 }
 
 // Half a record after the last whole one is an append that a crash cut

@@ -3,14 +3,13 @@
 
 #include <dlfcn.h>
 #include <link.h>
-#include <pthread.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "build_info.h"
+#include "files/async_signals.h"
 #include "files/failure.h"
 #include "files/user_config.h"
 
@@ -56,27 +55,9 @@ std::vector<std::string> ProgramRunPath() {
     return directories;
 }
 
-// The asynchronous signals (a stop, a hang-up, Ctrl+C, a resize, ...) are
-// blocked while the library runs: a thread that it starts (pango starts
-// one at its first layout) inherits them blocked, so that every signal
-// from outside goes to the program's own thread, which handles it as it
-// always did. Those that a fault raises in the thread that faulted stay
-// open.
-class AsyncSignalsBlocked {
-public:
-    AsyncSignalsBlocked() {
-        sigset_t blocked;
-        sigfillset(&blocked);
-        for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT}) sigdelset(&blocked, fault);
-        ::pthread_sigmask(SIG_BLOCK, &blocked, &old_);
-    }
-    ~AsyncSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
-    AsyncSignalsBlocked(const AsyncSignalsBlocked&) = delete;
-    AsyncSignalsBlocked& operator=(const AsyncSignalsBlocked&) = delete;
-
-private:
-    sigset_t old_;
-};
+// The library runs with the asynchronous signals blocked: a thread that it
+// starts (pango starts one at its first layout) leaves them to the
+// program's own.
 
 // Loads `file`: a path as it is, a name alone from the program's run path
 // or else where dlopen looks.

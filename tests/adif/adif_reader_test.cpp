@@ -441,25 +441,46 @@ TEST(AdifReader, AStreamReadsAsTheWholeFile) {
         for (std::size_t piece :
              {std::size_t{1}, std::size_t{2}, std::size_t{8}, std::size_t{64}, std::size_t{100000}}) {
             SCOPED_TRACE(std::to_string(piece) + " bytes a piece of " + std::string(file.substr(0, 20)));
-            std::size_t at = 0;
             std::vector<Record> records;
-            const File streamed = ReadStream(
+            const RecordSink keep = [&records](const RecordView& record) { records.emplace_back(record); };
+            const auto expectWhole = [&](const File& streamed) {
+                EXPECT_EQ(records, whole.records);
+                EXPECT_EQ(streamed.headerFields, whole.headerFields);
+                EXPECT_EQ(streamed.hasHeader, whole.hasHeader);
+                EXPECT_EQ(streamed.headerText, whole.headerText);
+                EXPECT_EQ(streamed.endOfLastRecord, whole.endOfLastRecord);
+                EXPECT_EQ(streamed.endsOpen, whole.endsOpen);
+                ASSERT_EQ(streamed.problems.size(), whole.problems.size());
+                for (std::size_t i = 0; i < whole.problems.size(); ++i)
+                    EXPECT_EQ(streamed.problems[i].Text(), whole.problems[i].Text());
+                records.clear();
+            };
+            std::size_t at = 0;
+            expectWhole(ReadStream(
                 [&](char* buffer, std::size_t size) {
                     const std::size_t count = std::min({size, piece, file.size() - at});
                     std::copy_n(file.data() + at, count, buffer);
                     at += count;
                     return count;
                 },
-                [&records](const RecordView& record) { records.emplace_back(record); }, Start::FileStart, piece);
-            EXPECT_EQ(records, whole.records);
-            EXPECT_EQ(streamed.headerFields, whole.headerFields);
-            EXPECT_EQ(streamed.hasHeader, whole.hasHeader);
-            EXPECT_EQ(streamed.headerText, whole.headerText);
-            EXPECT_EQ(streamed.endOfLastRecord, whole.endOfLastRecord);
-            EXPECT_EQ(streamed.endsOpen, whole.endsOpen);
-            ASSERT_EQ(streamed.problems.size(), whole.problems.size());
-            for (std::size_t i = 0; i < whole.problems.size(); ++i)
-                EXPECT_EQ(streamed.problems[i].Text(), whole.problems[i].Text());
+                keep, Start::FileStart, piece));
+            // Each piece in storage of its own, the one before it wiped
+            // and freed: nothing of a piece is read once the next has come.
+            // The last piece says so itself, not by a read that finds
+            // nothing.
+            at = 0;
+            std::string storage;
+            expectWhole(ReadPieces(
+                [&](std::string_view kept) {
+                    std::string fresh(kept);
+                    const std::size_t count = std::min(std::max(piece, kept.size()), file.size() - at);
+                    fresh.append(file.substr(at, count));
+                    at += count;
+                    std::fill(storage.begin(), storage.end(), '#');
+                    storage = std::move(fresh);
+                    return Piece{storage, at == file.size()};
+                },
+                keep));
         }
     }
 }

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -64,6 +65,31 @@ TEST(OpenToRead, ANamedPipeWithoutAWriterHoldsNothingUp) {
     const ReadFile file = OpenToRead(pipe);
     EXPECT_TRUE(S_ISFIFO(file.status.st_mode));
     EXPECT_EQ(ReadToEnd(file.handle.get(), 100), "");
+}
+
+TEST(OpenToReadIfThere, OpensWhatOpenToReadOpensAndIsEmptyElsewhere) {
+    StationDir dir;
+    const std::string pipe = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.File("folder"));
+    const std::string plain = dir.Write("plain", "73");
+    std::filesystem::create_symlink(plain, dir.File("link"));
+    std::filesystem::create_symlink(dir.File("missing"), dir.File("dangling"));
+    struct Case {
+        std::string path;
+        mode_t type;  // 0: nothing opened
+    };
+    for (const Case& c :
+         {Case{plain, S_IFREG}, Case{dir.File("link"), S_IFREG}, Case{pipe, S_IFIFO}, Case{dir.File("folder"), S_IFDIR},
+          Case{dir.File("missing"), 0}, Case{dir.File("dangling"), 0}, Case{plain + "/below", 0}}) {
+        SCOPED_TRACE(c.path);
+        const std::optional<ReadFile> file = OpenToReadIfThere(c.path);
+        ASSERT_EQ(file.has_value(), c.type != 0);
+        if (!file) continue;
+        EXPECT_EQ(file->status.st_mode & S_IFMT, c.type);
+        EXPECT_GE(file->handle.get(), 0);
+    }
+    EXPECT_EQ(ReadToEnd(OpenToReadIfThere(plain)->handle.get(), 10), "73");
 }
 
 TEST(ReadSome, WaitsOnADescriptorLeftNonBlocking) {
