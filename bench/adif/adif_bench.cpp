@@ -25,6 +25,7 @@
 //   build/bench/adif/bench_adif --pages          (the page runs alone)
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -423,12 +424,17 @@ void PageRunFigures(const fs::path& dir) {
     for (const auto& [contacts, log] : logs) fs::remove(log);
 }
 
-std::vector<std::vector<double>> ConfirmsInProcess(const fs::path& dir, int rounds) {
+// `heldByAnother`: with the journal's lock held by another program
+// meanwhile, so that each contact goes to WAITING.ADI.
+std::vector<std::vector<double>> ConfirmsInProcess(const fs::path& dir, int rounds, bool heldByAnother = false) {
     std::vector<std::vector<double>> at(51);
     const qsl::StationProfile profile = qsl::test::TomProfile();
     for (int round = 0; round < rounds; ++round) {
         const fs::path station = dir / "in-process";
         fs::create_directories(station);
+        const int lock =
+            heldByAnother ? ::open((station / "JOURNAL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+        if (lock >= 0) ::flock(lock, LOCK_EX);
         qsl::StationLog log(station.string());
         log.StartBatch();
         for (int n = 1; n <= 50; ++n) {
@@ -444,6 +450,7 @@ std::vector<std::vector<double>> ConfirmsInProcess(const fs::path& dir, int roun
             at[static_cast<std::size_t>(n)].push_back(
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
+        if (lock >= 0) ::close(lock);
         fs::remove_all(station);
     }
     return at;
@@ -506,6 +513,10 @@ void ConfirmFigures(const fs::path& dir) {
                Format("%.2f ms", within(inProcess, 2, 10)), flush);
     kTable.Row("the confirm in this process (StationLog), contacts 41 to 49",
                Format("%.2f ms", within(inProcess, 41, 49)), flush);
+    const std::vector<std::vector<double>> underLock = ConfirmsInProcess(dir, 1, true);
+    kTable.Row("the confirm in this process, another program holding the lock (to WAITING.ADI), contacts 2 to 49",
+               Format("%.2f ms", within(underLock, 2, 49)), Format("the same free %.2f ms", within(inProcess, 2, 49)),
+               "a short try for the lock, then a flush");
     kTable.Row("a typed letter to its echo in the pty, keying a batch", Format("%.2f ms", Median(plain.echoes)));
     kTable.Row("Y to the next question, contact 1 (makes PENDING.ADI)", Format("%.2f ms", of(1, 1)), flush);
     kTable.Row("Y to the next question, contacts 2 to 10", Format("%.2f ms", of(2, 10)), flush);

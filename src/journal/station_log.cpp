@@ -12,7 +12,7 @@ namespace {
 
 // How long a confirm tries for a lock that another program holds before it
 // keeps its contact beside the journal.
-constexpr std::chrono::milliseconds kConfirmLockTry{250};
+constexpr std::chrono::milliseconds kConfirmLockTry{100};
 
 JournalOptions OptionsFor(std::string directory, FileOutput* output, std::function<adif::Date()> today, AskJob ask,
                           std::function<void(const std::string&)> labelsBack) {

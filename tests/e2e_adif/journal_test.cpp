@@ -353,6 +353,32 @@ TEST_F(JournalTest, AContactConfirmedUnderAnotherProgramsLockOutlivesAKill) {
     EXPECT_EQ(LabelsPrinted(Printed()), (std::map<std::string, int>{{"Q1AAA", 1}}));
 }
 
+// A contact kept beside the journal is printed once, by whichever program
+// comes first: qsladif takes it in before it reads PENDING.ADI, and the
+// qslprint that confirmed it neither puts it back nor prints it again.
+TEST_F(JournalTest, AContactKeptBesideTheJournalPrintsOnce) {
+    PtyProgram& run = StartAtMenu();
+    ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
+    HeldLock lock(dir.File("JOURNAL.LCK"));
+    run.Send(ContactKeys("Q1AAA", "1423", "59"));
+    ASSERT_TRUE(run.WaitUntil([&] { return Calls("WAITING.ADI").size() == 1; })) << Dump(run);
+    lock.Release();
+
+    const CommandResult tool = Qsladif("PENDING.ADI");
+    EXPECT_EQ(tool.err, "qsladif: 1 label printed\n");
+    EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q1AAA"});
+    EXPECT_EQ(dir.Read("WAITING.ADI"), "");
+
+    run.Send(ContactKeys("Q2BBB", "1430", "57"));
+    ASSERT_TRUE(run.WaitUntil([&] { return Calls("PENDING.ADI").size() == 1; })) << Dump(run);
+    EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{"Q2BBB"});
+    run.Send("P\r");
+    ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
+    ASSERT_TRUE(run.WaitUntil([&] { return Calls("PENDING.ADI").empty(); })) << Dump(run);
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1AAA", "Q2BBB"}));
+    EXPECT_EQ(LabelsPrinted(Printed()), (std::map<std::string, int>{{"Q1AAA", 1}, {"Q2BBB", 1}}));
+}
+
 // The journal's files are plain files of the station's own. PENDING.ADI
 // linked to a device or to another user's file is refused, and the batch
 // goes on with the contact kept; PRINTED.ADI linked to a text file of the
