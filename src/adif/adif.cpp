@@ -457,8 +457,13 @@ Record::Record(const RecordView& view) {
 
 Record::Slot Record::Store(std::string_view name, std::string_view type, std::string_view value, Case letters) {
     const std::size_t at = text_.size();
-    if (at + name.size() + type.size() + value.size() > std::numeric_limits<std::uint32_t>::max())
-        throw std::length_error("ADIF record too large");
+    const std::size_t length = name.size() + type.size() + value.size();
+    if (at + length > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("ADIF record too large");
+    // A record that is read or copied has no room to spare, and gains a
+    // field or two after that (the marks of a label run): it grows by a
+    // quarter, not to twice its size, so that a run's copies of its records
+    // stay near their bytes.
+    if (at + length > text_.capacity()) text_.reserve(std::max(at + length, at + at / 4));
     text_.append(name);
     text_.append(type);
     const std::size_t upperTo = letters == Case::AsGiven     ? at
@@ -471,6 +476,7 @@ Record::Slot Record::Store(std::string_view name, std::string_view type, std::st
 }
 
 void Record::Append(std::string_view name, std::string_view type, std::string_view value, Case letters) {
+    if (slots_.size() == slots_.capacity()) slots_.reserve(slots_.size() + slots_.size() / 4 + 1);
     slots_.push_back(Store(name, type, value, letters));
 }
 
@@ -1057,8 +1063,26 @@ std::string FormatHeader(const File& file) {
     return out + "<EOH>\r\n";
 }
 
+std::size_t FormattedSize(const Record& record) {
+    constexpr std::size_t kEor = 7;  // "<EOR>\r\n"
+    std::size_t size = kEor;
+    for (const FieldView field : record.fields()) {
+        std::size_t digits = 1;
+        for (std::size_t length = field.value.size(); length >= 10; length /= 10) ++digits;
+        // '<' name ':' digits [':' type] '>' value ' '
+        size += 4 + field.name.size() + digits + (field.type.empty() ? 0 : 1 + field.type.size()) + field.value.size();
+    }
+    return size;
+}
+
 std::string FormatRecord(const Record& record) {
     std::string out;
+    out.reserve(FormattedSize(record));
+    AppendRecord(out, record);
+    return out;
+}
+
+void AppendRecord(std::string& out, const Record& record) {
     for (const FieldView field : record.fields()) {
         if (!IsFieldName(field.name)) throw std::invalid_argument("not an ADIF field name: " + std::string(field.name));
         if (field.type.find_first_of("<>") != std::string_view::npos)
@@ -1075,13 +1099,16 @@ std::string FormatRecord(const Record& record) {
         out += field.value;
         out += ' ';
     }
-    return out + "<EOR>\r\n";
+    out += "<EOR>\r\n";
 }
 
 std::string Write(const File& file) {
     const bool header = file.hasHeader || !file.headerText.empty() || !file.headerFields.empty();
     std::string out = header ? FormatHeader(file) : "";
-    for (const Record& record : file.records) out += FormatRecord(record);
+    std::size_t size = out.size();
+    for (const Record& record : file.records) size += FormattedSize(record);
+    out.reserve(size);
+    for (const Record& record : file.records) AppendRecord(out, record);
     return out;
 }
 

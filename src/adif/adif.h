@@ -362,6 +362,10 @@ File ReadPieces(const PieceSource& source, const RecordSink& onRecord, Start sta
 std::string FormatHeader(const File& file);
 // One record on one line: its fields, then <EOR> and CR LF.
 std::string FormatRecord(const Record& record);
+// The same, added to the end of `out`; and the number of bytes it adds, so
+// that the text of many records can be made in one piece.
+void AppendRecord(std::string& out, const Record& record);
+std::size_t FormattedSize(const Record& record);
 // Header and records. Throws std::invalid_argument for a field name that no
 // reader could read back (see IsFieldName) or header text that holds '<'.
 std::string Write(const File& file);

@@ -130,14 +130,14 @@ void ReplaceFileWhole(const std::string& path, std::string_view bytes) {
     ReplaceFileWhole(path, bytes, output);
 }
 
-void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output) {
+void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output, Leftovers leftovers) {
     const std::string target = ReplacedFile(path);
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
     if (!exists && errno != ENOENT) ThrowFileError(errno);
     if (exists) CheckWritable(target, existing);
 
-    RemoveStaleTemporaries(target);
+    if (leftovers == Leftovers::Removed) RemoveStaleTemporaries(target);
     std::string temporary;
     FileHandle file(CreateTemporary(target, temporary));
     int error = 0;

@@ -35,8 +35,12 @@ public:
 // file behind. A symbolic link to a plain file stays a link: the file it
 // names is the one replaced. An existing file keeps its owner, group and
 // permission bits. The temporary files of saves that were killed half-way
-// ("NAME.tmpPID-N" of a process that no longer runs) are removed first.
-void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output);
+// ("NAME.tmpPID-N" of a process that no longer runs) are removed first,
+// which lists the directory, unless the caller sees to them itself
+// (Leftovers::CallersOwn: it called RemoveStaleTemporaries once already).
+enum class Leftovers { Removed, CallersOwn };
+void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output,
+                      Leftovers leftovers = Leftovers::Removed);
 void ReplaceFileWhole(const std::string& path, std::string_view bytes);
 
 // A file of the program's own, opened: the handle (-1 for a file that is

@@ -87,10 +87,15 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
         if (settled || !records_.empty()) locked->SavePending();
         claimed = true;
         locked->NoteOpenJobs();
+        TakeChosen(*locked);
+        // What the run needs of PENDING.ADI is in its records now.
+        locked->ForgetPending();
         if (!records_.empty()) reservation_ = locked->ReservePrinted(PrintedSize(records_));
         done_ = records_.empty();
         alsoTake();
     } catch (const Failure& failure) {
+        // A claim that failed on its way still has its records as read.
+        if (chosen && !inPendingAt_.empty()) TakeChosen(*locked);
         if (refused) {
             NotPrinted({}, locked);
             throw;
@@ -108,6 +113,7 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
             records_.clear();
             chosen_.clear();
             inPending_.clear();
+            inPendingAt_.clear();
             reprinted_.clear();
             ids_.clear();
             for (std::size_t i = 0; i < contacts.size(); ++i) {
@@ -186,8 +192,10 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
             if (!IdOf(record)) record.Set(kContactIdField, NewContactId());
             record.Set(kJobField, runTag_);
             ids_.insert(*IdOf(record));
-            records_.push_back(record);
-            SendBy(records_.back());
+            // Copied once the claim is saved (TakeChosen): meanwhile the
+            // file's text and the records as read are all there is.
+            records_.emplace_back();
+            inPendingAt_.push_back(found);
             inPending_.push_back(true);
             reprinted_.push_back(reprinted);
         } else {
@@ -206,11 +214,22 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
             pending.push_back(record);
             records_.push_back(std::move(record));
             SendBy(records_.back());
+            inPendingAt_.push_back(kNotRead);
             inPending_.push_back(false);
             reprinted_.push_back(reprinted);
         }
         chosen_.push_back(i);
     }
+}
+
+void JournalRun::TakeChosen(Journal::Session& session) {
+    const std::vector<adif::Record>& pending = session.pending();
+    for (std::size_t i = 0; i < inPendingAt_.size(); ++i) {
+        if (inPendingAt_[i] == kNotRead) continue;
+        records_[i] = pending[inPendingAt_[i]];
+        SendBy(records_[i]);
+    }
+    inPendingAt_.clear();
 }
 
 bool JournalRun::Exposed() const {

@@ -80,8 +80,10 @@ public:
         Memory,   // a contact of qslprint's own that could not be written yet
         Log,      // a record of a log file (PENDING.ADI itself among them)
     };
+    // A contact to print: the caller's record, read while the run is made
+    // (the run keeps copies of those it claims).
     struct Contact {
-        adif::Record record;
+        const adif::Record& record;
         From from = From::Log;
     };
     struct Rules {
@@ -170,6 +172,9 @@ private:
     void Choose(Journal::Session& session, const std::vector<Contact>& contacts, const Rules& rules);
     // Puts the run's records into PENDING.ADI under `tag`, as claims.
     void ClaimUnder(Journal::Session& session, const std::string& tag);
+    // Copies the chosen records that stand in PENDING.ADI as read
+    // (inPendingAt_) into records_, with the run's route.
+    void TakeChosen(Journal::Session& session);
     bool Ours(const adif::Record& record) const;
     // Gives `record` the run's route, if it has one (Rules::sentVia).
     void SendBy(adif::Record& record) const;
@@ -182,7 +187,11 @@ private:
     std::string sentVia_;                      // Rules::sentVia
     std::vector<adif::Record> records_;
     std::vector<std::size_t> chosen_;
-    std::vector<bool> inPending_;          // the chosen record stands in PENDING.ADI (untagged, when not claimed)
+    std::vector<bool> inPending_;  // the chosen record stands in PENDING.ADI (untagged, when not claimed)
+    // Where in PENDING.ADI as read each chosen record stands, until
+    // TakeChosen copies it (kNotRead: the run made it).
+    static constexpr std::size_t kNotRead = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> inPendingAt_;
     std::vector<bool> reprinted_;          // it stands in PRINTED.ADI already
     std::unordered_set<std::string> ids_;  // the contact ids of the records
     LeftOut leftOut_;

@@ -136,10 +136,13 @@ adif::File HeaderOf(std::string_view name) {
     return file;
 }
 
-std::string FormatRecords(const std::vector<adif::Record>& records) {
-    std::string bytes;
-    for (const adif::Record& record : records) bytes += adif::FormatRecord(record);
-    return bytes;
+// `records` as the writer writes them, after `start`, in one piece.
+std::string FormatRecords(const std::vector<adif::Record>& records, std::string start = {}) {
+    std::size_t size = start.size();
+    for (const adif::Record& record : records) size += adif::FormattedSize(record);
+    start.reserve(size);
+    for (const adif::Record& record : records) adif::AppendRecord(start, record);
+    return start;
 }
 
 // The start of a small file of the system (up to 4 KiB), or "".
@@ -477,7 +480,9 @@ struct Journal::Session::State {
     std::vector<std::string> openJobs;
     std::int64_t askedAt = 0;  // when the open jobs were last asked about (seconds since 1970)
 
-    // For this session only: PENDING.ADI as read.
+    // For this session only: PENDING.ADI as read, its bytes kept whole
+    // only while the file is not as this program writes it (for the rescue
+    // copy), else its header alone.
     bool pendingLoaded = false;
     std::vector<adif::Record> pending;
     std::string pendingBytes;
@@ -820,29 +825,67 @@ void Journal::Session::FinishSettle(const Intent& intent) {
 }
 
 std::vector<adif::Record>& Journal::Session::pending() {
+    PendingLess([](const auto&) { return false; });
+    return state_->pending;
+}
+
+template <typename Leaves>
+std::size_t Journal::Session::PendingLess(const Leaves& leaves) {
     State& state = *state_;
-    if (state.pendingLoaded) return state.pending;
+    if (state.pendingLoaded)
+        return std::erase_if(state.pending, [&](const adif::Record& record) { return leaves(record); });
     const std::string path = journal_->PathOf(kPendingFile);
     OnFile(path, [&] {
         const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
         state.pendingBytes = file.handle.get() < 0 ? std::string() : ReadAt(file.handle.get(), 0, file.status.st_size);
     });
-    adif::File file = adif::Read(state.pendingBytes);
-    state.pending = std::move(file.records);
+    // Record by record, as the reader gives them, each checked against the
+    // bytes it came from: the file is intact when its records, one after
+    // the other, are all that follows its header.
+    const std::string_view bytes = state.pendingBytes;
+    std::optional<std::size_t> first;  // where the first record starts
+    std::size_t next = 0;              // where the next one must start
+    bool asWritten = true;
+    std::size_t left = 0;
+    state.pending.clear();
+    const adif::File file = adif::ReadEach(bytes, [&](const adif::RecordView& view) {
+        adif::Record record(view);
+        if (asWritten) {
+            if (!first) {
+                first = view.offset();
+                next = *first;
+            }
+            const std::string text = adif::FormatRecord(record);
+            asWritten = view.offset() == next && bytes.substr(next).starts_with(text);
+            next += text.size();
+        }
+        if (leaves(view)) {
+            ++left;
+        } else {
+            state.pending.push_back(std::move(record));
+        }
+    });
     state.firstProblem = file.problems.empty() ? "" : file.problems.front().Text();
-    state.pendingHeaderEnd = HeaderEnd(state.pendingBytes, file.hasHeader ? file.headerEnd : 0);
-    // Record by record, so that the check holds no second copy of the file.
-    std::string_view rest = std::string_view(state.pendingBytes).substr(state.pendingHeaderEnd);
-    state.pendingIntact = file.problems.empty();
-    for (const adif::Record& record : state.pending) {
-        if (!state.pendingIntact) break;
-        const std::string text = adif::FormatRecord(record);
-        state.pendingIntact = rest.starts_with(text);
-        rest.remove_prefix(state.pendingIntact ? text.size() : 0);
+    state.pendingHeaderEnd = HeaderEnd(bytes, file.hasHeader ? file.headerEnd : 0);
+    state.pendingIntact = file.problems.empty() && asWritten &&
+                          first.value_or(state.pendingHeaderEnd) == state.pendingHeaderEnd &&
+                          (first ? next : state.pendingHeaderEnd) == bytes.size();
+    if (state.pendingIntact) {
+        state.pendingBytes.resize(state.pendingHeaderEnd);
+        state.pendingBytes.shrink_to_fit();
     }
-    state.pendingIntact = state.pendingIntact && rest.empty();
     state.pendingLoaded = true;
-    return state.pending;
+    return left;
+}
+
+void Journal::Session::ForgetPending() {
+    State& state = *state_;
+    state.pendingLoaded = false;
+    state.pending = {};
+    state.pendingBytes = {};
+    state.pendingHeaderEnd = 0;
+    state.pendingIntact = true;
+    state.firstProblem.clear();
 }
 
 void Journal::Session::SavePending() {
@@ -852,13 +895,17 @@ void Journal::Session::SavePending() {
     const std::string header = state.pendingHeaderEnd > 0 && state.pendingIntact
                                    ? state.pendingBytes.substr(0, state.pendingHeaderEnd)
                                    : adif::FormatHeader(HeaderOf(kPendingFile));
-    std::string text = header + FormatRecords(state.pending);
+    // The file as read is needed now only for its rescue copy.
+    if (state.pendingIntact) state.pendingBytes = header;
+    std::string text = FormatRecords(state.pending, header);
     OnFile(path, [&] {
         // The checks of a journal file, also for the file about to be
         // replaced.
         (void)OpenOwnFile(path, O_RDWR, false);
         if (!state.pendingIntact) KeepRescueCopy(kPendingFile, state.pendingBytes, state.firstProblem);
-        ReplaceFileWhole(path, text, journal_->output());
+        // The journal removes what killed saves left once (Lock): a save
+        // lists no directory.
+        ReplaceFileWhole(path, text, journal_->output(), Leftovers::CallersOwn);
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) ThrowFileError(errno);
         const std::string_view tail =
@@ -866,7 +913,7 @@ void Journal::Session::SavePending() {
         state.pendingEnd = FileEnd{status.st_dev,         status.st_ino,          status.st_size,
                                    status.st_ctim.tv_sec, status.st_ctim.tv_nsec, Fnv(tail)};
     });
-    state.pendingBytes = std::move(text);
+    state.pendingBytes = header;
     state.pendingHeaderEnd = header.size();
     state.pendingIntact = true;
     state.firstProblem.clear();
@@ -895,8 +942,8 @@ void Journal::Session::AppendPending(const std::vector<adif::Record>& records) {
     NoteJobsDue();
 }
 
-void Journal::Session::Append(std::string_view name, const std::string& recordBytes,
-                              const std::vector<adif::Record>& records, bool settle, const std::string& tag) {
+void Journal::Session::Append(std::string_view name, std::string recordBytes, const std::vector<adif::Record>& records,
+                              bool settle, const std::string& tag) {
     State& state = *state_;
     const std::string path = journal_->PathOf(name);
     OnFile(path, [&] {
@@ -943,7 +990,9 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
                 }
             }
         }
-        bytes += recordBytes;
+        // The records' bytes are not copied when nothing goes before them.
+        if (bytes.empty()) bytes = std::move(recordBytes);
+        else bytes += recordBytes;
 
         Intent intent;
         intent.file = std::string(name);
@@ -985,6 +1034,7 @@ void Journal::Session::Append(std::string_view name, const std::string& recordBy
         if (name == kPendingFile && state.pendingLoaded) {
             state.pendingBytes = ReadAt(fd, 0, status.st_size);
             if (newHeaderEnd) state.pendingHeaderEnd = HeaderEnd(state.pendingBytes, *newHeaderEnd);
+            if (state.pendingIntact) state.pendingBytes.resize(state.pendingHeaderEnd);
             state.pending.insert(state.pending.end(), records.begin(), records.end());
         }
     });
@@ -1008,33 +1058,41 @@ std::string Journal::Session::CloseOpenEnd(int fd, off_t from, off_t size, const
 }
 
 void Journal::Session::RecordPrinted(const std::vector<adif::Record>& printed, const std::string& tag) {
-    std::vector<adif::Record>& records = pending();
     std::set<std::string> ids;
-    std::string bytes;
-    const std::string today = adif::AdifDate(journal_->options().today());
-    for (adif::Record record : printed) {
-        if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
-        record.Erase(kJobField);
-        record.Erase(kJobOnlyField);
-        record.Erase(kJobLabelsField);
-        record.Set("QSL_SENT", "Y");
-        record.Set("QSLSDATE", today, "D");
-        bytes += adif::FormatRecord(record);
+    bool appended = false;
+    {
+        // Room for each record with its date of printing.
+        constexpr std::size_t kPrintedMarks = 32;
+        std::size_t size = 0;
+        for (const adif::Record& record : printed) size += adif::FormattedSize(record) + kPrintedMarks;
+        std::string bytes;
+        bytes.reserve(size);
+        const std::string today = adif::AdifDate(journal_->options().today());
+        for (adif::Record record : printed) {
+            if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
+            record.Erase(kJobField);
+            record.Erase(kJobOnlyField);
+            record.Erase(kJobLabelsField);
+            record.Set("QSL_SENT", "Y");
+            record.Set("QSLSDATE", today, "D");
+            adif::AppendRecord(bytes, record);
+        }
+        appended = !bytes.empty();
+        if (appended) Append(kPrintedFile, std::move(bytes), {}, true, tag);
     }
-    if (!bytes.empty()) Append(kPrintedFile, bytes, {}, true, tag);
     // From here the run is recorded: what is left to do, the next holder of
-    // the lock does when this fails.
+    // the lock does when this fails. The records it took out of PENDING.ADI
+    // are left out as the file is read.
     try {
-        const std::size_t before = records.size();
-        std::erase_if(records, [&](const adif::Record& record) {
+        const std::size_t left = PendingLess([&](const auto& record) {
             const std::optional<std::string_view> id = record.Find(kContactIdField);
-            return (id && ids.contains(std::string(*id))) || (!tag.empty() && record.Value(kJobField) == tag);
+            return (id && ids.contains(std::string(*id))) || (!tag.empty() && record.Find(kJobField) == tag);
         });
-        if (records.size() != before) SavePending();
+        if (left > 0) SavePending();
         state_->intent.reset();
         WriteState(false);
     } catch (const Failure&) {
-        if (bytes.empty()) throw;
+        if (!appended) throw;
     }
 }
 

@@ -330,6 +330,10 @@ public:
     // records as this program writes them (a broken record, a note, another
     // program's layout) is first kept whole in a rescue copy.
     void SavePending();
+    // Lets go of PENDING.ADI's records as read, once they are saved, so
+    // that a session that goes on holds none of them: the next pending()
+    // reads the file again.
+    void ForgetPending();
 
     // Records a label run: `printed` are appended to PRINTED.ADI (QSL_SENT
     // Y, QSLSDATE today), and their contacts leave PENDING.ADI together
@@ -386,12 +390,16 @@ private:
     // rescue copy beside it ("NAME.broken", "NAME.broken-2", ...), and
     // tells the notice `problem`, its first fault.
     void KeepRescueCopy(std::string_view name, const std::string& bytes, const std::string& problem);
-    void Append(std::string_view name, const std::string& recordBytes, const std::vector<adif::Record>& records,
-                bool settle, const std::string& tag);
+    void Append(std::string_view name, std::string recordBytes, const std::vector<adif::Record>& records, bool settle,
+                const std::string& tag);
     std::string CloseOpenEnd(int fd, off_t from, off_t size, const adif::File& read, bool noRecords);
     // Notes for Journal::SettleJobsDue the open jobs, when the last look at
     // them lies long enough back.
     void NoteJobsDue();
+    // pending() less the records that `leaves` picks, which a file read
+    // now never holds in memory; gives how many it left out.
+    template <typename Leaves>
+    std::size_t PendingLess(const Leaves& leaves);
 
     Journal* journal_;
     FileHandle lock_;

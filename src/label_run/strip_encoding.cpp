@@ -51,7 +51,7 @@ std::string Cp437Of(std::string_view text) {
 // The bytes of a run as the printer takes them, with the width rule.
 class StripWriter {
 public:
-    explicit StripWriter(StripColumn& column) : column_(column) {}
+    explicit StripWriter(StripColumn& column, std::size_t expected = 0) : column_(column) { bytes_.reserve(expected); }
 
     // One item: the width check, then its bytes. No line end.
     void Item(std::string_view bytes) {
@@ -113,10 +113,23 @@ void StripLabel(StripWriter& out, const LabelText& label) {
     out.Line(kCancelCondensed);
 }
 
+// What a run's bytes come to, near enough to hold them in one piece: each
+// character of a label is one byte of code page 437 (and at least one of
+// UTF-8), and a line adds its control byte, its line end and a line end of
+// the width rule.
+std::size_t ExpectedBytes(const LabelSet& labels) {
+    std::size_t bytes = 16;
+    for (const Label& label : labels.labels) {
+        bytes += 4;
+        for (const LabelLine& line : label.text.lines) bytes += line.text.size() + 5;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 std::string StripLabels(const LabelSet& labels, StripColumn& column, std::vector<std::size_t>* longer) {
-    StripWriter out(column);
+    StripWriter out(column, ExpectedBytes(labels));
     SetUp(out);
     for (std::size_t at = 0; at < labels.labels.size(); ++at) {
         const LabelText& label = labels.labels[at].text;

@@ -294,9 +294,10 @@ int PrintAndRecord(const Options& options, std::vector<adif::Record> selected, c
     // Each record says in PRINTED.ADI which way its card went.
     rules.sentVia = options.routeSent.value_or(sheets::LoadStationSettings(options.station).route);
     std::vector<JournalRun::Contact> contacts;
-    // `selected` outlives the claim, which takes its records over.
+    // `selected` outlives the claim, which reads its records where they
+    // stand.
     contacts.reserve(selected.size());
-    for (adif::Record& record : selected) contacts.push_back({std::move(record), JournalRun::From::Log});
+    for (const adif::Record& record : selected) contacts.push_back({record, JournalRun::From::Log});
     // The run's labels are taken off the sheet with its contacts, in the
     // same locked step; a run written to a file takes none.
     RunDocument run;

@@ -150,6 +150,8 @@ void Program::PrintBatch() {
     if (!document) document = encode(records, 1);
     const Delivery delivery = Deliver(*document, printer_, &stationLog_);
     stripColumn_ = document->stripColumn;
+    // The printer has had the bytes: the record needs only what the run took.
+    std::string().swap(document->bytes);
     try {
         Record(stationLog_, delivery, *document, stock);
     } catch (const PrinterFailure&) {

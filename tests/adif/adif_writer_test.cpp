@@ -51,6 +51,28 @@ TEST(AdifWriter, WhatItWritesReadsBackExactly) {
     EXPECT_EQ(Write(bare), "<CALL:4>Q2AB <EOR>\r\n");
 }
 
+// The text of many records is made in one piece from their sizes: each size
+// is that of the record's text, whatever the lengths of its values and
+// types, and records added to a text follow what it holds.
+TEST(AdifWriter, SizeOfARecordIsThatOfItsText) {
+    Record empty;
+    Record lengths;
+    lengths.Set("CALL", "Q1XYZ");
+    lengths.Set("RST_SENT", "");
+    lengths.Set("COMMENT", std::string(9, 'x'));
+    lengths.Set("NOTES", std::string(10, 'y'));
+    lengths.Set("ADDRESS", std::string(1234, 'z'));
+    lengths.Set("FREQ", "14.205", "N");
+    lengths.Set("SOTA_PTS", "4", ":N");
+    lengths.Set("NAME", "J\xc3\xbcrgen");
+    for (const Record& record : {empty, lengths}) EXPECT_EQ(FormattedSize(record), FormatRecord(record).size());
+
+    std::string text = "head ";
+    AppendRecord(text, lengths);
+    AppendRecord(text, empty);
+    EXPECT_EQ(text, "head " + FormatRecord(lengths) + FormatRecord(empty));
+}
+
 TEST(AdifWriter, RefusesWhatNoReaderCouldReadBack) {
     for (const char* name : {"", " CALL", "CALL ", "A:B", "A<B", "A>B", "A,B", "A\tB"}) {
         SCOPED_TRACE(name);

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -179,6 +180,25 @@ TEST(CreateNewFile, MakesTheFileWholeAndNeverReplacesOne) {
     EXPECT_FALSE(CreateNewFile(path, "%PDF two", output));
     EXPECT_EQ(dir.Read("LPT1-1.pdf"), "%PDF one");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A save removes what a killed save of the same file left (a temporary file
+// of a process that has ended), unless its caller sees to that itself.
+TEST(ReplaceFileWhole, RemovesWhatAKilledSaveLeftUnlessTheCallerDoes) {
+    const pid_t ended = ::fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string leftOver = "PENDING.ADI.tmp" + std::to_string(ended) + "-1";
+    for (const Leftovers leftovers : {Leftovers::Removed, Leftovers::CallersOwn}) {
+        SCOPED_TRACE(leftovers == Leftovers::Removed ? "removed" : "the caller's own");
+        StationDir dir;
+        dir.Write(leftOver, "<CALL:2>Q1 ");
+        FileOutput output;
+        ReplaceFileWhole(dir.Write("PENDING.ADI", "old"), "new", output, leftovers);
+        EXPECT_EQ(dir.Read("PENDING.ADI"), "new");
+        EXPECT_EQ(dir.Exists(leftOver), leftovers == Leftovers::CallersOwn);
+    }
 }
 
 }  // namespace
