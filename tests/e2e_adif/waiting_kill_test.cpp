@@ -90,11 +90,11 @@ TEST_F(WaitingKill, KillsAboutAConfirmUnderAnotherProgramsLockLoseAndDoubleNothi
                     if (qslprint->output().find("Please Enter The Callsign", beforeYes) != std::string::npos)
                         kept.insert(call);
                     ++figures.qslprintKills;
-                    figures.halfWaiting += dir.Exists("WAITING.ADI") &&
-                                           adif::ReadEach(
-                                               dir.Read("WAITING.ADI"), [](const adif::RecordView&) {},
-                                               adif::Start::BetweenRecords)
-                                               .endsOpen;
+                    figures.halfWaiting +=
+                        dir.Exists("WAITING.ADI") &&
+                        adif::ReadEach(
+                            dir.Read("WAITING.ADI"), [](const adif::RecordView&) {}, adif::Start::BetweenRecords)
+                            .endsOpen;
                     EXPECT_EQ(FindStrayControl(qslprint->output()), "");
                     qslprint.reset();
                     break;
