@@ -5,10 +5,14 @@
 //   - at the menu while nobody reads the terminal, after 300 resizes have
 //     piled whole redraws up in it;
 //   - one second into a print run to a plain file "LPT1" whose labels hold
-//     four profile values of 1 MiB each (the run writes over 4 MiB).
+//     four profile values of 1 MiB each (the run writes over 4 MiB);
+//   - qsladif waiting for the station's journal, whose lock this holds.
 // Prints the median and the worst of RUNS runs (default 5) of each.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +87,23 @@ double LongPrint(std::uintmax_t& printed) {
     return seconds;
 }
 
+double QsladifWaitingForTheJournal() {
+    const qsl::test::ProgramStation station(qsl::test::ProfileLine("X", "X", "X", "X"));
+    station.dir.Write("log.adi", "<CALL:4>Q1AA <QSO_DATE:8>20261220 <TIME_ON:4>1200 <BAND:3>20m <MODE:3>FT8 <EOR>\n");
+    const int lock = ::open(station.dir.File("JOURNAL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lock < 0 || ::flock(lock, LOCK_EX) != 0) Fail("cannot hold the journal's lock");
+    qsl::pty::ProgramOptions options;
+    options.program = QSLADIF_BINARY;
+    options.arguments = {"log.adi"};
+    options.workDir = station.dir.path().string();
+    options.pauseStep = std::nullopt;
+    PtyProgram run(qsl::bench::Measured(options));
+    WaitFor(run, "waiting for the station's journal");
+    const double seconds = StopSeconds(run, true);
+    ::close(lock);
+    return seconds;
+}
+
 void Report(const char* what, std::vector<double> seconds) {
     std::sort(seconds.begin(), seconds.end());
     std::printf("%-58s median %7.3f s   worst %7.3f s\n", what, seconds[seconds.size() / 2], seconds.back());
@@ -92,16 +113,19 @@ void Report(const char* what, std::vector<double> seconds) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    std::vector<double> stalled, print;
+    std::vector<double> stalled, print, journal;
     std::uintmax_t printed = 0, mostPrinted = 0;
     for (int i = 0; i < runs; ++i) {
         stalled.push_back(StalledTerminal());
         print.push_back(LongPrint(printed));
         mostPrinted = std::max(mostPrinted, printed);
+        journal.push_back(QsladifWaitingForTheJournal());
     }
     std::printf("SIGTERM to the end of qslprint, %d runs each:\n", runs);
     Report("terminal taking no output, 300 redraws piled up", stalled);
     Report("1 s into a print run of over 4 MiB to a plain file", print);
     std::printf("%-58s %ju bytes at most\n", "  printed before the stop", mostPrinted);
+    std::printf("SIGTERM to the end of qsladif, %d runs:\n", runs);
+    Report("waiting for the station's journal, held by another program", journal);
     return 0;
 }

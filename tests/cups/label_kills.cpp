@@ -140,10 +140,11 @@ private:
         else dir().Remove("qslprint.conf");
         roundStart_[round] = tapeNext_;
 
-        // Which runs: qslprint and qsladif, two qsladif, or one alone.
+        // Which runs, of twenty rounds: qslprint and qsladif in 8, qslprint
+        // alone in 3, two qsladif in 6, one in 3.
         std::vector<Run> runs;
         const int kind = Chance(0, 19);
-        const int qslprints = kind < 8 ? 1 : kind < 11 ? 1 : 0;
+        const int qslprints = kind < 11 ? 1 : 0;
         const int qsladifs = kind < 8 ? 1 : kind < 11 ? 0 : kind < 17 ? 2 : 1;
         for (int i = 0; i < qslprints + qsladifs; ++i) {
             Run run;
