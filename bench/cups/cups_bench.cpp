@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Sends label runs of 50 labels through a raw CUPS queue of a cupsd started
 // for the purpose, and reports how long the operator waits at the end of a
-// run (the job closed and taken by the queue) and the whole run's time.
+// run (the job closed and taken by the queue) and the whole run's time, as
+// a row of the README's performance table.
 // Needs root, as the test server does.
 //
 //   build/bench/cups/bench_cups [RUNS]   (default 20)
@@ -17,6 +18,7 @@
 
 #include "cups/cups_server.h"
 #include "printer/cups_printer.h"
+#include "shared/figure_table.h"
 #include "support/label_bytes.h"
 
 namespace {
@@ -58,13 +60,14 @@ int main(int argc, char** argv) {
         std::fputs("bench_cups: the queue did not print every byte\n", stderr);
         return 1;
     }
-    auto mean = [](const std::vector<double>& v) {
-        double sum = 0;
-        for (double x : v) sum += x;
-        return sum / static_cast<double>(v.size());
-    };
-    std::printf("%d label runs of 50 labels (%zu bytes each) through a raw CUPS queue\n", runs, run.size());
-    std::printf("whole run, job made to job taken: mean %.1f ms, worst %.1f ms\n", mean(whole),
-                *std::max_element(whole.begin(), whole.end()));
+    double sum = 0;
+    for (double x : whole) sum += x;
+    const qsl::bench::FigureTable table("bench_cups");
+    table.Head();
+    table.Row(qsl::bench::Format("a 50-label run (%zu bytes) through a local raw CUPS queue, job made to job taken "
+                                 "(the wait at the run's end), %d runs",
+                                 run.size(), runs),
+              qsl::bench::Format("%.1f ms mean, %.1f ms worst", sum / static_cast<double>(whole.size()),
+                                 *std::max_element(whole.begin(), whole.end())));
     return 0;
 }

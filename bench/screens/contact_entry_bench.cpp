@@ -2,7 +2,8 @@
 // Feeds the keys of whole 50-contact batches through the contact entry screen
 // as fast as they come, drawing each frame through the renderer the way the
 // terminal would before every key wait, and reports the time per contact and
-// per key and the bytes sent to the terminal per contact.
+// per key and the bytes sent to the terminal per contact, as rows of the
+// README's performance table.
 
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "console/renderer.h"
 #include "screens/contact_entry.h"
+#include "shared/figure_table.h"
 #include "support/picture_file.h"
 
 namespace {
@@ -113,13 +115,18 @@ int main(int argc, char** argv) {
     const std::vector<Key> keys = BatchKeys();
     const double contacts = qsl::ContactBatch::kSlots;
     const double keyCount = static_cast<double>(keys.size());
-    std::printf("%d batches of %d contacts, %zu keys each\n", batches, qsl::ContactBatch::kSlots, keys.size());
+    const qsl::bench::FigureTable table("bench_screens");
+    table.Head();
     for (bool render : {false, true}) {
         const Figures f = Measure(keys, render, batches);
-        std::printf("%-22s %8.2f us/contact %8.3f us/key", render ? "screen model + render" : "screen model only",
-                    f.secondsPerBatch * 1e6 / contacts, f.secondsPerBatch * 1e6 / keyCount);
-        if (render) std::printf(" %8.0f bytes/contact", static_cast<double>(f.bytesPerBatch) / contacts);
-        std::printf("\n");
+        std::string measured = qsl::bench::Format(
+            "%.2f us a contact, %.3f us a key", f.secondsPerBatch * 1e6 / contacts, f.secondsPerBatch * 1e6 / keyCount);
+        if (render)
+            measured += qsl::bench::Format(", %.0f bytes a contact", static_cast<double>(f.bytesPerBatch) / contacts);
+        table.Row(qsl::bench::Format("keying %d batches of %d contacts (%zu keys each), in process: %s", batches,
+                                     qsl::ContactBatch::kSlots, keys.size(),
+                                     render ? "the screen model and the drawing" : "the screen model alone"),
+                  measured);
     }
 
     std::filesystem::current_path(previous);

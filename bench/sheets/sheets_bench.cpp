@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/figure_table.h"
 #include "sheets/sheets_library.h"
 
 extern char** environ;
@@ -122,15 +123,18 @@ std::optional<std::string> GlabelsDocument(const std::string& data) {
            "\"/>\n</Glabels-document>\n";
 }
 
-void Report(const char* name, std::vector<Measured> runs, const std::string& pdf) {
+// The runs of one side as a cell of the table: the median time, the peak
+// memory of the runs, the size of the PDF.
+std::string Summary(std::vector<Measured> runs, const std::string& pdf) {
     std::sort(runs.begin(), runs.end(), [](const Measured& a, const Measured& b) { return a.seconds < b.seconds; });
     long peak = 0;
     bool ok = true;
     for (const Measured& run : runs) peak = std::max(peak, run.peakKiB), ok = ok && run.ok;
     std::error_code error;
     const auto size = std::filesystem::file_size(pdf, error);
-    std::printf("%-18s %8.3f s %8.3f s %9.1f MiB %9.1f KiB%s\n", name, runs[runs.size() / 2].seconds,
-                runs.front().seconds, peak / 1024.0, error ? 0.0 : size / 1024.0, ok ? "" : "  (a run failed)");
+    return qsl::bench::Format("%.3f s (fastest %.3f s), %.1f MiB peak, %.1f KiB of PDF%s",
+                              runs[runs.size() / 2].seconds, runs.front().seconds, peak / 1024.0,
+                              error ? 0.0 : size / 1024.0, ok ? "" : " (a run failed)");
 }
 
 }  // namespace
@@ -143,14 +147,11 @@ int main(int argc, char** argv) {
     std::string dir = (std::filesystem::temp_directory_path() / "qsl-bench-sheets-XXXXXX").string();
     if (::mkdtemp(dir.data()) == nullptr) return 1;
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-    std::printf("%d six-line labels on Avery L7160 (%d sheets) to a PDF, %d runs each\n\n", labels, (labels + 20) / 21,
-                runs);
-    std::printf("%-18s %10s %10s %13s %13s\n", "", "median", "fastest", "peak memory", "PDF");
-
     std::vector<Measured> ours;
     for (int run = 0; run < runs; ++run)
         ours.push_back(Measure({self, "--draw", std::to_string(labels), dir + "/qslprint.pdf"}));
-    Report("qslprint", ours, dir + "/qslprint.pdf");
+    const std::string measured = Summary(ours, dir + "/qslprint.pdf");
+    std::string peer = "`glabels-3-batch` not installed (glabels, glabels-data)";
 
     const std::string data = dir + "/labels.tsv";
     {
@@ -162,15 +163,20 @@ int main(int argc, char** argv) {
         }
     }
     const std::optional<std::string> document = GlabelsDocument(data);
-    if (::access(kGlabels, X_OK) != 0 || !document) {
-        std::printf("%-18s not installed (glabels, glabels-data)\n", "glabels-3-batch");
-    } else {
+    if (::access(kGlabels, X_OK) == 0 && document) {
         std::ofstream(dir + "/labels.glabels") << *document;
         std::vector<Measured> theirs;
         for (int run = 0; run < runs; ++run)
             theirs.push_back(Measure({kGlabels, "-o", dir + "/glabels.pdf", dir + "/labels.glabels"}));
-        Report("glabels-3-batch", theirs, dir + "/glabels.pdf");
+        peer =
+            "`glabels-3-batch` merging the same lines onto the same product: " + Summary(theirs, dir + "/glabels.pdf");
     }
+    const qsl::bench::FigureTable table("bench_sheets");
+    table.Head();
+    table.Row(qsl::bench::Format("%d six-line labels on Avery L7160 (%d sheets) to a PDF through the page library, a "
+                                 "process a run (median of %d)",
+                                 labels, (labels + 20) / 21, runs),
+              measured, peer, "under 1 s and 64 MiB, at most half of glabels' time");
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -7,7 +7,8 @@
 //   - one second into a print run to a plain file "LPT1" whose labels hold
 //     four profile values of 1 MiB each (the run writes over 4 MiB);
 //   - qsladif waiting for the station's journal, whose lock this holds.
-// Prints the median and the worst of RUNS runs (default 5) of each.
+// Prints the median and the worst of RUNS runs (default 5) of each, as
+// rows of the README's performance table.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -24,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "shared/figure_table.h"
 #include "shared/measured_run.h"
 #include "support/profile_line.h"
 #include "support/program_station.h"
@@ -104,9 +106,12 @@ double QsladifWaitingForTheJournal() {
     return seconds;
 }
 
-void Report(const char* what, std::vector<double> seconds) {
-    std::sort(seconds.begin(), seconds.end());
-    std::printf("%-58s median %7.3f s   worst %7.3f s\n", what, seconds[seconds.size() / 2], seconds.back());
+const qsl::bench::FigureTable kTable("bench_stops");
+
+// The median of `seconds`, and the worst.
+std::string MedianAndWorst(const std::vector<double>& seconds) {
+    return qsl::bench::Format("%.3f s, worst %.3f s", qsl::bench::Median(seconds),
+                              *std::max_element(seconds.begin(), seconds.end()));
 }
 
 }  // namespace
@@ -121,11 +126,18 @@ int main(int argc, char** argv) {
         mostPrinted = std::max(mostPrinted, printed);
         journal.push_back(QsladifWaitingForTheJournal());
     }
-    std::printf("SIGTERM to the end of qslprint, %d runs each:\n", runs);
-    Report("terminal taking no output, 300 redraws piled up", stalled);
-    Report("1 s into a print run of over 4 MiB to a plain file", print);
-    std::printf("%-58s %ju bytes at most\n", "  printed before the stop", mostPrinted);
-    std::printf("SIGTERM to the end of qsladif, %d runs:\n", runs);
-    Report("waiting for the station's journal, held by another program", journal);
+    kTable.Head();
+    kTable.Row(qsl::bench::Format(
+                   "SIGTERM to the end, the terminal taking no output, 300 redraws piled up (median of %d)", runs),
+               MedianAndWorst(stalled), "", "within 1 s");
+    kTable.Row(qsl::bench::Format(
+                   "SIGTERM to the end, 1 s into a print run of over 4 MiB to a plain file (median of %d)", runs),
+               MedianAndWorst(print) + qsl::bench::Format(", %ju bytes printed at most", mostPrinted), "",
+               "within 0.1 s and a wake-up");
+    kTable.Row(
+        qsl::bench::Format(
+            "SIGTERM to the end of qsladif waiting for the station's journal, held by another program (median of %d)",
+            runs),
+        MedianAndWorst(journal));
     return 0;
 }
