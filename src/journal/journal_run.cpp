@@ -87,15 +87,15 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
         if (settled || !records_.empty()) locked->SavePending();
         claimed = true;
         locked->NoteOpenJobs();
-        TakeChosen(*locked);
-        // What the run needs of PENDING.ADI is in its records now.
-        locked->ForgetPending();
+        // The claim is on disk: the records as read become the run's.
+        TakeChosen(*locked, Taking::Moved);
         if (!records_.empty()) reservation_ = locked->ReservePrinted(PrintedSize(records_));
         done_ = records_.empty();
         alsoTake();
     } catch (const Failure& failure) {
-        // A claim that failed on its way still has its records as read.
-        if (chosen && !inPendingAt_.empty()) TakeChosen(*locked);
+        // A claim that failed on its way has its records as read, which
+        // the session still needs.
+        if (chosen && !inPendingAt_.empty()) TakeChosen(*locked, Taking::Copied);
         if (refused) {
             NotPrinted({}, locked);
             throw;
@@ -192,7 +192,7 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
             if (!IdOf(record)) record.Set(kContactIdField, NewContactId());
             record.Set(kJobField, runTag_);
             ids_.insert(*IdOf(record));
-            // Copied once the claim is saved (TakeChosen): meanwhile the
+            // Taken once the claim is saved (TakeChosen): meanwhile the
             // file's text and the records as read are all there is.
             records_.emplace_back();
             inPendingAt_.push_back(found);
@@ -222,14 +222,16 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
     }
 }
 
-void JournalRun::TakeChosen(Journal::Session& session) {
-    const std::vector<adif::Record>& pending = session.pending();
+void JournalRun::TakeChosen(Journal::Session& session, Taking taking) {
+    std::vector<adif::Record>& pending = session.pending();
     for (std::size_t i = 0; i < inPendingAt_.size(); ++i) {
         if (inPendingAt_[i] == kNotRead) continue;
-        records_[i] = pending[inPendingAt_[i]];
+        adif::Record& record = pending[inPendingAt_[i]];
+        records_[i] = taking == Taking::Moved ? std::move(record) : record;
         SendBy(records_[i]);
     }
     inPendingAt_.clear();
+    if (taking == Taking::Moved) session.ForgetPending();
 }
 
 bool JournalRun::Exposed() const {

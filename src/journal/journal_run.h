@@ -172,9 +172,12 @@ private:
     void Choose(Journal::Session& session, const std::vector<Contact>& contacts, const Rules& rules);
     // Puts the run's records into PENDING.ADI under `tag`, as claims.
     void ClaimUnder(Journal::Session& session, const std::string& tag);
-    // Copies the chosen records that stand in PENDING.ADI as read
-    // (inPendingAt_) into records_, with the run's route.
-    void TakeChosen(Journal::Session& session);
+    // Puts the chosen records that stand in PENDING.ADI as read
+    // (inPendingAt_) into records_, with the run's route: moved out of the
+    // session's records, which it then lets go (Journal::Session::
+    // ForgetPending), or copied where the session goes on with them.
+    enum class Taking { Moved, Copied };
+    void TakeChosen(Journal::Session& session, Taking taking);
     bool Ours(const adif::Record& record) const;
     // Gives `record` the run's route, if it has one (Rules::sentVia).
     void SendBy(adif::Record& record) const;

@@ -1061,21 +1061,24 @@ void Journal::Session::RecordPrinted(const std::vector<adif::Record>& printed, c
     std::set<std::string> ids;
     bool appended = false;
     {
-        // Room for each record with its date of printing.
-        constexpr std::size_t kPrintedMarks = 32;
-        std::size_t size = 0;
-        for (const adif::Record& record : printed) size += adif::FormattedSize(record) + kPrintedMarks;
-        std::string bytes;
-        bytes.reserve(size);
         const std::string today = adif::AdifDate(journal_->options().today());
-        for (adif::Record record : printed) {
-            if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
+        // Each record as PRINTED.ADI keeps it: sized first, so that the
+        // text is made in one piece.
+        const auto asPrinted = [&today](adif::Record record) {
             record.Erase(kJobField);
             record.Erase(kJobOnlyField);
             record.Erase(kJobLabelsField);
             record.Set("QSL_SENT", "Y");
             record.Set("QSLSDATE", today, "D");
-            adif::AppendRecord(bytes, record);
+            return record;
+        };
+        std::size_t size = 0;
+        for (const adif::Record& record : printed) size += adif::FormattedSize(asPrinted(record));
+        std::string bytes;
+        bytes.reserve(size);
+        for (const adif::Record& record : printed) {
+            if (const std::optional<std::string_view> id = record.Find(kContactIdField)) ids.emplace(*id);
+            adif::AppendRecord(bytes, asPrinted(record));
         }
         appended = !bytes.empty();
         if (appended) Append(kPrintedFile, std::move(bytes), {}, true, tag);

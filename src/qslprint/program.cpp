@@ -134,7 +134,9 @@ void Program::PrintBatch() {
     const auto encode = [&](const std::vector<adif::Record>& records, int start) {
         LabelOptions options;
         options.design = stock.setup().design;
-        return stock.Encode(Compose(records, profile_, options), start, stripColumn_);
+        // The labels are made as the encoder takes them.
+        const ComposedRun labels(records, profile_, options);
+        return stock.Encode(ListOf(labels), start, stripColumn_);
     };
     // The labels are taken off the sheet with the contacts, in the same
     // locked step.
