@@ -131,11 +131,16 @@ void ReplaceFileWhole(const std::string& path, std::string_view bytes) {
 }
 
 void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output, Leftovers leftovers) {
-    ReplaceFileInPieces(
-        path, [bytes](const auto& write) { write(bytes); }, output, leftovers);
+    ReplaceFileWhole(
+        path, [bytes](const auto& take) { take(bytes); }, output, leftovers);
 }
 
-void ReplaceFileInPieces(const std::string& path, const FilePieces& pieces, FileOutput& output, Leftovers leftovers) {
+void ReplaceFileWhole(const std::string& path, const BytePieces& pieces) {
+    FileOutput output;
+    ReplaceFileWhole(path, pieces, output);
+}
+
+void ReplaceFileWhole(const std::string& path, const BytePieces& pieces, FileOutput& output, Leftovers leftovers) {
     const std::string target = ReplacedFile(path);
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -156,7 +161,6 @@ void ReplaceFileInPieces(const std::string& path, const FilePieces& pieces, File
     }
     if (error == 0) {
         try {
-            // After a failed write the rest of the pieces go nowhere.
             pieces([&](std::string_view piece) {
                 if (error == 0) error = WriteAll(output, file.get(), piece);
             });

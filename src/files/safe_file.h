@@ -42,12 +42,13 @@ enum class Leftovers { Removed, CallersOwn };
 void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output,
                       Leftovers leftovers = Leftovers::Removed);
 void ReplaceFileWhole(const std::string& path, std::string_view bytes);
-// The same, for bytes made as they are written: `pieces` gives them, in
-// order, to the writer it is called with, so that the file's text is never
-// held whole. What `pieces` throws leaves the old file as it was too.
-using FilePieces = std::function<void(const std::function<void(std::string_view piece)>& write)>;
-void ReplaceFileInPieces(const std::string& path, const FilePieces& pieces, FileOutput& output,
-                         Leftovers leftovers = Leftovers::Removed);
+// Bytes that come a piece at a time: `pieces(take)` hands each piece to
+// `take`, in order (a document read back from its spool). What it throws
+// stops the save as a failure does.
+using BytePieces = std::function<void(const std::function<void(std::string_view piece)>& take)>;
+void ReplaceFileWhole(const std::string& path, const BytePieces& pieces, FileOutput& output,
+                      Leftovers leftovers = Leftovers::Removed);
+void ReplaceFileWhole(const std::string& path, const BytePieces& pieces);
 
 // A file of the program's own, opened: the handle (-1 for a file that is
 // not there and was not to be made), whether this call made it, and its
