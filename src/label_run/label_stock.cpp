@@ -28,20 +28,17 @@ namespace {
 // The strip: ESC/P bytes, in code page 437.
 class StripEncoding : public Encoding {
 public:
-    Document Labels(const sheets::StationSetup& setup, const LabelList& labels, int startLabel,
-                    int stripColumn) const override {
-        LabelSet held;
-        held.labels.reserve(labels.count);
-        for (std::size_t index = 0; index < labels.count; ++index) held.labels.push_back(labels.make(index));
-        return Labels(setup, held, startLabel, stripColumn);
-    }
-    Document Labels(const sheets::StationSetup&, const LabelSet& labels, int, int stripColumn) const override {
+    Document Labels(const sheets::StationSetup&, const LabelList& labels, int, int stripColumn) const override {
         StripColumn column{stripColumn};
         Document document;
         document.bytes = StripLabels(labels, column, &document.longer);
         document.stripColumn = column.column;
-        document.labels = labels.labels.size();
+        document.labels = labels.count;
         return document;
+    }
+    Document Labels(const sheets::StationSetup& setup, const LabelSet& labels, int startLabel,
+                    int stripColumn) const override {
+        return Labels(setup, ListOf(labels), startLabel, stripColumn);
     }
     Document AlignmentTest(const sheets::StationSetup&, int stripColumn) const override {
         StripColumn column{stripColumn};

@@ -83,6 +83,7 @@ AskJob AskPrinter(std::chrono::milliseconds wait) {
             case JobState::Completed: return JobFate::Printed;
             case JobState::Failed:
             case JobState::Gone: return JobFate::NothingMore;
+            case JobState::Lost: return JobFate::Unknown;
             case JobState::Open:
             case JobState::Unreachable: break;
         }
