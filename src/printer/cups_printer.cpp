@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "files/failure.h"
+#include "files/file_error.h"
 #include "printer/cups_library.h"
 
 namespace qsl {
@@ -398,6 +399,21 @@ JobEnd CupsPrinter::PrintDocument(std::string_view document, DocumentFormat form
     }
     OpenJob(format, media);
     Write(document);
+    return FinishJob();
+}
+
+JobEnd CupsPrinter::PrintSpooled(const DocumentSpool& document, DocumentFormat format, std::string_view media) {
+    if (document.size() == 0) {
+        tag_.clear();
+        return JobEnd::Delivered;
+    }
+    OpenJob(format, media);
+    try {
+        document.ForEachPiece([this](std::string_view piece) { Write(piece); });
+    } catch (const FileFailure&) {
+        // The spool could not be read back: the job, cut short, goes.
+        Abandon("Device I/O error");
+    }
     return FinishJob();
 }
 

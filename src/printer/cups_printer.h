@@ -61,6 +61,8 @@ public:
     // A job with `media` asks for that paper and for no scaling, so that
     // the pages print at their own size, where they were drawn.
     JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) override;
+    // Sent a piece at a time as it is read back.
+    JobEnd PrintSpooled(const DocumentSpool& document, DocumentFormat format, std::string_view media = {}) override;
 
     // The tag of the current or last run's job: set when the job is made;
     // after a failure kept only while the job may still print (the server

@@ -161,19 +161,24 @@ class OutputFile : public PrinterDevice {
 public:
     OutputFile(std::string name, std::ostream& out) : name_(std::move(name)), out_(out) {}
     JobEnd PrintDocument(std::string_view document, DocumentFormat, std::string_view = {}) override {
-        if (name_ == "-") {
-            WriteStandardOutput(out_, document);
-            return JobEnd::Delivered;
-        }
+        return Put([document](const auto& take) { take(document); });
+    }
+    // A page run's PDF goes out a piece at a time as it is read back.
+    JobEnd PrintSpooled(const DocumentSpool& document, DocumentFormat, std::string_view = {}) override {
+        return Put([&document](const auto& take) { document.ForEachPiece(take); });
+    }
+
+private:
+    JobEnd Put(const BytePieces& pieces) {
         try {
-            PutFile(name_, document);
+            if (name_ == "-") pieces([this](std::string_view piece) { WriteStandardOutput(out_, piece); });
+            else PutFile(name_, pieces);
         } catch (const FileFailure& failure) {
             throw Failure(name_ + ": " + (failure.error() == ENXIO ? "nothing reads from it" : failure.what()));
         }
         return JobEnd::Delivered;
     }
 
-private:
     std::string name_;
     std::ostream& out_;
 };
