@@ -299,9 +299,10 @@ SessionFigures RunSessionInProcess(const std::string& keys) {
 
 struct BinaryFigures {
     std::optional<double> firstOutputMs;
-    std::optional<long> peakKiB;         // over the whole session
-    std::optional<long> firstPromptKiB;  // the peak when the menu first shows
-    std::optional<long> stripRunKiB;     // what the print at the batch-full question adds to the peak
+    std::optional<long> peakKiB;          // over the whole session
+    std::optional<long> firstPromptKiB;   // the peak when the menu first shows
+    std::optional<long> stripRunKiB;      // what the print at the batch-full question adds to the peak
+    std::optional<long> stripRunFileKiB;  // of that, pages of the program's and its libraries' files first used
     std::size_t terminalBytes = 0;
     long long idleCpuNs = -1;
     long long cpuBeforeIdleNs = -1;  // what start-up and the menu had used, as a check of the clock
@@ -330,12 +331,16 @@ BinaryFigures RunBinary(const qsl::test::ProgramStation& station, const std::str
         const bool full = run.WaitForOutput("BATCH IS FULL", 20s);
         run.PumpFor(100ms);
         const long beforePrint = run.highWaterKiB();
+        const long filesBeforePrint = qsl::bench::StatusKiB(run.pid(), "RssFile:");
         const std::size_t menus = run.output().size();
         run.Send(keys.substr(print, 2));
         const bool printed = run.WaitUntil(
             [&] { return run.output().find(qsl::bench::kMenuPromptWords, menus) != std::string::npos; }, 20s);
         run.PumpFor(100ms);
-        if (full && printed) f.stripRunKiB = run.highWaterKiB() - beforePrint;
+        if (full && printed) {
+            f.stripRunKiB = run.highWaterKiB() - beforePrint;
+            f.stripRunFileKiB = qsl::bench::StatusKiB(run.pid(), "RssFile:") - filesBeforePrint;
+        }
         run.Send(keys.substr(print + 2));
         const std::optional<qsl::pty::ExitStatus> end = run.WaitExit(60s);
         if (end && end->exited && end->code == 0 && run.highWaterKiB() > 0) f.peakKiB = run.highWaterKiB();
@@ -465,11 +470,12 @@ int main(int argc, char** argv) {
     for (int run = 0; run < kBinaryRuns; ++run)
         binaries.push_back(RunBinary(station, keys, run == 0 ? idleSeconds : 0));
     const BinaryFigures& binary = binaries.front();
-    std::vector<long> peaks, prompts, stripRuns;
+    std::vector<long> peaks, prompts, stripRuns, stripRunFiles;
     for (const BinaryFigures& each : binaries) {
         if (each.peakKiB) peaks.push_back(*each.peakKiB);
         if (each.firstPromptKiB) prompts.push_back(*each.firstPromptKiB);
         if (each.stripRunKiB) stripRuns.push_back(*each.stripRunKiB);
+        if (each.stripRunFileKiB) stripRunFiles.push_back(*each.stripRunFileKiB);
     }
     const std::optional<long> peer = NcursesPeerPeakKiB();
     const std::string peerFigure =
@@ -502,8 +508,10 @@ int main(int argc, char** argv) {
               Range(peaks) + (peaks.size() == kBinaryRuns ? "" : " (a session did not end cleanly)"), peerFigure,
               "under 3.5 MiB in every run");
     table.Row("qslprint peak memory at the first prompt", Range(prompts), peerFigure, "at or under 3 MiB");
-    table.Row("a strip run's added memory (the print at the batch-full question)", Range(stripRuns, true), "",
-              "under 100 KiB");
+    table.Row("a strip run's added memory (the print at the batch-full question)",
+              Range(stripRuns, true) + "; " + Range(stripRunFiles, true) +
+                  " of it code and constants of the program and libc used there first",
+              "", "under 100 KiB");
     const std::vector<long> afterPages = MemoryAfterPageRuns(100);
     if (afterPages.size() == 100) {
         table.Row("qslprint memory after page runs (VmRSS at the menu, 100 runs of one label to a PDF)",

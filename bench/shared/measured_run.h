@@ -77,16 +77,20 @@ inline long VoluntarySwitches(pid_t pid) {
     return -1;
 }
 
-// The resident memory of the process `pid` now (VmRSS), in KiB; -1 if
+// A figure of /proc/<pid>/status in KiB ("VmRSS:", "RssFile:"); -1 if
 // unreadable.
-inline long ResidentKiB(pid_t pid) {
+inline long StatusKiB(pid_t pid, std::string_view name) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.starts_with(name)) return std::strtol(line.c_str() + name.size(), nullptr, 10);
     }
     return -1;
 }
+
+// The resident memory of the process `pid` now (VmRSS), in KiB; -1 if
+// unreadable.
+inline long ResidentKiB(pid_t pid) { return StatusKiB(pid, "VmRSS:"); }
 
 inline double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());

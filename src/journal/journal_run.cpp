@@ -52,7 +52,7 @@ LogChoice::Verdict LogChoice::Look(const adif::RecordView& record) { return Look
 
 JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules rules,
                        const std::function<void(Journal::Session&)>& first, Journal::Session* held)
-    : journal_(&journal), runTag_(RunTag()), tag_(runTag_), sentVia_(rules.sentVia) {
+    : journal_(&journal), runTag_(journal.NewRunTag()), tag_(runTag_), sentVia_(rules.sentVia) {
     std::optional<Journal::Session> session;
     Journal::Session* locked = held;
     bool chosen = false;

@@ -220,14 +220,13 @@ std::string NewContactId() {
     return Hex(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
 }
 
-std::string RunTag() {
+std::string Journal::NewRunTag() const {
     unsigned char random[4] = {};
     if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
         const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
         std::memcpy(random, &now, sizeof random);
     }
-    return "run:" + BootId() + ":" + std::to_string(::getpid()) + ":" + StartTime(::getpid()) + ":" +
-           Hex(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
+    return runTagStart_ + Hex(std::string_view(reinterpret_cast<const char*>(random), sizeof random));
 }
 
 bool IsRunTag(std::string_view tag) { return tag.starts_with("run:"); }
@@ -587,7 +586,9 @@ struct Journal::Session::State {
 
 // ---- Journal ----
 
-Journal::Journal(JournalOptions options) : options_(std::move(options)) {}
+Journal::Journal(JournalOptions options)
+    : options_(std::move(options)),
+      runTagStart_("run:" + BootId() + ":" + std::to_string(::getpid()) + ":" + StartTime(::getpid()) + ":") {}
 
 std::string Journal::PathOf(std::string_view name) const { return StationPath(options_.directory, name); }
 

@@ -244,6 +244,12 @@ public:
     const JournalOptions& options() const { return options_; }
     FileOutput& output() { return options_.output != nullptr ? *options_.output : disk_; }
     std::string PathOf(std::string_view name) const;
+    // A new tag of a label run of this process on a direct device: the
+    // process id, its start time and the boot it runs in, so that the claim
+    // lapses when the process ends, however it ends, and a part of its own.
+    // What the process is comes from when the journal was made: a run reads
+    // nothing for it.
+    std::string NewRunTag() const;
 
     class Session;
     // Takes the lock (waiting up to `wait`, else the options' lockWait),
@@ -315,6 +321,7 @@ private:
     FileOutput disk_;
     bool toldWaiting_ = false;           // options_.waiting was called
     bool temporariesLookedFor_ = false;  // RemoveStaleTemporaries ran
+    std::string runTagStart_;            // "run:BOOT:PID:START:", this process's part of its run tags
     std::vector<std::string> jobsDue_;   // for SettleJobsDue
 };
 
@@ -426,10 +433,6 @@ private:
     Mended mended_;
 };
 
-// The tag of a label run of this process on a direct device: the process
-// id, its start time and the boot it runs in, so that the claim lapses when
-// the process ends, however it ends.
-std::string RunTag();
 // True for a tag of a label run ("run:...") whose process is gone.
 bool RunTagLapsed(const std::string& tag);
 bool IsRunTag(std::string_view tag);
