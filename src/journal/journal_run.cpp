@@ -17,6 +17,8 @@ std::size_t PrintedSize(const std::vector<adif::Record>& records) {
     for (adif::Record record : records) {
         record.Erase(kJobField);
         record.Erase(kJobOnlyField);
+        record.Erase(kJobLabelsField);
+        record.Erase(kJobUnknownField);
         record.Set("QSL_SENT", "Y");
         record.Set("QSLSDATE", "20000101", "D");
         size += adif::FormatRecord(record).size();
@@ -82,20 +84,21 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
         }
         if (first) first(*locked);
         const bool settled = locked->SettleJobs(fates);
+        unsettled_ = locked->UnsettledJobs();
         Choose(*locked, contacts, rules);
         chosen = true;
         if (settled || !records_.empty()) locked->SavePending();
         claimed = true;
         locked->NoteOpenJobs();
-        TakeChosen(*locked);
-        // What the run needs of PENDING.ADI is in its records now.
-        locked->ForgetPending();
+        // The claim is on disk: the records as read become the run's.
+        TakeChosen(*locked, Taking::Moved);
         if (!records_.empty()) reservation_ = locked->ReservePrinted(PrintedSize(records_));
         done_ = records_.empty();
         alsoTake();
     } catch (const Failure& failure) {
-        // A claim that failed on its way still has its records as read.
-        if (chosen && !inPendingAt_.empty()) TakeChosen(*locked);
+        // A claim that failed on its way has its records as read, which
+        // the session still needs.
+        if (chosen && !inPendingAt_.empty()) TakeChosen(*locked, Taking::Copied);
         if (refused) {
             NotPrinted({}, locked);
             throw;
@@ -186,13 +189,15 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
             adif::Record& record = pending[found];
             const std::string job = record.Get(kJobField);
             if (!job.empty()) {
-                ++(job == runTag_ ? leftOut_.twice : leftOut_.inAnotherJob);
+                ++(job == runTag_                 ? leftOut_.twice
+                   : record.Has(kJobUnknownField) ? leftOut_.unsettled
+                                                  : leftOut_.inAnotherJob);
                 continue;
             }
             if (!IdOf(record)) record.Set(kContactIdField, NewContactId());
             record.Set(kJobField, runTag_);
             ids_.insert(*IdOf(record));
-            // Copied once the claim is saved (TakeChosen): meanwhile the
+            // Taken once the claim is saved (TakeChosen): meanwhile the
             // file's text and the records as read are all there is.
             records_.emplace_back();
             inPendingAt_.push_back(found);
@@ -222,14 +227,16 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
     }
 }
 
-void JournalRun::TakeChosen(Journal::Session& session) {
-    const std::vector<adif::Record>& pending = session.pending();
+void JournalRun::TakeChosen(Journal::Session& session, Taking taking) {
+    std::vector<adif::Record>& pending = session.pending();
     for (std::size_t i = 0; i < inPendingAt_.size(); ++i) {
         if (inPendingAt_[i] == kNotRead) continue;
-        records_[i] = pending[inPendingAt_[i]];
+        adif::Record& record = pending[inPendingAt_[i]];
+        records_[i] = taking == Taking::Moved ? std::move(record) : record;
         SendBy(records_[i]);
     }
     inPendingAt_.clear();
+    if (taking == Taking::Moved) session.ForgetPending();
 }
 
 bool JournalRun::Exposed() const {

@@ -165,6 +165,11 @@ StationProfile StationOf(const adif::Record& record, StationProfile station) {
 LabelLine LineOf(LineStyle style, std::initializer_list<std::string_view> pieces) {
     LabelLine line;
     line.style = style;
+    // Made to its size: a run holds every label of it at once.
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    line.text.reserve(size);
+    line.pieceEnds.reserve(pieces.size());
     for (const std::string_view piece : pieces) line.Append(piece);
     return line;
 }

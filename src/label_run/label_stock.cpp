@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "label_run/label_stock.h"
 
+#include <optional>
 #include <utility>
 
+#include "files/file_error.h"
 #include "label_run/strip_encoding.h"
 #include "sheets/stock.h"
 
@@ -28,20 +30,17 @@ namespace {
 // The strip: ESC/P bytes, in code page 437.
 class StripEncoding : public Encoding {
 public:
-    Document Labels(const sheets::StationSetup& setup, const LabelList& labels, int startLabel,
-                    int stripColumn) const override {
-        LabelSet held;
-        held.labels.reserve(labels.count);
-        for (std::size_t index = 0; index < labels.count; ++index) held.labels.push_back(labels.make(index));
-        return Labels(setup, held, startLabel, stripColumn);
-    }
-    Document Labels(const sheets::StationSetup&, const LabelSet& labels, int, int stripColumn) const override {
+    Document Labels(const sheets::StationSetup&, const LabelList& labels, int, int stripColumn) const override {
         StripColumn column{stripColumn};
         Document document;
         document.bytes = StripLabels(labels, column, &document.longer);
         document.stripColumn = column.column;
-        document.labels = labels.labels.size();
+        document.labels = labels.count;
         return document;
+    }
+    Document Labels(const sheets::StationSetup& setup, const LabelSet& labels, int startLabel,
+                    int stripColumn) const override {
+        return Labels(setup, ListOf(labels), startLabel, stripColumn);
     }
     Document AlignmentTest(const sheets::StationSetup&, int stripColumn) const override {
         StripColumn column{stripColumn};
@@ -80,9 +79,34 @@ public:
                                              page.table = std::move(label.table);
                                              PutPageLines(std::move(label.closing), page.closing);
                                          }};
-        const sheets::PageReport report =
-            pages_->library().DrawLabels(setup.PlacementOf(startLabel), source,
-                                         [&document](std::string_view bytes) { document.bytes.append(bytes); });
+        // The pages go to the spool as they are drawn; what keeps it from
+        // taking them is told in place of the drawing's own failure.
+        const auto unspooled = [](const FileFailure& failure) {
+            return Failure(std::string("the labels' PDF could not be spooled: ") + failure.what());
+        };
+        std::shared_ptr<DocumentSpool> spool;
+        std::optional<FileFailure> spoolFailure;
+        const auto sink = [&spool, &spoolFailure](std::string_view bytes) {
+            try {
+                spool->Append(bytes);
+                return true;
+            } catch (const FileFailure& failure) {
+                spoolFailure = failure;
+                return false;
+            }
+        };
+        sheets::PageReport report;
+        try {
+            spool = std::make_shared<DocumentSpool>();
+            report = pages_->library().DrawLabels(setup.PlacementOf(startLabel), source, sink);
+            spool->Finish();
+        } catch (const FileFailure& failure) {
+            throw unspooled(failure);
+        } catch (const Failure&) {
+            if (spoolFailure) throw unspooled(*spoolFailure);
+            throw;
+        }
+        document.spool = std::move(spool);
         document.startLabel = startLabel;
         document.nextLabel = report.nextPosition;
         document.usesLabels = report.labelsUsed > 0;

@@ -117,28 +117,33 @@ void StripLabel(StripWriter& out, const LabelText& label) {
 // character of a label is one byte of code page 437 (and at least one of
 // UTF-8), and a line adds its control byte, its line end and a line end of
 // the width rule.
-std::size_t ExpectedBytes(const LabelSet& labels) {
+std::size_t ExpectedBytes(const LabelList& labels) {
     std::size_t bytes = 16;
-    for (const Label& label : labels.labels) {
+    for (std::size_t at = 0; at < labels.count; ++at) {
         bytes += 4;
-        for (const LabelLine& line : label.text.lines) bytes += line.text.size() + 5;
+        for (const LabelLine& line : labels.make(at).text.lines) bytes += line.text.size() + 5;
     }
     return bytes;
 }
 
 }  // namespace
 
-std::string StripLabels(const LabelSet& labels, StripColumn& column, std::vector<std::size_t>* longer) {
+std::string StripLabels(const LabelList& labels, StripColumn& column, std::vector<std::size_t>* longer) {
     StripWriter out(column, ExpectedBytes(labels));
     SetUp(out);
-    for (std::size_t at = 0; at < labels.labels.size(); ++at) {
-        const LabelText& label = labels.labels[at].text;
+    for (std::size_t at = 0; at < labels.count; ++at) {
+        const Label made = labels.make(at);
+        const LabelText& label = made.text;
         const std::size_t before = out.lines();
         StripLabel(out, label);
         // Its lines and the line that cancels condensed printing.
         if (longer != nullptr && out.lines() - before > label.lines.size() + 1) longer->push_back(at);
     }
     return out.Take();
+}
+
+std::string StripLabels(const LabelSet& labels, StripColumn& column, std::vector<std::size_t>* longer) {
+    return StripLabels(ListOf(labels), column, longer);
 }
 
 std::string StripAlignmentGrid(StripColumn& column) {

@@ -31,6 +31,9 @@ struct StripColumn {
 // cancels condensed printing. The labels (indexes into `labels`) that the
 // width rule gave more lines than that are added to `longer`: every label
 // after such a one prints lower on the strip.
+// The labels are made one at a time, so that the run holds one label's
+// lines and the bytes.
+std::string StripLabels(const LabelList& labels, StripColumn& column, std::vector<std::size_t>* longer = nullptr);
 std::string StripLabels(const LabelSet& labels, StripColumn& column, std::vector<std::size_t>* longer = nullptr);
 
 // Five rows of 35 "X", each "X" an item of its own, then an empty line: six

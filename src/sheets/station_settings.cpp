@@ -2,6 +2,7 @@
 #include "sheets/station_settings.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -142,6 +143,9 @@ StationSettings ParseStationSettings(std::string_view text, const std::string& f
 }
 
 std::optional<std::string> ReadStationFile(const std::string& path, std::size_t largest, const char* tooLarge) {
+    // A station without the file is the usual case, told without a failure
+    // to catch.
+    if (::access(path.c_str(), F_OK) != 0 && errno == ENOENT) return std::nullopt;
     // Not waiting at the open, so that a named pipe of that name cannot hold
     // the program up; only a regular file is read.
     std::string text;

@@ -45,6 +45,7 @@ struct Figures {
     std::map<Victim, int> kills;
     int confirmed = 0, printedByQsladif = 0;
     int leftAppends = 0, leftTemporaries = 0;  // what kills left, seen at once
+    int leftWaiting = 0;                       // contacts confirmed under another's lock, not yet taken in
     Mended mended;
 };
 
@@ -58,6 +59,8 @@ protected:
         ::flock(fd, LOCK_EX);
         const std::string state = dir.Read("JOURNAL.LCK");
         figures.leftAppends += state.find("\nintent ") != std::string::npos;
+        if (dir.Exists("WAITING.ADI"))
+            figures.leftWaiting += static_cast<int>(adif::Read(dir.Read("WAITING.ADI")).records.size());
         for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
             figures.leftTemporaries += entry.path().filename().string().find(".tmp") != std::string::npos;
         ::close(fd);
@@ -222,11 +225,12 @@ TEST_P(JournalKill, The150KillsLeaveTheJournalWhole) {
               << figures.kills[Victim::Qsladif] << " " << NameOf(Victim::Qsladif) << "); " << figures.confirmed
               << " contacts confirmed, " << figures.printedByQsladif
               << " printed from a log; left by a kill: " << figures.leftAppends << " appends in progress, "
-              << figures.leftTemporaries << " temporary files; mended by the checker: " << figures.mended.appendsCut
+              << figures.leftTemporaries << " temporary files, " << figures.leftWaiting
+              << " contacts in WAITING.ADI; mended by the checker: " << figures.mended.appendsCut
               << " half appends cut back, " << figures.mended.appendsWhole << " whole appends noted, "
               << figures.mended.settlesFinished << " records of runs finished, " << figures.mended.claimsReleased
               << " claims of killed runs released, " << figures.mended.temporariesRemoved
-              << " temporary files removed\n";
+              << " temporary files removed, " << figures.mended.waitingTaken << " contacts taken in from WAITING.ADI\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, JournalKill, ::testing::Range(0, kShards));
