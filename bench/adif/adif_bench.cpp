@@ -14,10 +14,11 @@
 //   3. the Y that confirms a contact, to the next question, at contact 1
 //      and at contact 50, beside one write and flush of a small file, and
 //      in a station directory of 20,000 other files beside an empty one;
-//   4. the peak memory of qsladif's page runs (-o FILE.pdf --mark, which
-//      claims and records the contacts as a run to the printer does) of 1,
-//      1,000, 10,000 and 100,000 contacts, on sheets and on a roll, in both
-//      layouts, with and without --group.
+//   4. the peak memory of qsladif's page runs of 1, 1,000, 10,000 and
+//      100,000 contacts to a PDF file (-o FILE.pdf), on sheets and on a
+//      roll, in both layouts, with and without --group; and of the same
+//      runs with --mark, which claims and records the contacts as a run to
+//      the printer does.
 // Times are wall times (the median of three runs where it says so); peak
 // memory is the programs' own (ru_maxrss, VmHWM).
 //
@@ -376,9 +377,9 @@ std::string WithCommas(int count) {
     return digits;
 }
 
-// The peak memory of a qsladif page run of each log of `logs` (the
-// contacts it holds, and the log) with `options`, as a cell of the table:
-// "15.1 / 17.4 / 36.0 / 240.1 MiB".
+// The peak memory of a qsladif page run to a PDF file of each log of `logs`
+// (the contacts it holds, and the log) with `options`, as a cell of the
+// table: "15.1 / 17.4 / 36.0 / 240.1 MiB".
 std::string PageRunPeaks(const fs::path& dir, const std::vector<std::pair<int, fs::path>>& logs,
                          const std::vector<std::string>& options) {
     std::string peaks;
@@ -387,8 +388,7 @@ std::string PageRunPeaks(const fs::path& dir, const std::vector<std::pair<int, f
         const ProgramStation station(qsl::test::kTomProfileLine);
         const fs::path& path = station.dir.path();
         std::vector<std::string> args = {
-            QSLADIF_BINARY, "--station", path.string(), "--all", log.string(), "-o", (path / "labels.pdf").string(),
-            "--mark"};
+            QSLADIF_BINARY, "--station", path.string(), "--all", log.string(), "-o", (path / "labels.pdf").string()};
         args.insert(args.end(), options.begin(), options.end());
         const ChildRun run = Run(args, dir);
         peaks += Format("%s%.1f", peaks.empty() ? "" : " / ", run.peakMiB);
@@ -418,9 +418,15 @@ void PageRunFigures(const fs::path& dir) {
         {"a roll (Brother DK-11201), table layout", {"--stock", "Brother DK-11201", "--layout", "table"}},
         {"a roll (Brother DK-11201), lines layout", {"--stock", "Brother DK-11201", "--layout", "lines"}},
     };
-    for (const PageRun& run : runs)
-        kTable.Row("qsladif page run, peak memory (VmHWM), " + std::string(run.what) + ": " + sizes + " contacts",
-                   PageRunPeaks(dir, logs, run.options), "", "flat: under 24 MiB at 100,000 contacts");
+    for (const bool mark : {false, true}) {
+        for (const PageRun& run : runs) {
+            std::vector<std::string> options = run.options;
+            if (mark) options.push_back("--mark");
+            kTable.Row("qsladif page run" + std::string(mark ? " claimed and recorded (--mark)" : "") +
+                           ", peak memory (VmHWM), " + run.what + ": " + sizes + " contacts",
+                       PageRunPeaks(dir, logs, options), "", "flat: under 24 MiB at 100,000 contacts");
+        }
+    }
     for (const auto& [contacts, log] : logs) fs::remove(log);
 }
 

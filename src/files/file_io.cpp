@@ -138,25 +138,33 @@ void WriteAll(int fd, std::string_view bytes) {
 }
 
 void WriteIntoDevice(const std::string& path, std::string_view bytes) {
+    WriteIntoDevice(path, [bytes](const auto& take) { take(bytes); });
+}
+
+void WriteIntoDevice(const std::string& path, const BytePieces& pieces) {
     FileHandle file(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.get() < 0) ThrowFileError(errno);
     // Open now: the writes may wait for a slow reader.
     ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
-    WriteAll(file.get(), bytes);
+    pieces([&file](std::string_view piece) { WriteAll(file.get(), piece); });
     if (file.Close() != 0) ThrowFileError(errno);
 }
 
 void PutFile(const std::string& path, std::string_view bytes) {
+    PutFile(path, [bytes](const auto& take) { take(bytes); });
+}
+
+void PutFile(const std::string& path, const BytePieces& pieces) {
     struct stat target {};
     if (::stat(path.c_str(), &target) != 0) {
         if (errno != ENOENT) ThrowFileError(errno);
         // Nothing there yet, or a link to a file not made yet: the file is
         // made where the links lead.
-        return ReplaceFileWhole(EndOfLinks(path), bytes);
+        return ReplaceFileWhole(EndOfLinks(path), pieces);
     }
     if (S_ISDIR(target.st_mode)) ThrowFileError(EISDIR);
-    if (!S_ISREG(target.st_mode)) return WriteIntoDevice(path, bytes);
-    ReplaceFileWhole(path, bytes);
+    if (!S_ISREG(target.st_mode)) return WriteIntoDevice(path, pieces);
+    ReplaceFileWhole(path, pieces);
 }
 
 }  // namespace qsl

@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "files/file_handle.h"
+#include "files/safe_file.h"
 
 namespace qsl {
 
@@ -77,6 +78,7 @@ void WriteAll(int fd, std::string_view bytes);
 // that nothing reads is refused at once, FileFailure(ENXIO), instead of
 // holding the caller up.
 void WriteIntoDevice(const std::string& path, std::string_view bytes);
+void WriteIntoDevice(const std::string& path, const BytePieces& pieces);
 
 // Puts `bytes` where `path` says. A plain file, or a name not taken yet, is
 // replaced whole by the safe save; a symbolic link is followed, also to a
@@ -84,5 +86,6 @@ void WriteIntoDevice(const std::string& path, std::string_view bytes);
 // named pipe is written into (WriteIntoDevice); a directory is refused,
 // FileFailure(EISDIR).
 void PutFile(const std::string& path, std::string_view bytes);
+void PutFile(const std::string& path, const BytePieces& pieces);
 
 }  // namespace qsl

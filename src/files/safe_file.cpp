@@ -131,6 +131,16 @@ void ReplaceFileWhole(const std::string& path, std::string_view bytes) {
 }
 
 void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output, Leftovers leftovers) {
+    ReplaceFileWhole(
+        path, [bytes](const auto& take) { take(bytes); }, output, leftovers);
+}
+
+void ReplaceFileWhole(const std::string& path, const BytePieces& pieces) {
+    FileOutput output;
+    ReplaceFileWhole(path, pieces, output);
+}
+
+void ReplaceFileWhole(const std::string& path, const BytePieces& pieces, FileOutput& output, Leftovers leftovers) {
     const std::string target = ReplacedFile(path);
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -149,7 +159,16 @@ void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutpu
             (void)!::fchown(file.get(), static_cast<uid_t>(-1), existing.st_gid);
         if (::fchmod(file.get(), existing.st_mode & 07777) != 0) error = errno;
     }
-    if (error == 0) error = WriteAll(output, file.get(), bytes);
+    if (error == 0) {
+        try {
+            pieces([&](std::string_view piece) {
+                if (error == 0) error = WriteAll(output, file.get(), piece);
+            });
+        } catch (...) {
+            ::unlink(temporary.c_str());
+            throw;
+        }
+    }
     if (error == 0 && output.Sync(file.get()) != 0) error = errno;
     if (error == 0 && file.Close() != 0) error = errno;
     if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) error = errno;

@@ -43,6 +43,14 @@ void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutpu
                       Leftovers leftovers = Leftovers::Removed);
 void ReplaceFileWhole(const std::string& path, std::string_view bytes);
 
+// Bytes that come a piece at a time: `pieces(take)` hands each piece to
+// `take`, in order (a document read back from its spool). What it throws
+// stops the save as a failure does.
+using BytePieces = std::function<void(const std::function<void(std::string_view piece)>& take)>;
+void ReplaceFileWhole(const std::string& path, const BytePieces& pieces, FileOutput& output,
+                      Leftovers leftovers = Leftovers::Removed);
+void ReplaceFileWhole(const std::string& path, const BytePieces& pieces);
+
 // A file of the program's own, opened: the handle (-1 for a file that is
 // not there and was not to be made), whether this call made it, and its
 // status as opened.

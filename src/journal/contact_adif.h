@@ -48,6 +48,11 @@ inline constexpr std::string_view kContactIdField = "APP_QSLPRINT_ID";
 inline constexpr std::string_view kJobField = "APP_QSLPRINT_JOB";
 inline constexpr std::string_view kJobOnlyField = "APP_QSLPRINT_JOB_ONLY";
 inline constexpr std::string_view kJobLabelsField = "APP_QSLPRINT_JOB_LABELS";
+// A record of a printer's job whose fate cannot be known (the printer's
+// side no longer knows the job it made): it keeps the job's tag and labels,
+// is neither printed again nor counted printed, and waits for the operator
+// to settle it (qsladif --settle).
+inline constexpr std::string_view kJobUnknownField = "APP_QSLPRINT_JOB_UNKNOWN";
 // The route a card went by (B bureau, D direct, M manager), as a run
 // records it with each contact it adds to PRINTED.ADI.
 inline constexpr std::string_view kSentViaField = "QSL_SENT_VIA";

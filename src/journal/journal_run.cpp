@@ -17,6 +17,8 @@ std::size_t PrintedSize(const std::vector<adif::Record>& records) {
     for (adif::Record record : records) {
         record.Erase(kJobField);
         record.Erase(kJobOnlyField);
+        record.Erase(kJobLabelsField);
+        record.Erase(kJobUnknownField);
         record.Set("QSL_SENT", "Y");
         record.Set("QSLSDATE", "20000101", "D");
         size += adif::FormatRecord(record).size();
@@ -82,6 +84,7 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
         }
         if (first) first(*locked);
         const bool settled = locked->SettleJobs(fates);
+        unsettled_ = locked->UnsettledJobs();
         Choose(*locked, contacts, rules);
         chosen = true;
         if (settled || !records_.empty()) locked->SavePending();
@@ -186,7 +189,9 @@ void JournalRun::Choose(Journal::Session& session, const std::vector<Contact>& c
             adif::Record& record = pending[found];
             const std::string job = record.Get(kJobField);
             if (!job.empty()) {
-                ++(job == runTag_ ? leftOut_.twice : leftOut_.inAnotherJob);
+                ++(job == runTag_                 ? leftOut_.twice
+                   : record.Has(kJobUnknownField) ? leftOut_.unsettled
+                                                  : leftOut_.inAnotherJob);
                 continue;
             }
             if (!IdOf(record)) record.Set(kContactIdField, NewContactId());

@@ -115,6 +115,7 @@ public:
         int inAnotherJob = 0;    // another program prints them, or a print job still holds them
         int gone = 0;            // no longer pending: another program printed them
         int twice = 0;           // the same contact as one before it in the run
+        int unsettled = 0;       // in a print job whose fate is unknown: the operator settles it
     };
 
     // Takes the lock, runs `first` with it (what the caller has to write
@@ -133,6 +134,9 @@ public:
     const std::vector<adif::Record>& records() const override { return records_; }
     const std::vector<std::size_t>& chosen() const { return chosen_; }
     const LeftOut& leftOut() const { return leftOut_; }
+    // The print jobs of unknown fate in the journal as the run found it:
+    // their labels may have printed, and the operator is to settle them.
+    const std::vector<UnsettledJob>& unsettled() const { return unsettled_; }
     // Why the claim is not on disk, when it could not be written: the run
     // then prints from memory and holds the lock while it prints.
     const std::optional<std::string>& unclaimed() const { return unclaimed_; }
@@ -198,6 +202,7 @@ private:
     std::vector<bool> reprinted_;          // it stands in PRINTED.ADI already
     std::unordered_set<std::string> ids_;  // the contact ids of the records
     LeftOut leftOut_;
+    std::vector<UnsettledJob> unsettled_;
     std::optional<std::string> unclaimed_;
     std::optional<std::string> unrecordable_;
     PrintedReservation reservation_;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <set>
 #include <type_traits>
 #include <utility>
@@ -1068,6 +1069,7 @@ void Journal::Session::RecordPrinted(const std::vector<adif::Record>& printed, c
             record.Erase(kJobField);
             record.Erase(kJobOnlyField);
             record.Erase(kJobLabelsField);
+            record.Erase(kJobUnknownField);
             record.Set("QSL_SENT", "Y");
             record.Set("QSLSDATE", today, "D");
             return record;
@@ -1143,14 +1145,65 @@ void Journal::DropReservation(const PrintedReservation& reservation) {
         ::unlink(path.c_str());
 }
 
-std::vector<std::string> Journal::Session::OpenJobs() {
+namespace {
+
+// The tags of the printer's jobs that `records` hold, but those of unknown
+// fate, in the order of their first records.
+std::vector<std::string> PrinterJobs(const std::vector<adif::Record>& records) {
     std::vector<std::string> tags;
-    for (const adif::Record& record : pending()) {
+    for (const adif::Record& record : records) {
         const std::string tag = record.Get(kJobField);
-        if (!tag.empty() && !IsRunTag(tag) && std::find(tags.begin(), tags.end(), tag) == tags.end())
+        if (!tag.empty() && !IsRunTag(tag) && !record.Has(kJobUnknownField) &&
+            std::find(tags.begin(), tags.end(), tag) == tags.end())
             tags.push_back(tag);
     }
     return tags;
+}
+
+}  // namespace
+
+std::vector<std::string> Journal::Session::OpenJobs() { return PrinterJobs(pending()); }
+
+std::vector<UnsettledJob> Journal::Session::UnsettledJobs() {
+    std::vector<UnsettledJob> jobs;
+    for (const adif::Record& record : pending()) {
+        if (!record.Has(kJobUnknownField)) continue;
+        const std::string tag = record.Get(kJobField);
+        auto job = std::find_if(jobs.begin(), jobs.end(), [&tag](const UnsettledJob& j) { return j.tag == tag; });
+        if (job == jobs.end()) job = jobs.insert(jobs.end(), UnsettledJob{tag, record.Get(kJobLabelsField), {}});
+        job->records.push_back(record);
+    }
+    return jobs;
+}
+
+std::size_t Journal::Session::SettleUnknownJob(const std::string& tag, bool printed) {
+    std::vector<adif::Record>& records = pending();
+    const auto ofJob = [&tag](const adif::Record& record) {
+        return record.Has(kJobUnknownField) && record.Get(kJobField) == tag;
+    };
+    const auto count = static_cast<std::size_t>(std::count_if(records.begin(), records.end(), ofJob));
+    if (count == 0 || tag.empty()) return 0;
+    if (printed) {
+        std::vector<adif::Record> job;
+        std::copy_if(records.begin(), records.end(), std::back_inserter(job), ofJob);
+        RecordPrinted(job, tag);
+        return count;
+    }
+    for (auto record = records.begin(); record != records.end();) {
+        if (!ofJob(*record)) {
+            ++record;
+            continue;
+        }
+        if (record->Has(kJobOnlyField)) {
+            record = records.erase(record);
+            continue;
+        }
+        for (const std::string_view field : {kJobField, kJobLabelsField, kJobUnknownField}) record->Erase(field);
+        ++record;
+    }
+    SavePending();
+    NoteOpenJobs();
+    return count;
 }
 
 JobFates Journal::AskOpenJobs() {
@@ -1203,7 +1256,20 @@ bool Journal::Session::SettleJobs(const JobFates& fates) {
         } else if (const auto told = fates.find(tag); told != fates.end()) {
             fate = told->second;
         }
-        if (fate == JobFate::Printed) {
+        // A job found of unknown fate waits for the operator, whatever is
+        // said of it since.
+        const auto marked = [&tag](const adif::Record& record) {
+            return record.Get(kJobField) == tag && record.Has(kJobUnknownField);
+        };
+        if (std::any_of(records.begin(), records.end(), marked)) continue;
+        if (fate == JobFate::Unknown) {
+            // Its labels may have printed: its contacts are neither printed
+            // again nor counted printed, and its labels stay used.
+            for (adif::Record& record : records) {
+                if (record.Get(kJobField) == tag) record.Set(kJobUnknownField, "Y");
+            }
+            changed = true;
+        } else if (fate == JobFate::Printed) {
             std::vector<adif::Record> printed;
             for (const adif::Record& record : records) {
                 if (record.Get(kJobField) == tag) printed.push_back(record);
@@ -1238,12 +1304,7 @@ bool Journal::Session::SettleJobs(const JobFates& fates) {
 }
 
 void Journal::Session::NoteOpenJobs() {
-    std::vector<std::string> jobs;
-    for (const adif::Record& record : pending()) {
-        const std::string tag = record.Get(kJobField);
-        if (!tag.empty() && !IsRunTag(tag) && std::find(jobs.begin(), jobs.end(), tag) == jobs.end())
-            jobs.push_back(tag);
-    }
+    std::vector<std::string> jobs = OpenJobs();
     if (jobs == state_->openJobs) return;
     state_->openJobs = std::move(jobs);
     WriteState(false);

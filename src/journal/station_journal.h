@@ -63,12 +63,21 @@ enum class JobFate {
     Printed,      // every label of it printed: its contacts are recorded
     NothingMore,  // it will print nothing (more): its contacts are pending again
     Undecided,    // it may still print, or no one could say: ask again later
+    Unknown,      // no one can ever say (the printer's side lost the job): the operator settles it
 };
 // Asks what became of the job with this tag. Never throws. It may wait on
 // the printer's side: the journal never asks while it holds the lock.
 using AskJob = std::function<JobFate(const std::string& tag)>;
 // What the printer's side said of jobs, by their tags: the decided only.
 using JobFates = std::map<std::string, JobFate>;
+
+// A print job whose fate cannot be known, and the records it holds in
+// PENDING.ADI: its labels may have printed.
+struct UnsettledJob {
+    std::string tag;
+    std::string labels;  // what the job took of the sheet (kJobLabelsField), or empty
+    std::vector<adif::Record> records;
+};
 
 // Today's date in UTC.
 adif::Date TodayUtc();
@@ -363,8 +372,18 @@ public:
     // True when pending() changed beyond what is written already.
     bool SettleJobs(const JobFates& fates = {});
 
-    // The tags of the printer's jobs that pending() holds.
+    // The tags of the printer's jobs that pending() holds, to ask about:
+    // those of unknown fate not among them.
     std::vector<std::string> OpenJobs();
+    // The jobs of unknown fate that pending() holds, in the order of their
+    // first records.
+    std::vector<UnsettledJob> UnsettledJobs();
+    // Settles by the operator's word the job of unknown fate `tag`: with
+    // `printed` its records go to PRINTED.ADI as RecordPrinted puts them;
+    // else they are pending again (those that stood here only for the job
+    // go) and the labels it took stay used. Returns how many records it
+    // held: 0 when no such job stands here.
+    std::size_t SettleUnknownJob(const std::string& tag, bool printed);
 
     // Notes the tags of the jobs still open in pending(), so that a confirm
     // knows whether there is anything to ask about without reading

@@ -163,6 +163,7 @@ const std::vector<adif::Record>& StationLog::BeginRun(
     run_.emplace(
         journal_, std::move(contacts), rules,
         held != nullptr ? std::function<void(Journal::Session&)>() : std::function<void(Journal::Session&)>(pay), held);
+    unsettled_ = run_->unsettled();
     // A contact of this batch that the claim wrote is in PENDING.ADI now.
     if (!run_->unclaimed()) {
         for (std::size_t index : run_->chosen()) batch_[index].kept = Kept::Written;

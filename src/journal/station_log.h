@@ -62,6 +62,9 @@ public:
         int count, const std::function<std::string(const std::vector<adif::Record>&)>& alsoTake = {},
         const std::string& sentVia = {});
     const std::vector<adif::Record>& records() const override;
+    // The print jobs of unknown fate that the last BeginRun found in the
+    // journal (JournalRun::unsettled).
+    const std::vector<UnsettledJob>& unsettled() const { return unsettled_; }
     // The printer started a job for the run.
     void JobStarted(const std::string& tag) override;
     // The run printed; `openJob`: the printer has the whole job but has not
@@ -119,6 +122,7 @@ private:
     std::vector<adif::Record> unwritten_;  // contacts of earlier batches not yet in PENDING.ADI
     std::optional<JournalRun> run_;
     std::vector<Owed> owed_;
+    std::vector<UnsettledJob> unsettled_;
 };
 
 }  // namespace qsl

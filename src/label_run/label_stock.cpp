@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "label_run/label_stock.h"
 
+#include <optional>
 #include <utility>
 
+#include "files/file_error.h"
 #include "label_run/strip_encoding.h"
 #include "sheets/stock.h"
 
@@ -77,9 +79,34 @@ public:
                                              page.table = std::move(label.table);
                                              PutPageLines(std::move(label.closing), page.closing);
                                          }};
-        const sheets::PageReport report =
-            pages_->library().DrawLabels(setup.PlacementOf(startLabel), source,
-                                         [&document](std::string_view bytes) { document.bytes.append(bytes); });
+        // The pages go to the spool as they are drawn; what keeps it from
+        // taking them is told in place of the drawing's own failure.
+        const auto unspooled = [](const FileFailure& failure) {
+            return Failure(std::string("the labels' PDF could not be spooled: ") + failure.what());
+        };
+        std::shared_ptr<DocumentSpool> spool;
+        std::optional<FileFailure> spoolFailure;
+        const auto sink = [&spool, &spoolFailure](std::string_view bytes) {
+            try {
+                spool->Append(bytes);
+                return true;
+            } catch (const FileFailure& failure) {
+                spoolFailure = failure;
+                return false;
+            }
+        };
+        sheets::PageReport report;
+        try {
+            spool = std::make_shared<DocumentSpool>();
+            report = pages_->library().DrawLabels(setup.PlacementOf(startLabel), source, sink);
+            spool->Finish();
+        } catch (const FileFailure& failure) {
+            throw unspooled(failure);
+        } catch (const Failure&) {
+            if (spoolFailure) throw unspooled(*spoolFailure);
+            throw;
+        }
+        document.spool = std::move(spool);
         document.startLabel = startLabel;
         document.nextLabel = report.nextPosition;
         document.usesLabels = report.labelsUsed > 0;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "label_run/compose.h"
+#include "printer/document_spool.h"
 #include "printer/printer_device.h"
 #include "sheets/station_pages.h"
 
@@ -22,6 +23,9 @@ namespace qsl {
 // leaves half a run on the paper.
 struct Document {
     std::string bytes;
+    // A page run's PDF, spooled as its pages were drawn, in place of
+    // `bytes`: sent a piece at a time. Null for the strip and an outline.
+    std::shared_ptr<const DocumentSpool> spool;
     DocumentFormat format = DocumentFormat::Raw;
     std::string media;  // a page document's paper, as a print job names it (sheets::MediaName); empty on the strip
     // On a sheet: the label the run starts at, the sheet's next free label

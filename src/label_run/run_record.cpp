@@ -10,7 +10,7 @@ namespace qsl {
 
 Delivery Deliver(const Document& document, PrinterDevice& printer, RunClaim* claim) {
     Delivery delivery;
-    if (document.bytes.empty()) return delivery;
+    if (document.bytes.empty() && (!document.spool || document.spool->size() == 0)) return delivery;
     // The claim follows the job only while this run sends it.
     struct JobWatch {
         PrinterDevice& printer;
@@ -18,7 +18,8 @@ Delivery Deliver(const Document& document, PrinterDevice& printer, RunClaim* cla
     } watch{printer};
     if (claim != nullptr) printer.SetJobStarted([claim](const std::string& tag) { claim->JobStarted(tag); });
     try {
-        delivery.end = printer.PrintDocument(document.bytes, document.format, document.media);
+        delivery.end = document.spool ? printer.PrintSpooled(*document.spool, document.format, document.media)
+                                      : printer.PrintDocument(document.bytes, document.format, document.media);
         if (delivery.end == JobEnd::Queued) delivery.job = printer.jobTag();
         delivery.keptFile = printer.keptFile();
     } catch (const Failure& failure) {
@@ -83,6 +84,7 @@ AskJob AskPrinter(std::chrono::milliseconds wait) {
             case JobState::Completed: return JobFate::Printed;
             case JobState::Failed:
             case JobState::Gone: return JobFate::NothingMore;
+            case JobState::Lost: return JobFate::Unknown;
             case JobState::Open:
             case JobState::Unreachable: break;
         }

@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <utility>
 
 #include "files/failure.h"
+#include "files/file_error.h"
 #include "printer/cups_library.h"
 
 namespace qsl {
@@ -23,8 +25,12 @@ using std::chrono::milliseconds;
 constexpr std::size_t kWriteChunk = 4096;
 // How often the job's state is asked for while waiting for it.
 constexpr milliseconds kPollPause{50};
-// What a job tag starts with: "cups:QUEUE:ID".
+// What a job tag starts with: "cups:QUEUE:ID", and what may follow it:
+// the job's uuid and the server it went to, which no restart of the
+// server gives to another job (";uuid=urn:uuid:...;server=/run/cups/cups.sock").
 constexpr std::string_view kTagScheme = "cups:";
+constexpr std::string_view kTagUuid = ";uuid=";
+constexpr std::string_view kTagServer = ";server=";
 
 struct IppFree {
     decltype(&::ippDelete) free;
@@ -47,12 +53,13 @@ bool Answered(const CupsLibrary& cups) { return cups.cupsLastError() <= IPP_STAT
 // An operation on the server that runs past its timeout is given up.
 int GiveUp(http_t*, void*) { return 0; }
 
-// A connection to the server that libcups is pointed at, every wait on it
-// bounded by `timeout`; null when the server does not answer.
-Http Connect(const CupsLibrary& cups, milliseconds timeout) {
+// A connection to the server `host` (a socket's path, or a host name with
+// `port`), or when it is empty to the one that libcups is pointed at, every
+// wait on it bounded by `timeout`; null when the server does not answer.
+Http Connect(const CupsLibrary& cups, milliseconds timeout, const std::string& host = {}, int port = 0) {
     const int timeoutMs = static_cast<int>(std::min<milliseconds::rep>(timeout.count(), 24 * 3600 * 1000));
-    Http http(cups.httpConnect2(cups.cupsServer(), cups.ippPort(), nullptr, AF_UNSPEC, cups.cupsEncryption(), 1,
-                                timeoutMs, nullptr),
+    Http http(cups.httpConnect2(host.empty() ? cups.cupsServer() : host.c_str(), host.empty() ? cups.ippPort() : port,
+                                nullptr, AF_UNSPEC, cups.cupsEncryption(), 1, timeoutMs, nullptr),
               HttpClose{cups.httpClose});
     if (http) cups.httpSetTimeout(http.get(), static_cast<double>(timeout.count()) / 1000.0, GiveUp, nullptr);
     return http;
@@ -105,25 +112,98 @@ bool ValidQueueName(std::string_view name) {
     });
 }
 
-std::string MakeTag(const std::string& queue, int id) {
-    return std::string(kTagScheme) + queue + ":" + std::to_string(id);
+// A job as its tag names it.
+struct TaggedJob {
+    std::string queue;
+    int id = 0;
+    std::string uuid;  // empty in the tags of earlier versions
+    std::string host;  // the server, as Connect takes it; empty: the one libcups is pointed at
+    int port = 0;
+};
+
+// The server libcups is pointed at, as a tag keeps it: a socket's path, or
+// a host name and its port ("print.example:631").
+std::string ServerName(const CupsLibrary& cups) {
+    const std::string host = cups.cupsServer();
+    return host.starts_with('/') ? host : host + ":" + std::to_string(cups.ippPort());
 }
 
-// The queue and job of a tag "cups:QUEUE:ID": QUEUE a valid queue name, ID
-// a positive number in plain decimal digits. False for anything else.
-bool ParseTag(std::string_view tag, std::string& queue, int& id) {
-    if (!tag.starts_with(kTagScheme)) return false;
+// A tag's text holds no blank, no ';' and no byte beyond ASCII: those are
+// written as "%XX".
+std::string TagText(std::string_view text) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 32 || byte >= 127 || c == '%' || c == ';') {
+            out += '%';
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> FromTagText(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        unsigned value = 0;
+        if (i + 2 >= text.size()) return std::nullopt;
+        const auto [end, error] = std::from_chars(text.data() + i + 1, text.data() + i + 3, value, 16);
+        if (error != std::errc() || end != text.data() + i + 3) return std::nullopt;
+        out += static_cast<char>(value);
+        i += 2;
+    }
+    return out;
+}
+
+std::string MakeTag(const std::string& queue, int id, const std::string& uuid, const std::string& server) {
+    std::string tag = std::string(kTagScheme) + queue + ":" + std::to_string(id);
+    if (!uuid.empty()) tag += std::string(kTagUuid) + TagText(uuid) + std::string(kTagServer) + TagText(server);
+    return tag;
+}
+
+// The job of a tag "cups:QUEUE:ID", with its uuid and server when they
+// follow: QUEUE a valid queue name, ID a positive number in plain decimal
+// digits. Nothing for anything else.
+std::optional<TaggedJob> ParseTag(std::string_view tag) {
+    if (!tag.starts_with(kTagScheme)) return std::nullopt;
     tag.remove_prefix(kTagScheme.size());
+    TaggedJob job;
+    if (const std::size_t extra = tag.find(kTagUuid); extra != std::string_view::npos) {
+        const std::string_view rest = tag.substr(extra + kTagUuid.size());
+        const std::size_t server = rest.find(kTagServer);
+        if (server == std::string_view::npos) return std::nullopt;
+        const std::optional<std::string> uuid = FromTagText(rest.substr(0, server));
+        std::optional<std::string> host = FromTagText(rest.substr(server + kTagServer.size()));
+        if (!uuid || uuid->empty() || !host || host->empty()) return std::nullopt;
+        if (!host->starts_with('/')) {
+            const std::size_t colon = host->rfind(':');
+            if (colon == std::string::npos) return std::nullopt;
+            const auto [end, error] = std::from_chars(host->data() + colon + 1, host->data() + host->size(), job.port);
+            if (error != std::errc() || end != host->data() + host->size() || job.port <= 0) return std::nullopt;
+            host->resize(colon);
+        }
+        job.uuid = *uuid;
+        job.host = *host;
+        tag = tag.substr(0, extra);
+    }
     const std::size_t colon = tag.rfind(':');
-    if (colon == std::string_view::npos) return false;
+    if (colon == std::string_view::npos) return std::nullopt;
     const std::string_view name = tag.substr(0, colon);
     const std::string_view digits = tag.substr(colon + 1);
-    if (!ValidQueueName(name) || digits.empty() || digits.front() == '0') return false;
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return false;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-    if (error != std::errc() || end != digits.data() + digits.size()) return false;
-    queue = name;
-    return true;
+    if (!ValidQueueName(name) || digits.empty() || digits.front() == '0') return std::nullopt;
+    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), job.id);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    job.queue = name;
+    return job;
 }
 
 // Whether `job` is held because its backend failed: under the retry-job
@@ -136,23 +216,26 @@ bool HeldAfterItsBackendFailed(const CupsLibrary& cups, ipp_t* job) {
            cups.ippContainsString(reasons, "resources-are-not-ready") != 0;
 }
 
-// What the server says of job `id`, which went to `queue`.
-JobState StateOf(const CupsLibrary& cups, http_t* http, const std::string& queue, int id) {
-    static const char* const kWanted[] = {"job-state", "job-printer-uri"};
-    const IppMessage job = JobAttributes(cups, http, id, 2, kWanted);
-    if (!job) return cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? JobState::Gone : JobState::Unreachable;
-    // A job of that number on another queue is someone else's: the one
-    // asked for is no longer known.
-    const std::string printerUri = StringOf(cups, job.get(), "job-printer-uri");
+// What the server says of `job`. A job of its tag's number that is not
+// the one the tag names (another queue's, another uuid) is someone else's:
+// the one asked for is no longer known, and when the tag holds its uuid,
+// its fate can no longer be known either.
+JobState StateOf(const CupsLibrary& cups, http_t* http, const TaggedJob& job) {
+    const JobState unknown = job.uuid.empty() ? JobState::Gone : JobState::Lost;
+    static const char* const kWanted[] = {"job-state", "job-printer-uri", "job-uuid"};
+    const IppMessage found = JobAttributes(cups, http, job.id, 3, kWanted);
+    if (!found) return cups.cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND ? unknown : JobState::Unreachable;
+    const std::string printerUri = StringOf(cups, found.get(), "job-printer-uri");
     if (!printerUri.empty()) {
         char scheme[32], user[256], host[256], resource[HTTP_MAX_URI];
         int port = 0;
         if (cups.httpSeparateURI(HTTP_URI_CODING_ALL, printerUri.c_str(), scheme, sizeof scheme, user, sizeof user,
                                  host, sizeof host, &port, resource, sizeof resource) < HTTP_URI_STATUS_OK)
             return JobState::Unreachable;
-        if (resource != "/printers/" + queue && resource != "/classes/" + queue) return JobState::Gone;
+        if (resource != "/printers/" + job.queue && resource != "/classes/" + job.queue) return unknown;
     }
-    ipp_attribute_t* state = cups.ippFindAttribute(job.get(), "job-state", IPP_TAG_ENUM);
+    if (!job.uuid.empty() && StringOf(cups, found.get(), "job-uuid") != job.uuid) return unknown;
+    ipp_attribute_t* state = cups.ippFindAttribute(found.get(), "job-state", IPP_TAG_ENUM);
     if (state == nullptr) return JobState::Unreachable;
     switch (cups.ippGetInteger(state, 0)) {
         case IPP_JSTATE_COMPLETED: return JobState::Completed;
@@ -165,6 +248,11 @@ JobState StateOf(const CupsLibrary& cups, http_t* http, const std::string& queue
 }
 
 }  // namespace
+
+std::string JobName(const std::string& tag) {
+    if (!tag.starts_with(kTagScheme)) return tag;
+    return tag.substr(0, tag.find(kTagUuid));
+}
 
 struct CupsPrinter::Connection {
     Http http;
@@ -265,7 +353,12 @@ void CupsPrinter::OpenJob(DocumentFormat format, std::string_view media) {
     jobId_ = cups.cupsCreateJob(http, destination_.c_str(), "qslprint", optionCount, options);
     cups.cupsFreeOptions(optionCount, options);
     if (jobId_ == 0) Refused(RefusedAsMissing(cups.cupsLastError()) ? "Device unavailable" : "Device I/O error");
-    tag_ = MakeTag(destination_, jobId_);
+    // The job's number may go to another job after a restart of the server;
+    // its uuid never does. A server that gives none leaves the number.
+    static const char* const kUuid[] = {"job-uuid"};
+    const IppMessage made = JobAttributes(cups, http, jobId_, 1, kUuid);
+    tag_ =
+        MakeTag(destination_, jobId_, made ? StringOf(cups, made.get(), "job-uuid") : std::string(), ServerName(cups));
     // The job holds no document yet, so nothing of it can print before
     // whoever keeps its tag has it.
     if (jobStarted_) {
@@ -306,6 +399,21 @@ JobEnd CupsPrinter::PrintDocument(std::string_view document, DocumentFormat form
     }
     OpenJob(format, media);
     Write(document);
+    return FinishJob();
+}
+
+JobEnd CupsPrinter::PrintSpooled(const DocumentSpool& document, DocumentFormat format, std::string_view media) {
+    if (document.size() == 0) {
+        tag_.clear();
+        return JobEnd::Delivered;
+    }
+    OpenJob(format, media);
+    try {
+        document.ForEachPiece([this](std::string_view piece) { Write(piece); });
+    } catch (const FileFailure&) {
+        // The spool could not be read back: the job, cut short, goes.
+        Abandon("Device I/O error");
+    }
     return FinishJob();
 }
 
@@ -360,15 +468,15 @@ JobEnd CupsPrinter::WaitForJob() {
 
 JobState AskPrintJob(const std::string& tag, milliseconds timeout, const std::string& library) {
     if (!tag.starts_with(kTagScheme)) return JobState::Unreachable;
-    std::string queue;
-    int id = 0;
     // No server ever made such a job.
-    if (!ParseTag(tag, queue, id)) return JobState::Gone;
+    const std::optional<TaggedJob> job = ParseTag(tag);
+    if (!job) return JobState::Gone;
     try {
         const CupsLibrary cups = LoadCupsLibrary(library.c_str());
-        const Http http = Connect(cups, timeout);
+        // The server the job went to, when the tag says which.
+        const Http http = Connect(cups, timeout, job->host, job->port);
         if (!http) return JobState::Unreachable;
-        return StateOf(cups, http.get(), queue, id);
+        return StateOf(cups, http.get(), *job);
     } catch (...) {
         return JobState::Unreachable;
     }

@@ -9,9 +9,11 @@
 // libcups is loaded at the first job, not at the program's start.
 //
 // Each job has a tag, "cups:QUEUE:ID" (the queue's own name, the default
-// destination resolved, and the job's number on the server), by which
-// whoever keeps the run's contacts can ask later what became of a job that
-// was still printing when the run ended.
+// destination resolved, and the job's number on the server) followed by
+// what no restart of the server gives to another job, the job's uuid and
+// the server it went to (";uuid=urn:uuid:...;server=/run/cups/cups.sock"),
+// by which whoever keeps the run's contacts can ask later what became of a
+// job that was still printing when the run ended.
 
 #include <chrono>
 #include <functional>
@@ -59,6 +61,8 @@ public:
     // A job with `media` asks for that paper and for no scaling, so that
     // the pages print at their own size, where they were drawn.
     JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) override;
+    // Sent a piece at a time as it is read back.
+    JobEnd PrintSpooled(const DocumentSpool& document, DocumentFormat format, std::string_view media = {}) override;
 
     // The tag of the current or last run's job: set when the job is made;
     // after a failure kept only while the job may still print (the server
@@ -109,12 +113,18 @@ private:
 bool CupsQueueFromLink(const std::string& target, std::string& queue);
 
 // What became of the job tagged `tag` (CupsPrinter::jobTag), asked of the
-// server that libcups is pointed at, each wait bounded by `timeout`:
-// Open (pending, held, printing, or stopped with its queue), Completed,
-// Failed (cancelled or aborted), Gone (the server knows no such job on that
-// queue, or the tag is malformed: no server could know it) or Unreachable
-// (no libcups, no answer, or a tag that is not a CUPS job's). Loads
-// `library` at the first call. Never throws.
+// server it went to (of the one libcups is pointed at, for a tag that does
+// not say), each wait bounded by `timeout`: Open (pending, held, printing,
+// or stopped with its queue), Completed, Failed (cancelled or aborted),
+// Lost (a tag with the job's uuid: the server knows no such job, or gave
+// its number to another), Gone (a tag without: the server knows no such
+// job on that queue; or the tag is malformed, and no server could know it)
+// or Unreachable (no libcups, no answer, or a tag that is not a CUPS job's).
+// Loads `library` at the first call. Never throws.
 JobState AskPrintJob(const std::string& tag, std::chrono::milliseconds timeout, const std::string& library = kLibcups);
+
+// The job of `tag` as messages name it and an operator types it: its
+// "cups:QUEUE:ID", without what follows. Any other tag as it is.
+std::string JobName(const std::string& tag);
 
 }  // namespace qsl

@@ -12,6 +12,7 @@ enum class JobState {
     Completed,    // every byte printed
     Failed,       // cancelled or aborted: nothing more will print
     Gone,         // the server knows no such job
+    Lost,         // the server no longer knows the job it made: whether it printed cannot be known
     Unreachable,  // the server could not be asked: ask again later
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "printer/document_spool.h"
 #include "printer/print_job.h"
 
 namespace qsl {
@@ -35,6 +36,12 @@ public:
     // that chooses its paper and would otherwise scale the pages to its own;
     // empty for the strip.
     virtual JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) = 0;
+    // The same for a document spooled as it was made (a page run's PDF):
+    // a device that sends a job in pieces reads it back a piece at a time;
+    // by default it is read back whole and printed as above.
+    virtual JobEnd PrintSpooled(const DocumentSpool& document, DocumentFormat format, std::string_view media = {}) {
+        return PrintDocument(document.Whole(), format, media);
+    }
     // The job that the current or last run went into, as a tag that
     // AskPrintJob understands ("cups:labels:17"); empty for a device that
     // prints each byte as it comes, and after a failure that left nothing

@@ -43,6 +43,11 @@ JobEnd StationPrinter::PrintDocument(std::string_view document, DocumentFormat f
     return line_.PrintDocument(document, format);
 }
 
+JobEnd StationPrinter::PrintSpooled(const DocumentSpool& document, DocumentFormat format, std::string_view media) {
+    if (CupsPrinter* cups = CupsForRun()) return cups->PrintSpooled(document, format, media);
+    return line_.PrintSpooled(document, format);
+}
+
 std::string StationPrinter::deviceName() const {
     if (!cupsRun_) return line_.deviceName();
     const std::string& queue = cups_->queue();

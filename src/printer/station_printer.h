@@ -41,6 +41,7 @@ public:
     // again for every document, unless the line printer device is open
     // already (it stays open).
     JobEnd PrintDocument(std::string_view document, DocumentFormat format, std::string_view media = {}) override;
+    JobEnd PrintSpooled(const DocumentSpool& document, DocumentFormat format, std::string_view media = {}) override;
     // The CUPS job of the current or last run; empty when that run went to
     // the line printer device.
     std::string jobTag() const override;

@@ -110,6 +110,9 @@ const char* const kUsage =
     "  --mark-log no       print without marking anything in the loggers\n"
     "  --unmark-log RUN    put back the rows a run marked, as they were (the run\n"
     "                      says its name when it marks)\n"
+    "  --settle JOB printed|again  a print job whose fate cannot be known (a run\n"
+    "                      names it): its labels printed, and its contacts are\n"
+    "                      recorded so; or they are to print again, on new labels\n"
     "  --sent-since DATE   write PRINTED.ADI's contacts printed since DATE to -o,\n"
     "                      with QSL_SENT Y, QSLSDATE and QSL_SENT_VIA: for an\n"
     "                      import into a logger that takes ADIF\n"
@@ -231,6 +234,12 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
             options.unmarkRun = value();
             if (options.unmarkRun->empty())
                 throw UsageError("--unmark-log needs the run (as a run that marked named it)");
+        } else if (arg == "--settle") {
+            options.settleJob = value();
+            if (options.settleJob->empty() || i + 1 >= args.size() ||
+                (args[i + 1] != "printed" && args[i + 1] != "again"))
+                throw UsageError("--settle needs the job (as a run named it) and printed or again");
+            options.settlePrinted = args[++i] == "printed";
         } else if (arg == "--sent-since") options.sentSince = date();
         else if (arg == "--cqrlog-socket") options.cqrlogSocket = value();
         else if (arg == "--cqrlog-host") options.cqrlogHost = value();
@@ -296,11 +305,12 @@ Options ParseOptions(const std::vector<std::string>& args, int currentYear) {
         }
     }
     if (options.help || options.version || options.listStocks || options.showCountryFile) return options;
-    if (options.unmarkRun || options.sentSince) {
+    if (options.unmarkRun || options.sentSince || options.settleJob) {
+        if ((options.unmarkRun ? 1 : 0) + (options.sentSince ? 1 : 0) + (options.settleJob ? 1 : 0) > 1)
+            throw UsageError("--unmark-log, --sent-since and --settle: give one of them");
+        const char* const which = options.unmarkRun ? "--unmark-log" : options.sentSince ? "--sent-since" : "--settle";
         if (!options.files.empty())
-            throw UsageError((options.unmarkRun ? "--unmark-log" : "--sent-since") +
-                             std::string(" reads the station's own files: name no log"));
-        if (options.unmarkRun && options.sentSince) throw UsageError("--unmark-log and --sent-since: give one of them");
+            throw UsageError(which + std::string(" reads the station's own files: name no log"));
         if (options.sentSince && !options.output) throw UsageError("--sent-since needs -o FILE (- standard output)");
         return options;
     }

@@ -50,6 +50,10 @@ struct Options {
     // The loggers' logs (qlog:, klog:, cqrlog: among the files).
     bool markLog = true;                   // --mark-log no: their cards are not marked sent
     std::optional<std::string> unmarkRun;  // --unmark-log RUN
+    // --settle JOB printed|again: a print job of unknown fate, and whether
+    // its labels printed.
+    std::optional<std::string> settleJob;
+    bool settlePrinted = false;
     std::optional<adif::Date> sentSince;   // --sent-since DATE: PRINTED.ADI's contacts since then, to -o
     std::string cqrlogSocket, cqrlogHost;  // CQRLOG's server: its socket, else host and port
     std::optional<unsigned> cqrlogPort;

@@ -18,6 +18,7 @@
 #include "label_run/compose.h"
 #include "label_run/label_stock.h"
 #include "label_run/run_record.h"
+#include "printer/cups_printer.h"
 #include "printer/printer_device.h"
 #include "printer/station_printer.h"
 #include "qsladif/address_labels.h"
@@ -27,6 +28,7 @@
 #include "qsladif/run_stops.h"
 #include "qsladif/selection.h"
 #include "qsladif/sort_order.h"
+#include "sheets/next_label.h"
 #include "sheets/station_settings.h"
 #include "station/profile_file.h"
 
@@ -79,6 +81,62 @@ void TakeInWaiting(const Options& options, bool claims, std::ostream& err) {
     }
 }
 
+void TellUnsettled(const std::vector<UnsettledJob>& jobs, std::ostream& err) {
+    for (const UnsettledJob& job : jobs) {
+        const std::string name = JobName(job.tag);
+        err << "qsladif: print job " << name << ": the server no longer knows it, and its labels may have printed:\n";
+        std::string contacts;
+        for (const adif::Record& record : job.records) contacts += (contacts.empty() ? "" : ", ") + ContactName(record);
+        err << "qsladif:   " << contacts << "\n";
+        if (!job.labels.empty()) err << "qsladif:   on " << sheets::TakenLabelsText(job.labels) << "\n";
+        err << "qsladif:   qsladif --settle " << name << " printed   if they printed: recorded as printed\n"
+            << "qsladif:   qsladif --settle " << name << " again     if not: pending again (the labels stay used)\n";
+    }
+}
+
+void TellUnsettledJobs(const Options& options, std::ostream& err) {
+    // A list goes on without the lock: a journal that another program
+    // holds is not waited for, and its jobs go untold.
+    JournalOptions settings = StationJournal(options, err).options();
+    settings.lockWait = std::chrono::milliseconds(0);
+    settings.waiting = {};
+    Journal journal(settings);
+    std::vector<UnsettledJob> jobs;
+    try {
+        Journal::Session session = journal.Lock();
+        jobs = session.UnsettledJobs();
+    } catch (const JournalFailure&) {
+        return;
+    }
+    TellUnsettled(jobs, err);
+}
+
+int SettleJob(const Options& options, std::ostream& err) {
+    Journal journal = StationJournal(options, err);
+    Journal::Session session = journal.Lock();
+    const std::string& asked = *options.settleJob;
+    std::vector<std::string> named, all;
+    for (const UnsettledJob& job : session.UnsettledJobs()) {
+        all.push_back(JobName(job.tag));
+        if (job.tag == asked || JobName(job.tag) == asked) named.push_back(job.tag);
+    }
+    const auto listed = [](const std::vector<std::string>& tags) {
+        std::string text;
+        for (const std::string& tag : tags) text += (text.empty() ? "" : ", ") + tag;
+        return text;
+    };
+    if (named.empty())
+        throw Failure("--settle " + asked + ": no print job of unknown fate has that name" +
+                      (all.empty() ? std::string(" (there is none)") : " (" + listed(all) + ")"));
+    if (named.size() > 1)
+        throw Failure("--settle " + asked + ": names " + std::to_string(named.size()) +
+                      " jobs; give the whole tag of one, as PENDING.ADI holds it: " + listed(named));
+    const std::size_t contacts = session.SettleUnknownJob(named.front(), options.settlePrinted);
+    err << "qsladif: " << JobName(named.front()) << ": " << Counted(contacts, "contact", "contacts")
+        << (options.settlePrinted ? " recorded as printed\n" : " pending again, to print on new labels\n");
+    return kExitDone;
+}
+
 namespace {
 
 // Says which of the selected contacts a run leaves out, and why.
@@ -88,6 +146,9 @@ void TellLeftOut(const JournalRun::LeftOut& leftOut, std::ostream& err) {
             << " printed already, left out (--reprint prints them again)\n";
     if (leftOut.twice > 0)
         err << "qsladif: " << Counted(leftOut.twice, "contact stands", "contacts stand") << " twice, printed once\n";
+    if (leftOut.unsettled > 0)
+        err << "qsladif: " << Counted(leftOut.unsettled, "contact", "contacts")
+            << " in a print job of unknown fate, left out (qsladif --settle)\n";
     if (leftOut.inAnotherJob > 0)
         err << "qsladif: " << Counted(leftOut.inAnotherJob, "contact", "contacts")
             << " in a print job that is not over, left out\n";
@@ -100,19 +161,24 @@ class OutputFile : public PrinterDevice {
 public:
     OutputFile(std::string name, std::ostream& out) : name_(std::move(name)), out_(out) {}
     JobEnd PrintDocument(std::string_view document, DocumentFormat, std::string_view = {}) override {
-        if (name_ == "-") {
-            WriteStandardOutput(out_, document);
-            return JobEnd::Delivered;
-        }
+        return Put([document](const auto& take) { take(document); });
+    }
+    // A page run's PDF goes out a piece at a time as it is read back.
+    JobEnd PrintSpooled(const DocumentSpool& document, DocumentFormat, std::string_view = {}) override {
+        return Put([&document](const auto& take) { document.ForEachPiece(take); });
+    }
+
+private:
+    JobEnd Put(const BytePieces& pieces) {
         try {
-            PutFile(name_, document);
+            if (name_ == "-") pieces([this](std::string_view piece) { WriteStandardOutput(out_, piece); });
+            else PutFile(name_, pieces);
         } catch (const FileFailure& failure) {
             throw Failure(name_ + ": " + (failure.error() == ENXIO ? "nothing reads from it" : failure.what()));
         }
         return JobEnd::Delivered;
     }
 
-private:
     std::string name_;
     std::ostream& out_;
 };
@@ -335,6 +401,7 @@ int PrintAndRecord(const Options& options, std::vector<adif::Record> selected, c
         throw RunStopped(stop.signal, "nothing printed");
     }
     JournalRun& claim = *claimed;
+    TellUnsettled(claim.unsettled(), err);
     TellLeftOut(claim.leftOut(), err);
     if (claim.records().empty()) {
         err << "qsladif: no contact left to print, nothing printed\n";
@@ -363,7 +430,7 @@ int PrintAndRecord(const Options& options, std::vector<adif::Record> selected, c
         if (!job.empty()) {
             // CUPS has the whole job: it is left to print, its contacts
             // pending under it, the marks owed until it is known to have.
-            throw RunStopped(stop.signal, LabelsOf(run.document, count) + " sent to " + job +
+            throw RunStopped(stop.signal, LabelsOf(run.document, count) + " sent to " + JobName(job) +
                                               ", left printing: recorded as printed once CUPS says they are");
         }
         // Stopped while the printer took the labels: some may have printed.
@@ -388,7 +455,7 @@ int PrintAndRecord(const Options& options, std::vector<adif::Record> selected, c
     // leaves them owed, for the run that learns it printed.
     if (marks != nullptr && delivery.end != JobEnd::Queued) marks->MakeOwedByRun();
     if (delivery.end == JobEnd::Queued) {
-        err << "qsladif: " << LabelsOf(run.document, count) << " sent to " << delivery.job
+        err << "qsladif: " << LabelsOf(run.document, count) << " sent to " << JobName(delivery.job)
             << ", still printing: recorded as printed once CUPS says they are\n";
     } else {
         err << "qsladif: " << LabelsOf(run.document, count) << done

@@ -34,6 +34,15 @@ void TakeInWaiting(const Options& options, bool claims, std::ostream& err);
 // -o. Returns the exit status; throws Failure (UsageError for an option
 // that the stock cannot take), and ProgramStop for a run that SIGINT or
 // SIGTERM stopped, with the line that says what it left.
+// Tells, a few lines each, the station's print jobs of unknown fate: their
+// contacts, their labels, and how to settle them.
+void TellUnsettled(const std::vector<UnsettledJob>& jobs, std::ostream& err);
+// The same of the journal as it stands, unless another program holds it.
+void TellUnsettledJobs(const Options& options, std::ostream& err);
+// --settle JOB printed|again. Returns the exit status; throws Failure for
+// a JOB that names no job of unknown fate.
+int SettleJob(const Options& options, std::ostream& err);
+
 int PrintSelected(const Options& options, sheets::StationPages& pages, std::ostream& out, std::ostream& err);
 
 }  // namespace qsl::qsladif

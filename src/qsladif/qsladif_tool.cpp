@@ -41,13 +41,16 @@ int RunCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
         const std::optional<countries::StationCountries> countries = ShownCountries(options, err);
         LoggerSources logs(options, false);
         TakeInWaiting(options, false, err);
-        return ListLogs(options, logs, StationJournal(options, err).IndexPrinted(),
-                        countries ? &countries->countries : nullptr, out, err);
+        const int status = ListLogs(options, logs, StationJournal(options, err).IndexPrinted(),
+                                    countries ? &countries->countries : nullptr, out, err);
+        TellUnsettledJobs(options, err);
+        return status;
     }
     if (options.unmarkRun) {
         LoggerSources logs(options, true);
         return LogMarks(options.station, logs, err).Unmark(*options.unmarkRun);
     }
+    if (options.settleJob) return SettleJob(options, err);
     if (options.sentSince) return WriteSentSince(options, out, err);
     return PrintSelected(options, pages, out, err);
 }

@@ -28,12 +28,10 @@ void ErrorTrap::Report(TextConsole& console, const Failure& failure) {
     console.SetColor(kWhite, kRed);
     // A message longer than the row (a long stock name, say) is shortened
     // to it, so that it neither wraps nor scrolls the screen.
-    static constexpr std::string_view kPressAnyKey = " - press any key";
     static constexpr std::string_view kShortened = "...";
     std::string message = failure.what();
-    constexpr std::size_t kRoom = static_cast<std::size_t>(kColumns) - 1 - kPressAnyKey.size();
-    if (message.size() > kRoom) {
-        message.resize(message.find_last_not_of(' ', kRoom - kShortened.size() - 1) + 1);
+    if (message.size() > kMessageRoom) {
+        message.resize(message.find_last_not_of(' ', kMessageRoom - kShortened.size() - 1) + 1);
         message += kShortened;
     }
     console.WriteText(message + std::string(kPressAnyKey));

@@ -7,11 +7,19 @@
 // program cannot do without (title, menu, exit, farewell), or a failure in
 // the first-run setup, ends the program through FatalStop.
 
+#include <cstddef>
+#include <string_view>
+
 #include "console/text_console.h"
 #include "files/failure.h"
 #include "station/station_profile.h"
 
 namespace qsl {
+
+// What the bottom row shows of a failure, before " - press any key": a
+// longer message is shortened to it.
+inline constexpr std::string_view kPressAnyKey = " - press any key";
+inline constexpr std::size_t kMessageRoom = static_cast<std::size_t>(kColumns) - 1 - kPressAnyKey.size();
 
 class ErrorTrap {
 public:

@@ -5,9 +5,11 @@
 #include "label_run/label_stock.h"
 #include "label_run/run_record.h"
 #include "picture_names.h"
+#include "printer/cups_printer.h"
 #include "screens/contact_entry.h"
 #include "screens/label_alignment.h"
 #include "screens/profile_editor.h"
+#include "sheets/next_label.h"
 #include "sheets/station_settings.h"
 #include "station/profile_file.h"
 #include "text/color.h"
@@ -112,6 +114,26 @@ void Program::KeepContacts(Write&& write) {
     }
 }
 
+namespace {
+
+// The print jobs whose labels may have printed, in a line of the bottom
+// row: "Labels 3-4 may have printed (cups:labels:17): qsladif --settle".
+std::string UnsettledMessage(const std::vector<UnsettledJob>& jobs) {
+    constexpr std::string_view kSettle = " may have printed: qsladif --settle";
+    if (jobs.size() > 1) return "Labels of " + std::to_string(jobs.size()) + " print jobs" + std::string(kSettle);
+    std::string labels = "Labels";
+    if (const std::optional<sheets::TakenRange> range = sheets::ReadTakenLabels(jobs.front().labels)) {
+        labels += " " + std::to_string(range->start);
+        if (range->next != range->start + 1)
+            labels += range->next > range->start ? "-" + std::to_string(range->next - 1) : " on";
+    }
+    // The job's name where the row has room for it.
+    const std::string named = labels + " may have printed (" + JobName(jobs.front().tag) + "): qsladif --settle";
+    return named.size() <= kMessageRoom ? named : labels + std::string(kSettle);
+}
+
+}  // namespace
+
 // Every confirmed contact is in PENDING.ADI before the next prompt; a run
 // that printed moves its contacts on to PRINTED.ADI.
 void Program::ContactEntryAndPrint() {
@@ -161,6 +183,9 @@ void Program::PrintBatch() {
     } catch (const Failure& failure) {
         errorTrap_.ReportAndGoOn(console_, failure);
     }
+    // A job of unknown fate waits for the operator: each run says so.
+    if (!stationLog_.unsettled().empty())
+        errorTrap_.ReportAndGoOn(console_, Failure(UnsettledMessage(stationLog_.unsettled())));
 }
 
 // The alignment test on its Y: the strip's grid, or the outline page of the

@@ -79,6 +79,32 @@ std::string TakenLabels(const Stock& stock, int start, int next) {
     return std::to_string(start) + " " + NextLabelLine(next, StockName(stock));
 }
 
+std::optional<TakenRange> ReadTakenLabels(std::string_view taken) {
+    // "START NEXT NAME\n"
+    TakenRange range;
+    const char* const end = taken.data() + taken.size();
+    const auto [afterStart, startError] = std::from_chars(taken.data(), end, range.start);
+    if (startError != std::errc() || afterStart == end || *afterStart != ' ' || range.start < 1) return std::nullopt;
+    const auto [afterNext, nextError] = std::from_chars(afterStart + 1, end, range.next);
+    if (nextError != std::errc() || afterNext == end || *afterNext != ' ' || range.next < 1) return std::nullopt;
+    range.stock.assign(afterNext + 1, end);
+    while (!range.stock.empty() && (range.stock.back() == '\n' || range.stock.back() == '\r')) range.stock.pop_back();
+    return range;
+}
+
+std::string TakenLabelsText(std::string_view taken) {
+    const std::optional<TakenRange> range = ReadTakenLabels(taken);
+    if (!range) return std::string(taken);
+    const int start = range->start, next = range->next;
+    const std::string of = " of " + range->stock;
+    if (next == start + 1) return "label " + std::to_string(start) + of;
+    if (next > start) return "labels " + std::to_string(start) + " to " + std::to_string(next - 1) + of;
+    // On to a later sheet.
+    if (start == 1 && next == 1) return "whole sheets" + of;
+    const std::string from = "labels" + of + " from label " + std::to_string(start) + " to ";
+    return from + (next == 1 ? "a sheet's end" : "label " + std::to_string(next - 1) + " of a later sheet");
+}
+
 void GiveBackLabels(const std::string& directory, std::string_view taken) {
     // "START NEXT NAME\n": the file's line after the run is "NEXT NAME\n".
     const std::size_t space = taken.find(' ');

@@ -11,6 +11,7 @@
 // the station journal's lock meanwhile, so that two programs never undo
 // each other.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,17 @@ void SaveNextLabel(const std::string& directory, const Stock& stock, int positio
 // run's contacts keep them while a printer's job holds them ("3 6 Avery
 // L7160").
 std::string TakenLabels(const Stock& stock, int start, int next);
+// The labels of TakenLabels read back: nothing for a text it did not write.
+struct TakenRange {
+    int start = 0;  // the first label taken
+    int next = 0;   // the next free label after them (on a later sheet when not above `start`)
+    std::string stock;
+};
+std::optional<TakenRange> ReadTakenLabels(std::string_view taken);
+// The labels `taken` (TakenLabels) as a message names them: "labels 3 to 5
+// of Avery L7160", and for a run that went on to a later sheet "labels of
+// Avery L7160 from label 20 to label 4 of a later sheet".
+std::string TakenLabelsText(std::string_view taken);
 // Gives the labels `taken` (TakenLabels) back to the sheet when the next
 // free label still stands where they left it: no run took labels after
 // them. Anything else is let be. Throws Failure as SaveNextLabel does.

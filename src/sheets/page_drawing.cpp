@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <exception>
 #include <numbers>
 #include <string_view>
 #include <utility>
@@ -424,34 +423,33 @@ public:
 
     cairo_t* cr() const { return cr_; }
     void EndPage() { cairo_show_page(cr_); }
+    // The sink took no more: nothing more is worth drawing.
+    bool unwritten() const { return unwritten_; }
 
     // Writes the rest of the file, once every page has ended.
     void Finish() {
         cairo_surface_finish(surface_);
         const cairo_status_t status =
             cairo_status(cr_) != CAIRO_STATUS_SUCCESS ? cairo_status(cr_) : cairo_surface_status(surface_);
+        if (unwritten_) throw Failure("the PDF could not be written");
         if (status != CAIRO_STATUS_SUCCESS)
-            throw Failure(std::string("the PDF could not be drawn: ") +
-                          (sinkFailure_.empty() ? cairo_status_to_string(status) : sinkFailure_.c_str()));
+            throw Failure(std::string("the PDF could not be drawn: ") + cairo_status_to_string(status));
     }
 
 private:
-    // No exception goes through cairo: the sink's is kept for Finish.
     static cairo_status_t Write(void* document, const unsigned char* data, unsigned int length) {
         PdfDocument& self = *static_cast<PdfDocument*>(document);
+        // No exception goes through cairo.
         try {
-            self.sink_(std::string_view(reinterpret_cast<const char*>(data), length));
-            return CAIRO_STATUS_SUCCESS;
-        } catch (const std::exception& failure) {
-            self.sinkFailure_ = failure.what();
-        } catch (...) {
-            self.sinkFailure_ = "its bytes could not be written";
-        }
+            if (!self.unwritten_ && self.sink_(std::string_view(reinterpret_cast<const char*>(data), length)))
+                return CAIRO_STATUS_SUCCESS;
+        } catch (...) {}
+        self.unwritten_ = true;
         return CAIRO_STATUS_WRITE_ERROR;
     }
 
     PdfSink sink_;
-    std::string sinkFailure_;
+    bool unwritten_ = false;
     cairo_surface_t* surface_;
     cairo_t* cr_;
 };
@@ -563,7 +561,7 @@ PageReport DrawLabelPages(const PagePlacement& placement, const LabelSource& sou
     PdfDocument pdf(stock, sink);
     int position = placement.startPosition;
     bool pageOpen = false;
-    for (std::size_t index = 0; index < labels.size(); ++index) {
+    for (std::size_t index = 0; index < labels.size() && !pdf.unwritten(); ++index) {
         const PageLabel& label = labels[index];
         LabelSetting setting = setter.Set(label, measures[index], size.body);
         if (!label.table.rows.empty()) setting.columns = setter.ColumnsOf(label.table, setting.bodySize);
@@ -593,7 +591,10 @@ PageReport DrawLabelPages(const PagePlacement& placement, const LabelSource& sou
 
 std::string DrawLabelPages(const PageRun& run, PageReport& report) {
     std::string pdf;
-    report = DrawLabelPages(run, SourceOf(run.labels), [&pdf](std::string_view bytes) { pdf.append(bytes); });
+    report = DrawLabelPages(run, SourceOf(run.labels), [&pdf](std::string_view bytes) {
+        pdf.append(bytes);
+        return true;
+    });
     return pdf;
 }
 
@@ -636,7 +637,10 @@ std::string DrawOutlinePage(const OutlineRun& run) {
     RequirePages(stock, run.offsetXMm, run.offsetYMm);
     Typesetter type(run.font);
     std::string bytes;
-    PdfDocument pdf(stock, [&bytes](std::string_view piece) { bytes.append(piece); });
+    PdfDocument pdf(stock, [&bytes](std::string_view piece) {
+        bytes.append(piece);
+        return true;
+    });
     cairo_t* cr = pdf.cr();
     const double numberSize = std::clamp(stock.labelHeight * 0.4, kSmallestType, 24.0);
     for (int position = 1; position <= LabelsPerPage(stock); ++position) {

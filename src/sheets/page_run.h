@@ -77,8 +77,9 @@ inline LabelSource SourceOf(const std::vector<PageLabel>& labels) {
     return {labels.size(), [&labels](std::size_t index, PageLabel& label) { label = labels[index]; }};
 }
 
-// Where a PDF's bytes go as the pages are made, in pieces in file order.
-using PdfSink = std::function<void(std::string_view bytes)>;
+// Where a PDF's bytes go as the pages are made, in pieces in file order:
+// false when it could not take them, which stops the drawing.
+using PdfSink = std::function<bool(std::string_view bytes)>;
 
 struct PageReport {
     int pages = 0;

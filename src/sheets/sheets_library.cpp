@@ -112,7 +112,10 @@ PageReport SheetsLibrary::DrawLabels(const PagePlacement& placement, const Label
 
 PageReport SheetsLibrary::DrawLabels(const PageRun& run, std::string& pdf) const {
     pdf.clear();
-    return DrawLabels(run, SourceOf(run.labels), [&pdf](std::string_view bytes) { pdf.append(bytes); });
+    return DrawLabels(run, SourceOf(run.labels), [&pdf](std::string_view bytes) {
+        pdf.append(bytes);
+        return true;
+    });
 }
 
 std::string SheetsLibrary::DrawOutline(const OutlineRun& run) const {

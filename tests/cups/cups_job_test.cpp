@@ -79,7 +79,10 @@ int DocumentsOf(int id) {
     return documents;
 }
 
-int IdOf(const std::string& tag) { return std::stoi(tag.substr(tag.rfind(':') + 1)); }
+int IdOf(const std::string& tag) {
+    const std::string name = JobName(tag);
+    return std::stoi(name.substr(name.rfind(':') + 1));
+}
 
 class CupsJobTest : public ::testing::Test {
 protected:
@@ -285,14 +288,39 @@ TEST_F(CupsJobTest, AskPrintJobReadsOnlyWellFormedTagsOfItsQueue) {
     server_->AddRawQueue("asked");
     CupsPrinter printer("asked", 20s);
     ASSERT_EQ(PrintRaw(printer, kRun), JobEnd::Delivered);
-    const std::string id = std::to_string(IdOf(printer.jobTag()));
-    ASSERT_EQ(printer.jobTag(), "cups:asked:" + id);
+    const std::string made = printer.jobTag();
+    const std::string id = std::to_string(IdOf(made));
+    ASSERT_EQ(JobName(made), "cups:asked:" + id);
+    // What follows the number: the job's uuid and the server it went to.
+    const std::size_t uuidAt = made.find(";uuid=urn:uuid:");
+    const std::size_t serverAt = made.find(";server=");
+    ASSERT_EQ(uuidAt, JobName(made).size()) << made;
+    ASSERT_NE(serverAt, std::string::npos) << made;
+    EXPECT_EQ(made.substr(serverAt), ";server=" + server_->socket());
+    const std::string uuid = made.substr(uuidAt, serverAt - uuidAt);
+    const std::string server = made.substr(serverAt);
+    const std::string otherUuid = ";uuid=urn:uuid:00000000-0000-4000-8000-000000000000";
 
     const struct {
         std::string tag;
         JobState state;
     } cases[] = {
         {"cups:asked:" + id, JobState::Completed},
+        {made, JobState::Completed},
+        // A tag with the job's uuid knows its job: another job of its
+        // number, or none, and its fate can no longer be known.
+        {"cups:asked:" + id + otherUuid + server, JobState::Lost},
+        {"cups:asked:2000000000" + uuid + server, JobState::Lost},
+        {"cups:elsewhere:" + id + uuid + server, JobState::Lost},
+        // What follows the number, malformed.
+        {"cups:asked:" + id + ";uuid=", JobState::Gone},
+        {"cups:asked:" + id + uuid, JobState::Gone},
+        {"cups:asked:" + id + uuid + ";server=", JobState::Gone},
+        {"cups:asked:" + id + ";uuid=" + server, JobState::Gone},
+        {"cups:asked:" + id + uuid + ";server=%G0", JobState::Gone},
+        {"cups:asked:" + id + uuid + ";server=%2", JobState::Gone},
+        {"cups:asked:" + id + uuid + ";server=printhost", JobState::Gone},
+        {"cups:asked:" + id + uuid + ";server=printhost:0", JobState::Gone},
         {"cups:asked:2000000000", JobState::Gone},  // no such job
         {"cups:elsewhere:" + id, JobState::Gone},   // the job is another queue's
         // Malformed: no server could know such a job.
@@ -324,8 +352,13 @@ TEST_F(CupsJobTest, AskPrintJobReadsOnlyWellFormedTagsOfItsQueue) {
 
     const std::string tag = "cups:asked:" + id;
     EXPECT_EQ(AskPrintJob(tag, kAskTimeout, "libcups-not-installed.so.2"), JobState::Unreachable);
-    cupsSetServer((server_->dir() + "/nobody-listens").c_str());
+    // A tag that names its server is asked there, wherever libcups points.
+    const std::string nobody = server_->dir() + "/nobody listens;%";
+    EXPECT_EQ(AskPrintJob(JobName(made) + uuid + ";server=" + server_->dir() + "/nobody%20listens%3B%25", kAskTimeout),
+              JobState::Unreachable);
+    cupsSetServer(nobody.c_str());
     EXPECT_EQ(AskPrintJob(tag, kAskTimeout), JobState::Unreachable);
+    EXPECT_EQ(AskPrintJob(made, kAskTimeout), JobState::Completed);
     cupsSetServer(server_->socket().c_str());
 }
 

@@ -15,6 +15,7 @@
 #include "cups/cups_server.h"
 #include "files/failure.h"
 #include "printer/cups_printer.h"
+#include "printer/document_spool.h"
 #include "support/failure_text.h"
 
 namespace qsl {
@@ -78,6 +79,28 @@ TEST_F(CupsPrinterTest, APdfDocumentIsOneJobOfItsOwnInItsFormat) {
     cupsFreeJobs(count, jobs);
     std::sort(formats.begin(), formats.end());
     EXPECT_EQ(formats, (std::vector<std::string>{"application/pdf", "application/vnd.cups-raw"}));
+}
+
+// A document spooled as it was made goes out a piece at a time, as one job,
+// byte for byte; an empty spool sends no job.
+TEST_F(CupsPrinterTest, ASpooledDocumentIsOneJobWholeAndAnEmptyOneNone) {
+    server_->AddRawQueue("spooled");
+    CupsPrinter printer("spooled", 20s);
+    DocumentSpool spool;
+    std::string pdf = "%PDF-1.5\n";
+    while (pdf.size() < 2 * DocumentSpool::kPiece + 1000) pdf += EveryByte();
+    pdf += "\n%%EOF\n";
+    for (std::size_t at = 0; at < pdf.size(); at += 4093) spool.Append(std::string_view(pdf).substr(at, 4093));
+    spool.Finish();
+    EXPECT_EQ(printer.PrintSpooled(spool, DocumentFormat::Pdf), JobEnd::Delivered);
+    EXPECT_EQ(server_->Printed("spooled"), pdf);
+
+    DocumentSpool empty;
+    empty.Finish();
+    EXPECT_EQ(printer.PrintSpooled(empty, DocumentFormat::Pdf), JobEnd::Delivered);
+    EXPECT_EQ(printer.jobTag(), "");
+    EXPECT_TRUE(server_->WaitIdle());
+    EXPECT_EQ(server_->Printed("spooled"), pdf);
 }
 
 // A queue with a driver for the printer passes a raw job on as it is.

@@ -58,9 +58,9 @@ public:
     // Ends cupsd at once, as a crash would; the backends of the jobs it was
     // printing go on by themselves.
     void Kill();
-    // Kills cupsd as Kill does and starts it again in the same directory,
-    // with the same queues: what it had not written down of its jobs is
-    // lost, and it may give their numbers to new jobs.
+    // Kills cupsd as Kill does and starts it again in the same directory:
+    // what it had not written down yet (its jobs, queues added shortly
+    // before) is lost, and it may give the numbers of lost jobs to new ones.
     void Restart();
     // Stops cupsd (SIGSTOP): it takes connections and answers none, until
     // Thaw.

@@ -20,6 +20,7 @@
 #include "cups/cups_server.h"
 #include "e2e/station_fixture.h"
 #include "journal/station_journal.h"
+#include "printer/cups_printer.h"
 #include "support/run_command.h"
 
 namespace qsl::e2e {
@@ -200,6 +201,80 @@ TEST_F(JournalCupsStation, NoProgramHoldsTheLockWhileItWaitsOnCups) {
     EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{});
 }
 
+// cupsd killed while it prints a job, and started again: it has lost the
+// job, and gives its number to the next job, which prints. The contacts
+// that the lost job holds are neither counted printed nor printed again:
+// the next run names them and their labels, and says how to settle them.
+TEST_F(JournalCupsStation, AJobNumberThatARestartGivesAgainLeavesItsContactsToTheOperator) {
+    test::CupsServer crashing;
+    crashing.AddHangingQueue("jcrash");
+    LinkPrinter("cups:jcrash");
+    dir.Write("log.adi", kLog);
+    const test::CommandResult first = Qsladif("log.adi --stock 'Avery L7160' --start 3");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::vector<std::string> jobs = Jobs();
+    ASSERT_EQ(jobs.size(), 2u);
+    const std::string job = JobName(jobs[0]);
+    EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "5 Avery L7160\n");
+
+    // What cupsd had not written down is gone: the queue too, set up anew.
+    crashing.Restart();
+    crashing.AddHangingQueue("jcrash");
+    crashing.Release("jcrash");
+    dir.Write("hello.txt", "hello\n");
+    const test::CommandResult other = test::RunCommand(
+        {"/usr/bin/env", "CUPS_SERVER=" + crashing.socket(), "lp", "-d", "jcrash", "hello.txt"}, dir.path().string());
+    ASSERT_EQ(other.status, 0) << other.err;
+    ASSERT_NE(other.out.find("jcrash-" + job.substr(job.rfind(':') + 1) + " "), std::string::npos)
+        << other.out << " after " << job;
+    ASSERT_TRUE(crashing.WaitIdle());
+
+    const test::CommandResult next = Qsladif("log.adi --stock 'Avery L7160'");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(next.err, "qsladif: print job " + job +
+                            ": the server no longer knows it, and its labels may have printed:\n"
+                            "qsladif:   Q1XYZ 2026-12-20 1830, Q2AB 2026-12-20 1845\n"
+                            "qsladif:   on labels 3 to 4 of Avery L7160\n"
+                            "qsladif:   qsladif --settle " +
+                            job +
+                            " printed   if they printed: recorded as printed\n"
+                            "qsladif:   qsladif --settle " +
+                            job +
+                            " again     if not: pending again (the labels stay used)\n"
+                            "qsladif: 2 contacts in a print job of unknown fate, left out (qsladif --settle)\n"
+                            "qsladif: no contact left to print, nothing printed\n");
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+    EXPECT_EQ(Jobs(), jobs);
+    EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "5 Avery L7160\n");
+
+    // qslprint's run says so on the bottom row, after its own labels.
+    {
+        PtyProgram& run = StartAtMenu();
+        ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
+        run.Send(ContactKeys("Q3CCC", "1423", "59") + "P\r");
+        ASSERT_TRUE(run.WaitForTextAt(
+            25, 1, "Labels 3-4 may have printed (" + job + "): qsladif --settle - press any key", kQueuedWait))
+            << Dump(run);
+        run.Send("x");
+        ASSERT_TRUE(WaitForMenu(run)) << Dump(run);
+    }
+    EXPECT_EQ(Calls("PRINTED.ADI"), std::vector<std::string>{"Q3CCC"});
+    EXPECT_EQ(Jobs(), (std::vector<std::string>{jobs[0], jobs[1]}));
+
+    const test::CommandResult listed = Qsladif("--list log.adi");
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.err.find("qsladif:   on labels 3 to 4 of Avery L7160\n"), std::string::npos) << listed.err;
+
+    const test::CommandResult settled = Qsladif("--settle " + job + " printed");
+    EXPECT_EQ(settled.status, 0) << settled.err;
+    EXPECT_EQ(settled.err, "qsladif: " + job + ": 2 contacts recorded as printed\n");
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q3CCC", "Q1XYZ", "Q2AB"}));
+    EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{});
+    const test::CommandResult again = Qsladif("--settle " + job + " printed");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.err, "qsladif: --settle " + job + ": no print job of unknown fate has that name (there is none)\n");
+}
+
 // qsladif stopped by Ctrl+C while it waits for its job: it stops at once,
 // not when the wait runs out, and leaves the job to print with its
 // contacts pending under it, recorded once CUPS says it printed.
@@ -223,7 +298,7 @@ TEST_F(JournalCupsStation, QsladifStoppedWhileItsJobPrintsLeavesItsContactsWithT
     const std::vector<std::string> jobs = Jobs();
     ASSERT_EQ(jobs.size(), 2u);
     EXPECT_TRUE(jobs[0].starts_with("cups:jqstop:") && jobs[1] == jobs[0]) << jobs[0];
-    EXPECT_TRUE(run.output().ends_with("qsladif: stopped by SIGINT: 2 labels sent to " + jobs[0] +
+    EXPECT_TRUE(run.output().ends_with("qsladif: stopped by SIGINT: 2 labels sent to " + JobName(jobs[0]) +
                                        ", left printing: recorded as printed once CUPS says they are\r\n"))
         << run.output();
 

@@ -170,6 +170,29 @@ TEST(PutFile, WhatCannotTakeTheBytesIsLeftAsItWas) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3);
 }
 
+TEST(PutFile, BytesInPiecesArriveWholeAndASourceThatFailsLeavesTheOldFile) {
+    StationDir dir;
+    const std::string plain = dir.Write("plain", "old");
+    PutFile(plain, [](const auto& take) {
+        for (const char* piece : {"one ", "", "two ", "three"}) take(piece);
+    });
+    EXPECT_EQ(dir.Read("plain"), "one two three");
+    PutFile("/dev/null", [](const auto& take) { take("into a device"); });
+
+    // The source stops half-way (a spool that cannot be read back): the
+    // old file stays, and nothing else is left beside it.
+    EXPECT_EQ(ErrorOf([&] {
+                  PutFile(plain, [](const auto& take) {
+                      take("half");
+                      ThrowFileError(EIO);
+                  });
+              }),
+              EIO);
+    EXPECT_EQ(dir.Read("plain"), "one two three");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(ErrorOf([] { PutFile("/dev/full", [](const auto& take) { take("full"); }); }), ENOSPC);
+}
+
 // A new file appears whole under its name or not at all, and never takes
 // the place of a file that is there: nothing else is left in the directory.
 TEST(CreateNewFile, MakesTheFileWholeAndNeverReplacesOne) {

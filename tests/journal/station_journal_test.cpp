@@ -679,5 +679,65 @@ TEST(StationJournal, ClaimsLapseAndJobsAreSettled) {
     EXPECT_EQ(Calls(dir, "PENDING.ADI"), (std::vector<std::string>{"Q2BBB", "Q5EEE", "Q6FFF", "Q7GGG"}));
 }
 
+// A job whose fate cannot be known keeps its contacts and labels, whatever
+// is said of it later, until the operator settles it: "again" makes its
+// contacts pending (those that stood only for it go), its labels used.
+TEST(StationJournal, AJobOfUnknownFateWaitsForTheOperator) {
+    test::StationDir dir;
+    JobFates fates = {{"cups:labels:1", JobFate::Unknown}};
+    JournalOptions options = Options();
+    options.askJob = [&fates](const std::string& tag) {
+        const auto told = fates.find(tag);
+        return told != fates.end() ? told->second : JobFate::Undecided;
+    };
+    int labelsBack = 0;
+    options.labelsBack = [&labelsBack](const std::string&) { ++labelsBack; };
+    const auto tagged = [](const std::string& call, const std::string& job, const std::string& more) {
+        return "<CALL:5>" + call + " <APP_QSLPRINT_ID:2>" + call.substr(0, 2) +
+               " <APP_QSLPRINT_JOB:" + std::to_string(job.size()) + ">" + job + more + " <EOR>\r\n";
+    };
+    const std::string labels = " <APP_QSLPRINT_JOB_LABELS:16>3 5 Avery L7160\n";
+    dir.Write("PENDING.ADI", "<EOH>\r\n" + tagged("Q1AAA", "cups:labels:1", labels) +
+                                 tagged("Q2BBB", "cups:labels:1", labels + " <APP_QSLPRINT_JOB_ONLY:1>Y") +
+                                 tagged("Q3CCC", "cups:labels:2", ""));
+    Journal journal(options);
+    const auto settle = [&journal] {
+        const JobFates asked = journal.AskOpenJobs();
+        Journal::Session session = journal.Lock();
+        if (session.SettleJobs(asked)) session.SavePending();
+        session.NoteOpenJobs();
+    };
+    settle();
+    {
+        Journal::Session session = journal.Lock();
+        EXPECT_EQ(session.OpenJobs(), std::vector<std::string>{"cups:labels:2"});
+        const std::vector<UnsettledJob> unsettled = session.UnsettledJobs();
+        ASSERT_EQ(unsettled.size(), 1u);
+        EXPECT_EQ(unsettled[0].tag, "cups:labels:1");
+        EXPECT_EQ(unsettled[0].labels, "3 5 Avery L7160\n");
+        ASSERT_EQ(unsettled[0].records.size(), 2u);
+        EXPECT_EQ(unsettled[0].records[1].Get("CALL"), "Q2BBB");
+    }
+    // Said to have printed later: it still waits for the operator.
+    fates["cups:labels:1"] = JobFate::Printed;
+    settle();
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+    {
+        Journal::Session session = journal.Lock();
+        EXPECT_EQ(session.SettleUnknownJob("cups:labels:2", false), 0u);  // not of unknown fate
+        EXPECT_EQ(session.SettleUnknownJob("cups:labels:9", true), 0u);
+        EXPECT_EQ(session.SettleUnknownJob("cups:labels:1", false), 2u);
+        EXPECT_TRUE(session.UnsettledJobs().empty());
+    }
+    EXPECT_EQ(labelsBack, 0);
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+    const std::vector<adif::Record> pending = ReadFile(dir, "PENDING.ADI").records;
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_EQ(pending[0].Get("CALL"), "Q1AAA");
+    for (const char* field : {"APP_QSLPRINT_JOB", "APP_QSLPRINT_JOB_LABELS", "APP_QSLPRINT_JOB_UNKNOWN"})
+        EXPECT_FALSE(pending[0].Has(field)) << field;
+    EXPECT_EQ(pending[1].Get("APP_QSLPRINT_JOB"), "cups:labels:2");
+}
+
 }  // namespace
 }  // namespace qsl

@@ -105,6 +105,12 @@ TEST(QsladifOptions, WrongValuesAreRefusedWithTheirReason) {
         {{"--date-format", "DD\x7fMON"}, "--date-format: holds a control character, which the printer would obey"},
         {{"--date-format", "DD\nMON"}, "--date-format: holds a control character, which the printer would obey"},
         {{"--date-format", ""}, "--date-format needs a value"},
+        {{"--settle", "cups:labels:17"}, "--settle needs the job (as a run named it) and printed or again"},
+        {{"--settle", "cups:labels:17", "yes"}, "--settle needs the job (as a run named it) and printed or again"},
+        {{"--settle", "", "again"}, "--settle needs the job (as a run named it) and printed or again"},
+        {{"--settle", "cups:labels:17", "again", "log.adi"}, "--settle reads the station's own files: name no log"},
+        {{"--settle", "cups:labels:17", "printed", "--unmark-log", "R"},
+         "--unmark-log, --sent-since and --settle: give one of them"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));

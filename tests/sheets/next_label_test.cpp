@@ -53,5 +53,25 @@ TEST(NextLabel, AFileTheProgramsDidNotWriteIsNamedNotGuessed) {
     EXPECT_EQ(test::FailureOf([&] { SaveNextLabel(".", l7160, 2); }), "NEXTLABEL.DTA: not a plain file");
 }
 
+// The labels a job took, as a message names them, read back from what the
+// run wrote; a text it did not write is shown as it is.
+TEST(NextLabel, TheLabelsAJobTookAreNamedByTheirPositions) {
+    const Stock& l7160 = Named("Avery L7160");
+    const struct {
+        int start, next;
+        const char* text;
+    } cases[] = {
+        {3, 4, "label 3 of Avery L7160"},
+        {3, 6, "labels 3 to 5 of Avery L7160"},
+        {20, 5, "labels of Avery L7160 from label 20 to label 4 of a later sheet"},
+        {20, 1, "labels of Avery L7160 from label 20 to a sheet's end"},
+        {7, 7, "labels of Avery L7160 from label 7 to label 6 of a later sheet"},
+        {1, 1, "whole sheets of Avery L7160"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TakenLabelsText(TakenLabels(l7160, c.start, c.next)), c.text) << c.start;
+    for (const char* text : {"", "3", "3 5", "x 5 Avery L7160\n", "0 5 Avery L7160\n", "3 0 Avery L7160\n"})
+        EXPECT_EQ(TakenLabelsText(text), text) << text;
+}
+
 }  // namespace
 }  // namespace qsl::sheets

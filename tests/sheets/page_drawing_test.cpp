@@ -487,6 +487,7 @@ TEST(PageLabels, ARunMadeOneLabelAtATimeDrawsAsTheHeldOneAndARefusedRunWritesNot
     const PageReport report = DrawLabelPages(run, LabelSource{30, make}, [&](std::string_view bytes) {
         pdf.append(bytes);
         ++pieces;
+        return true;
     });
     EXPECT_GT(pieces, 1);
     EXPECT_EQ(report.pages, heldReport.pages);
@@ -512,11 +513,25 @@ TEST(PageLabels, ARunMadeOneLabelAtATimeDrawsAsTheHeldOneAndARefusedRunWritesNot
     };
     std::string written;
     EXPECT_EQ(test::FailureOf([&] {
-                  DrawLabelPages(run, LabelSource{30, wide}, [&](std::string_view bytes) { written.append(bytes); });
+                  DrawLabelPages(run, LabelSource{30, wide}, [&](std::string_view bytes) {
+                      written.append(bytes);
+                      return true;
+                  });
               }),
               "the contact of 2026-12-11 1401 on label 30 of the run does not go across a label of Avery L7160 even "
               "at 5.5 pt; nothing is printed");
     EXPECT_EQ(written, "");
+
+    // A sink that takes no more (a full disk) stops the drawing there: a
+    // failure, never a run reported whole.
+    std::size_t taken = 0;
+    EXPECT_EQ(test::FailureOf([&] {
+                  DrawLabelPages(run, LabelSource{30, make}, [&](std::string_view bytes) {
+                      taken += bytes.size();
+                      return taken < 2000;
+                  });
+              }),
+              "the PDF could not be written");
 }
 
 // The words of `text` inside the stock's labels, moved by the offsets.
