@@ -27,7 +27,11 @@ public:
     void Row(std::string_view what, std::string_view measured, std::string_view beside = {},
              std::string_view aim = {}) const {
         std::string line = "| ";
-        for (const std::string_view cell : {what, measured, beside, aim}) line.append(cell).append(" | ");
+        for (const std::string_view cell : {what, measured, beside, aim}) {
+            // A '|' in a cell, also inside `code`, would end the cell.
+            for (const char c : cell) c == '|' ? line.append("\\|") : line.append(1, c);
+            line.append(" | ");
+        }
         line += "`" + command_ + "` |\n";
         std::fputs(line.c_str(), stdout);
         std::fflush(stdout);

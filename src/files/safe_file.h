@@ -42,7 +42,6 @@ enum class Leftovers { Removed, CallersOwn };
 void ReplaceFileWhole(const std::string& path, std::string_view bytes, FileOutput& output,
                       Leftovers leftovers = Leftovers::Removed);
 void ReplaceFileWhole(const std::string& path, std::string_view bytes);
-
 // Bytes that come a piece at a time: `pieces(take)` hands each piece to
 // `take`, in order (a document read back from its spool). What it throws
 // stops the save as a failure does.

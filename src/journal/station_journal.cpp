@@ -836,45 +836,82 @@ std::size_t Journal::Session::PendingLess(const Leaves& leaves) {
     if (state.pendingLoaded)
         return std::erase_if(state.pending, [&](const adif::Record& record) { return leaves(record); });
     const std::string path = journal_->PathOf(kPendingFile);
-    OnFile(path, [&] {
-        const OwnFile file = OpenOwnFile(path, O_RDONLY, false);
-        state.pendingBytes = file.handle.get() < 0 ? std::string() : ReadAt(file.handle.get(), 0, file.status.st_size);
-    });
-    // Record by record, as the reader gives them, each checked against the
-    // bytes it came from: the file is intact when its records, one after
-    // the other, are all that follows its header.
-    const std::string_view bytes = state.pendingBytes;
-    std::optional<std::size_t> first;  // where the first record starts
-    std::size_t next = 0;              // where the next one must start
+    // A piece at a time, each record checked against the bytes it came
+    // from, which are kept (`seen`, from `seenAt` on) only until then: the
+    // file is intact when its records, one after the other, are all that
+    // follows its header.
+    constexpr std::size_t kPiece = 4096;
+    std::string seen;
+    std::size_t seenAt = 0, total = 0;
+    std::optional<std::string> before;  // what stands before the first record
+    std::size_t next = 0;               // where the next record must start
     bool asWritten = true;
     std::size_t left = 0;
+    adif::File file;
     state.pending.clear();
-    const adif::File file = adif::ReadEach(bytes, [&](const adif::RecordView& view) {
-        adif::Record record(view);
-        if (asWritten) {
-            if (!first) {
-                first = view.offset();
-                next = *first;
+    OnFile(path, [&] {
+        const OwnFile own = OpenOwnFile(path, O_RDONLY, false);
+        if (own.handle.get() < 0) return;
+        const auto read = [&, reader = Reader(own.handle.get(), 0)](char* buffer, std::size_t size) mutable {
+            const std::size_t count = reader(buffer, size);
+            if (asWritten) seen.append(buffer, count);
+            total += count;
+            return count;
+        };
+        // A record's text is checked once all of it is read, which the
+        // next record, or the end, makes sure of: its line end may come in
+        // the piece after its <EOR>.
+        std::string owed;
+        const auto check = [&] {
+            if (!asWritten || owed.empty()) return;
+            asWritten = std::string_view(seen).substr(next - seenAt).starts_with(owed);
+            next += owed.size();
+            owed.clear();
+            if (asWritten) {
+                seen.erase(0, next - seenAt);
+                seenAt = next;
             }
-            const std::string text = adif::FormatRecord(record);
-            asWritten = view.offset() == next && bytes.substr(next).starts_with(text);
-            next += text.size();
-        }
-        if (leaves(view)) {
-            ++left;
+        };
+        const auto take = [&](const adif::RecordView& view) {
+            adif::Record record(view);
+            check();
+            if (asWritten) {
+                if (!before) {
+                    before = seen.substr(0, view.offset());
+                    next = view.offset();
+                }
+                asWritten = view.offset() == next;
+                if (asWritten) owed = adif::FormatRecord(record);
+            }
+            if (leaves(view)) {
+                ++left;
+            } else {
+                state.pending.push_back(std::move(record));
+            }
+        };
+        file = adif::ReadStream(read, take, adif::Start::FileStart, kPiece);
+        check();
+        const bool anyRecord = before.has_value();
+        if (!anyRecord) before = std::move(seen);  // all there is
+        const std::size_t headerEnd = HeaderEnd(*before, file.hasHeader ? file.headerEnd : 0);
+        state.pendingIntact = file.problems.empty() && asWritten && headerEnd == before->size() &&
+                              (anyRecord ? next : headerEnd) == total;
+        if (state.pendingIntact) {
+            state.pendingBytes = std::move(*before);
+            state.pendingHeaderEnd = headerEnd;
         } else {
-            state.pending.push_back(std::move(record));
+            // Kept whole for its rescue copy.
+            state.pendingBytes = ReadAt(own.handle.get(), 0, total);
+            state.pendingHeaderEnd = HeaderEnd(state.pendingBytes, file.hasHeader ? file.headerEnd : 0);
         }
     });
-    state.firstProblem = file.problems.empty() ? "" : file.problems.front().Text();
-    state.pendingHeaderEnd = HeaderEnd(bytes, file.hasHeader ? file.headerEnd : 0);
-    state.pendingIntact = file.problems.empty() && asWritten &&
-                          first.value_or(state.pendingHeaderEnd) == state.pendingHeaderEnd &&
-                          (first ? next : state.pendingHeaderEnd) == bytes.size();
-    if (state.pendingIntact) {
-        state.pendingBytes.resize(state.pendingHeaderEnd);
-        state.pendingBytes.shrink_to_fit();
+    if (!before) {
+        // No file: no records, and no header to keep.
+        state.pendingBytes.clear();
+        state.pendingHeaderEnd = 0;
+        state.pendingIntact = true;
     }
+    state.firstProblem = file.problems.empty() ? "" : file.problems.front().Text();
     state.pendingLoaded = true;
     return left;
 }
@@ -898,7 +935,25 @@ void Journal::Session::SavePending() {
                                    : adif::FormatHeader(HeaderOf(kPendingFile));
     // The file as read is needed now only for its rescue copy.
     if (state.pendingIntact) state.pendingBytes = header;
-    std::string text = FormatRecords(state.pending, header);
+    // The new text a piece at a time, never whole; its last bytes are kept
+    // for the note of where it ends.
+    std::string tail;
+    const BytePieces pieces = [&](const std::function<void(std::string_view)>& write) {
+        constexpr std::size_t kPiece = 4096;
+        std::string piece = header;
+        piece.reserve(2 * kPiece);
+        const auto send = [&] {
+            write(piece);
+            tail = piece.size() >= kTailBytes ? piece.substr(piece.size() - kTailBytes) : tail + piece;
+            if (tail.size() > kTailBytes) tail.erase(0, tail.size() - kTailBytes);
+            piece.clear();
+        };
+        for (const adif::Record& record : state.pending) {
+            adif::AppendRecord(piece, record);
+            if (piece.size() >= kPiece) send();
+        }
+        send();
+    };
     OnFile(path, [&] {
         // The checks of a journal file, also for the file about to be
         // replaced.
@@ -906,11 +961,9 @@ void Journal::Session::SavePending() {
         if (!state.pendingIntact) KeepRescueCopy(kPendingFile, state.pendingBytes, state.firstProblem);
         // The journal removes what killed saves left once (Lock): a save
         // lists no directory.
-        ReplaceFileWhole(path, text, journal_->output(), Leftovers::CallersOwn);
+        ReplaceFileWhole(path, pieces, journal_->output(), Leftovers::CallersOwn);
         struct stat status {};
         if (::stat(path.c_str(), &status) != 0) ThrowFileError(errno);
-        const std::string_view tail =
-            std::string_view(text).substr(text.size() > kTailBytes ? text.size() - kTailBytes : 0);
         state.pendingEnd = FileEnd{status.st_dev,         status.st_ino,          status.st_size,
                                    status.st_ctim.tv_sec, status.st_ctim.tv_nsec, Fnv(tail)};
     });

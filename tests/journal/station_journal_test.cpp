@@ -268,6 +268,74 @@ TEST(StationJournal, RescueCopiesAreNeverOverwritten) {
     EXPECT_EQ(notices[1].substr(notices[1].size() - 20), "PENDING.ADI.broken-2");
 }
 
+// PENDING.ADI as the journal writes it: 300 records, the first with a
+// comment of `pad` bytes, which moves every record after it.
+std::string WrittenPending(std::size_t pad) {
+    test::StationDir seed;
+    std::vector<adif::Record> many;
+    for (int i = 0; i < 300; ++i) many.push_back(LogRecord("Q" + std::to_string(i) + "AA", "1200"));
+    if (pad > 0) many.front().Set("COMMENT", std::string(pad, 'x'));
+    Journal journal(Options());
+    journal.Lock().AppendPending(many);
+    return seed.Read("PENDING.ADI");
+}
+
+// PENDING.ADI is read a piece at a time, each record held against the bytes
+// it came from: a file of many records as the journal writes it needs no
+// rescue copy, wherever its pieces end (after a record's <EOR>, before its
+// line end, among them), and one that differs anywhere from that, by a byte
+// deep in it, gets one.
+TEST(StationJournal, ARescueCopyIsKeptOfAFileThatIsNotAsWrittenAnywhere) {
+    for (std::size_t pad = 0; pad < 100; ++pad) {
+        SCOPED_TRACE(pad);
+        test::StationDir dir;
+        dir.Write("PENDING.ADI", WrittenPending(pad));
+        Journal journal(Options());
+        {
+            Journal::Session session = journal.Lock();
+            EXPECT_EQ(session.pending().size(), 300u);
+            session.SavePending();
+        }
+        EXPECT_FALSE(dir.Exists("PENDING.ADI.broken"));
+    }
+    const std::string written = WrittenPending(0);
+    ASSERT_GT(written.size(), 16384u);
+    const std::size_t deep = written.find("<CALL:6>Q200AA");
+    ASSERT_NE(deep, std::string::npos);
+    const std::size_t header = written.find("<EOH>\r\n") + 7;
+    std::string lowerTag = written;
+    lowerTag.replace(deep, 5, "<call");
+    std::string blankBetween = written;
+    blankBetween.insert(deep, " ");
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool rescued;
+    } cases[] = {
+        {"as written", written, false},
+        {"records without a header", written.substr(header), false},
+        {"a tag in small letters", lowerTag, true},
+        {"a blank between two records", blankBetween, true},
+        {"a note after the last record", written + "a note\r\n", true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        test::StationDir dir;
+        dir.Write("PENDING.ADI", each.bytes);
+        Journal journal(Options());
+        {
+            Journal::Session session = journal.Lock();
+            EXPECT_EQ(session.pending().size(), 300u);
+            session.SavePending();
+        }
+        EXPECT_EQ(dir.Exists("PENDING.ADI.broken"), each.rescued);
+        if (each.rescued) {
+            EXPECT_EQ(dir.Read("PENDING.ADI.broken"), each.bytes);
+        }
+        EXPECT_EQ(Calls(dir, "PENDING.ADI").size(), 300u);
+    }
+}
+
 // The journal's files are plain files of the station's own: a device, a
 // named pipe, a directory or a link to another user's file is refused and
 // left as it is; a link to a file of the link's owner is written through.
