@@ -72,7 +72,9 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
     try {
         // Earlier print jobs are asked about before the lock of the claim
         // is taken: no program waits on the printer's side while it holds
-        // the lock. What fails there but the lock waits for the claim.
+        // the lock. What fails there but the lock waits for the claim. A
+        // run under a lock the program holds already asks nothing: it
+        // cannot let the lock go.
         JobFates fates;
         if (locked == nullptr) {
             try {
@@ -312,14 +314,26 @@ void JournalRun::Printed(const std::string& openJob, Journal::Session* held) {
     try {
         WithSession(held, [&](Journal::Session& session) {
             if (openJob.empty()) {
+                // A printer's job that another program learnt had printed
+                // while this run waited for it is recorded already: only
+                // what still stands under it is recorded here.
+                const bool job = tag_ != runTag_;
+                std::unordered_set<std::string> underJob;
+                if (job) {
+                    for (const adif::Record& record : session.pending()) {
+                        const std::optional<std::string> id = IdOf(record);
+                        if (id && record.Get(kJobField) == tag_) underJob.insert(*id);
+                    }
+                }
                 // A contact printed again keeps the one record it has.
-                if (std::find(reprinted_.begin(), reprinted_.end(), true) == reprinted_.end()) {
+                if (!job && std::find(reprinted_.begin(), reprinted_.end(), true) == reprinted_.end()) {
                     session.RecordPrinted(records_, tag_);
                     return;
                 }
                 std::vector<adif::Record> records;
                 for (std::size_t i = 0; i < records_.size(); ++i) {
-                    if (!reprinted_[i]) records.push_back(records_[i]);
+                    const std::optional<std::string> id = IdOf(records_[i]);
+                    if (!reprinted_[i] && (!job || (id && underJob.contains(*id)))) records.push_back(records_[i]);
                 }
                 session.RecordPrinted(records, tag_);
             } else {

@@ -345,13 +345,14 @@ private:
 
 // The one body size of a run, as a printed sheet of cards has it: the
 // largest that fits every one of its labels; and the first label whose
-// table does not go across at that size, if one does not.
+// table does not go across at that size, if one does not. The first pass
+// over the labels measures each into `measures`.
 struct RunSize {
     double body = kLargestBody;
     std::size_t tooWide = kNone;
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 };
-RunSize RunBodySize(LabelSetter& setter, RunLabels& labels, const std::vector<LabelMeasure>& measures) {
+RunSize RunBodySize(LabelSetter& setter, RunLabels& labels, std::vector<LabelMeasure>& measures) {
     RunSize size;
     double& body = size.body;
     // A label whose lines are too many for its height shrinks below the size
@@ -360,7 +361,9 @@ RunSize RunBodySize(LabelSetter& setter, RunLabels& labels, const std::vector<La
         double smallest = body;
         size.tooWide = RunSize::kNone;
         for (std::size_t at = 0; at < labels.size(); ++at) {
-            const LabelSetting setting = setter.Set(labels[at], measures[at], body);
+            const PageLabel& label = labels[at];
+            if (measures.size() == at) measures.push_back(setter.Measure(label));
+            const LabelSetting setting = setter.Set(label, measures[at], body);
             smallest = std::min(smallest, setting.bodySize);
             if (setting.tableTooWide && size.tooWide == RunSize::kNone) size.tooWide = at;
         }
@@ -554,7 +557,6 @@ PageReport DrawLabelPages(const PagePlacement& placement, const LabelSource& sou
     RunLabels labels(source);
     std::vector<LabelMeasure> measures;
     measures.reserve(labels.size());
-    for (std::size_t at = 0; at < labels.size(); ++at) measures.push_back(setter.Measure(labels[at]));
     const RunSize size = RunBodySize(setter, labels, measures);
     if (size.tooWide != RunSize::kNone) throw TableTooWide(stock, size.tooWide, labels[size.tooWide]);
 

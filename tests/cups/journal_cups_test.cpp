@@ -201,6 +201,38 @@ TEST_F(JournalCupsStation, NoProgramHoldsTheLockWhileItWaitsOnCups) {
     EXPECT_EQ(Calls("PENDING.ADI"), std::vector<std::string>{});
 }
 
+// A job that another program learns has completed, while the run that sent
+// it still waits for it: the contacts are recorded once, by whichever of the
+// two comes first.
+TEST_F(JournalCupsStation, AJobSettledByAnotherProgramIsRecordedOnce) {
+    test::CupsServer& server = *test::SharedCupsServer();
+    const std::string out = server.AddHangingQueue("jonce");
+    LinkPrinter("cups:jonce");
+    dir.Write("log.adi", kLog);
+    ProgramOptions options;
+    options.program = QSLADIF_BINARY;
+    options.arguments = {"log.adi"};
+    options.workDir = dir.path().string();
+    options.pauseStep = std::nullopt;
+    PtyProgram& waiting = Start(options);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+    // The run is held where it waits for its job, the job completes, and
+    // another run settles it first.
+    waiting.Signal(SIGSTOP);
+    ASSERT_TRUE(waiting.WaitStopped());
+    server.Release("jonce");
+    ASSERT_TRUE(server.WaitIdle());
+    dir.Write("other.adi", "<CALL:5>Q3XYZ <QSO_DATE:8>20261221 <TIME_ON:4>0900 <BAND:3>20m <MODE:3>FT8 <EOR>\n");
+    const test::CommandResult other = Qsladif("other.adi");
+    EXPECT_EQ(other.status, 0) << other.err;
+    waiting.Signal(SIGCONT);
+    const std::optional<ExitStatus> status = waiting.WaitExit(kQueuedWait);
+    ASSERT_TRUE(status) << waiting.output();
+    EXPECT_TRUE(status->exited && status->code == 0) << waiting.output();
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1XYZ", "Q2AB", "Q3XYZ"}));
+    EXPECT_EQ(Jobs(), std::vector<std::string>{});
+}
+
 // cupsd killed while it prints a job, and started again: it has lost the
 // job, and gives its number to the next job, which prints. The contacts
 // that the lost job holds are neither counted printed nor printed again:

@@ -541,8 +541,13 @@ private:
             if (unused > 0) figures_.labelsUnused += static_cast<int>(unused);
         }
 
-        for (const auto& entry : fs::directory_iterator(dir().path()))
-            figures_.temporariesLeft += entry.path().filename().string().find(".tmp") != std::string::npos;
+        for (const auto& entry : fs::directory_iterator(dir().path())) {
+            const std::string name = entry.path().filename().string();
+            const std::size_t tmp = name.find(".tmp");
+            if (tmp == std::string::npos) continue;
+            ++figures_.temporariesLeft;
+            figures_.temporariesOf.insert(name.substr(0, tmp));
+        }
     }
 
     CupsServer& server_;
@@ -590,8 +595,9 @@ std::string Describe(const LabelKillFigures& figures) {
          << figures.mended.appendsWhole << " whole appends noted, " << figures.mended.settlesFinished
          << " records finished, " << figures.mended.claimsReleased << " claims of killed runs released, "
          << figures.mended.temporariesRemoved << " temporary files removed\n";
-    text << "  " << figures.temporariesLeft << " temporary files seen after rounds, " << figures.messagesShown
-         << " messages qslprint showed\n";
+    text << "  " << figures.temporariesLeft << " temporary files seen after rounds (of";
+    for (const std::string& name : figures.temporariesOf) text << " " << name;
+    text << "), " << figures.messagesShown << " messages qslprint showed\n";
     text << "  faults: " << figures.faults.size() << "\n";
     for (const std::string& fault : figures.faults) text << "    " << fault << "\n";
     return text.str();

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,9 @@ struct LabelKillFigures {
     int labelsUnused = 0;     // taken off the sheet by a run that a signal cut short, never printed
     int printedAgain = 0;     // contacts whose label printed twice: cut short after printing, before the record
     int temporariesLeft = 0;  // temporary files of killed programs still there after a round
-    int messagesShown = 0;    // printer or journal messages qslprint showed
-    Mended mended;            // what the checker's lock mended
+    std::set<std::string> temporariesOf;  // the files they are of
+    int messagesShown = 0;                // printer or journal messages qslprint showed
+    Mended mended;                        // what the checker's lock mended
     std::vector<std::string> faults;
 };
 
