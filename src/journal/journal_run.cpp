@@ -72,7 +72,9 @@ JournalRun::JournalRun(Journal& journal, std::vector<Contact> contacts, Rules ru
     try {
         // Earlier print jobs are asked about before the lock of the claim
         // is taken: no program waits on the printer's side while it holds
-        // the lock. What fails there but the lock waits for the claim.
+        // the lock. What fails there but the lock waits for the claim. A
+        // run under a lock the program holds already asks nothing: it
+        // cannot let the lock go.
         JobFates fates;
         if (locked == nullptr) {
             try {

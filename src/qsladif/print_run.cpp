@@ -97,13 +97,10 @@ void TellUnsettled(const std::vector<UnsettledJob>& jobs, std::ostream& err) {
 void TellUnsettledJobs(const Options& options, std::ostream& err) {
     // A list goes on without the lock: a journal that another program
     // holds is not waited for, and its jobs go untold.
-    JournalOptions settings = StationJournal(options, err).options();
-    settings.lockWait = std::chrono::milliseconds(0);
-    settings.waiting = {};
-    Journal journal(settings);
+    Journal journal = StationJournal(options, err);
     std::vector<UnsettledJob> jobs;
     try {
-        Journal::Session session = journal.Lock();
+        Journal::Session session = journal.Lock(std::chrono::milliseconds(0));
         jobs = session.UnsettledJobs();
     } catch (const JournalFailure&) {
         return;
