@@ -134,10 +134,9 @@ int main(int argc, char** argv) {
                    "SIGTERM to the end, 1 s into a print run of over 4 MiB to a plain file (median of %d)", runs),
                MedianAndWorst(print) + qsl::bench::Format(", %ju bytes printed at most", mostPrinted), "",
                "within 0.1 s and a wake-up");
-    kTable.Row(
-        qsl::bench::Format(
-            "SIGTERM to the end of qsladif waiting for the station's journal, held by another program (median of %d)",
-            runs),
-        MedianAndWorst(journal));
+    kTable.Row(qsl::bench::Format("SIGTERM to the end, qsladif waiting for the station's journal that another "
+                                  "program holds (median of %d)",
+                                  runs),
+               MedianAndWorst(journal), "", "within 0.1 s");
     return 0;
 }
