@@ -15,6 +15,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -84,22 +86,28 @@ bool IsOwnTerminal(int fd, const struct stat& opened) {
 }
 
 // Keeps `document` in a new file beside `entry`, NAME-N.pdf, N one past the
-// highest such number there; returns its path.
+// highest such number there; returns its path. The temporary copies that
+// runs killed while they kept theirs left there go.
 std::string KeepOnItsOwn(const std::string& entry, std::string_view document) {
     const std::filesystem::path path(entry);
     const std::string stem = path.filename().string() + "-";
     const std::filesystem::path directory = path.has_parent_path() ? path.parent_path() : ".";
     unsigned long highest = 0;
+    std::set<std::string> leftOf;  // the kept files whose temporary copies stand there
     std::error_code error;
     for (const auto& item : std::filesystem::directory_iterator(directory, error)) {
         const std::string name = item.path().filename().string();
-        if (!name.starts_with(stem) || !name.ends_with(".pdf")) continue;
+        if (!name.starts_with(stem)) continue;
+        if (const std::size_t copy = name.find(".pdf.tmp"); copy != std::string::npos)
+            leftOf.insert(name.substr(0, copy + 4));
+        if (!name.ends_with(".pdf")) continue;
         const std::string digits = name.substr(stem.size(), name.size() - stem.size() - 4);
         if (digits.empty() || digits.size() > 9 ||
             !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
             continue;
         highest = std::max(highest, std::stoul(digits));
     }
+    for (const std::string& kept : leftOf) RemoveStaleTemporaries(StationPath(path.parent_path().string(), kept));
     FileOutput output;
     for (unsigned long number = highest + 1;; ++number) {
         const std::string kept = StationPath(path.parent_path().string(), stem + std::to_string(number) + ".pdf");

@@ -307,6 +307,40 @@ TEST_F(JournalCupsStation, AJobNumberThatARestartGivesAgainLeavesItsContactsToTh
     EXPECT_EQ(again.err, "qsladif: --settle " + job + ": no print job of unknown fate has that name (there is none)\n");
 }
 
+// cupsd killed while it prints a job, and started again without it: the
+// backend left behind may well have printed it. Its contacts are not
+// printed again onto its labels, nor are its labels given back; "again"
+// lets them print on new labels.
+TEST_F(JournalCupsStation, AJobARestartForgotIsNeitherPrintedAgainNorGivenBack) {
+    test::CupsServer crashing;
+    crashing.AddHangingQueue("jlost");
+    LinkPrinter("cups:jlost");
+    dir.Write("log.adi", kLog);
+    const test::CommandResult first = Qsladif("log.adi --stock 'Avery L7160' --start 3");
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(Jobs().size(), 2u);
+    const std::string job = JobName(Jobs()[0]);
+    crashing.Restart();
+    crashing.Release("jlost");  // the backend left behind ends
+    crashing.AddRawQueue("jlost");
+
+    const test::CommandResult next = Qsladif("log.adi --stock 'Avery L7160'");
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_TRUE(next.err.starts_with("qsladif: print job " + job + ": the server no longer knows it")) << next.err;
+    EXPECT_FALSE(dir.Exists("PRINTED.ADI"));
+    EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "5 Avery L7160\n");
+
+    const test::CommandResult settled = Qsladif("--settle " + job + " again");
+    EXPECT_EQ(settled.status, 0) << settled.err;
+    EXPECT_EQ(settled.err, "qsladif: " + job + ": 2 contacts pending again, to print on new labels\n");
+    EXPECT_EQ(Jobs(), std::vector<std::string>{});  // they stood there only for the job
+    const test::CommandResult again = Qsladif("log.adi --stock 'Avery L7160'");
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.err, "qsladif: 2 labels printed\n");
+    EXPECT_EQ(Calls("PRINTED.ADI"), (std::vector<std::string>{"Q1XYZ", "Q2AB"}));
+    EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "7 Avery L7160\n");
+}
+
 // qsladif stopped by Ctrl+C while it waits for its job: it stops at once,
 // not when the wait runs out, and leaves the job to print with its
 // contacts pending under it, recorded once CUPS says it printed.

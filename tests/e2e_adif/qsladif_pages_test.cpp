@@ -4,6 +4,7 @@
 // sorted labels; the start, the offsets, the stocks it knows; and one line
 // for what a stock cannot take.
 
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cmath>
@@ -99,6 +100,26 @@ TEST_F(QsladifPages, APrintedRunGoesToTheStationsPrinterAndMovesTheSheetOn) {
     ASSERT_EQ(Qsladif("third.adi --start 21").status, 0);
     EXPECT_EQ(Where(Printed(), "Q3AAA"), (Places{{0, 21}}));
     EXPECT_EQ(dir.Read("NEXTLABEL.DTA"), "1 Avery L7160\n");
+}
+
+// The temporary copy of a kept PDF that a run killed while it wrote it left
+// goes at the next run's; one of a program still running stays.
+TEST_F(QsladifPages, AKilledRunsCopyOfItsPdfGoesAtTheNextRun) {
+    dir.Write("qslprint.conf", "stock = Avery L7160\n");
+    dir.Write("log.adi", Log({"Q1AAA"}));
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string left = "LPT1-1.pdf.tmp" + std::to_string(gone) + "-0";
+    const std::string running = "LPT1-1.pdf.tmp" + std::to_string(::getpid()) + "-0";
+    dir.Write(left, "%PDF-1.5 cut short");
+    dir.Write(running, "%PDF-1.5 being written");
+    const CommandResult result = Qsladif("log.adi");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "qsladif: 1 label printed, kept as LPT1-1.pdf\n");
+    EXPECT_FALSE(dir.Exists(left));
+    EXPECT_TRUE(dir.Exists(running));
 }
 
 // A log's UTF-8 reaches the page as its letters, whatever the script: the
