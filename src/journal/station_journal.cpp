@@ -663,7 +663,7 @@ void Journal::KeepWaiting(const std::vector<adif::Record>& records) {
         const std::size_t keep = read.endsOpen ? read.endOfLastRecord : bytes.size();
         if (keep < bytes.size() && ::ftruncate(fd, static_cast<off_t>(keep)) != 0) ThrowFileError(errno);
         const std::string lineEnd = keep > 0 && bytes[keep - 1] != '\n' ? "\r\n" : "";
-        AppendAndSync(fd, static_cast<off_t>(keep), lineEnd + FormatRecords(records), output());
+        AppendAndSync(fd, static_cast<off_t>(keep), FormatRecords(records, lineEnd), output());
     });
 }
 
