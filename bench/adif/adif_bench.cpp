@@ -199,13 +199,8 @@ void ListFigures(const fs::path& dir, int records) {
                        listed.string());
         };
         ChildRun viaName, viaPipe;
-        if (pair % 2 == 0) {
-            viaName = runNamed();
-            viaPipe = runPiped();
-        } else {
-            viaPipe = runPiped();
-            viaName = runNamed();
-        }
+        qsl::bench::RunInTurn(
+            pair, [&] { viaName = runNamed(); }, [&] { viaPipe = runPiped(); });
         named.push_back(viaName.seconds);
         throughPipe.push_back(viaPipe.seconds);
         ratios.push_back(viaPipe.seconds / viaName.seconds);

@@ -339,13 +339,8 @@ void ReportStart() {
     std::vector<double> ours, echoes, ratios;
     for (int pair = -1; pair < kPairs; ++pair) {
         std::optional<double> title, word;
-        if (pair % 2 == 0) {
-            title = timeTitle();
-            word = timeEcho();
-        } else {
-            word = timeEcho();
-            title = timeTitle();
-        }
+        qsl::bench::RunInTurn(
+            pair, [&] { title = timeTitle(); }, [&] { word = timeEcho(); });
         if (pair < 0 || !title || !word) continue;
         ours.push_back(*title);
         echoes.push_back(*word);

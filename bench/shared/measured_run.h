@@ -97,4 +97,18 @@ inline double Median(std::vector<double> values) {
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+// One pair of a benchmark's paired runs, each side started first in turn
+// (`one` first in the even pairs), so that neither gains from coming second
+// in a warm cache.
+template <typename One, typename Other>
+void RunInTurn(int pair, One&& one, Other&& other) {
+    if (pair % 2 == 0) {
+        one();
+        other();
+    } else {
+        other();
+        one();
+    }
+}
+
 }  // namespace qsl::bench

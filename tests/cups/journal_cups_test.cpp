@@ -64,6 +64,19 @@ protected:
         }
         return true;
     }
+    // The run's job has reached the backend that writes to `out`.
+    static bool JobReached(const std::string& out) {
+        return WaitFor([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; });
+    }
+    // qsladif printing log.adi in a terminal of its own.
+    PtyProgram& StartQsladifRun() {
+        ProgramOptions options;
+        options.program = QSLADIF_BINARY;
+        options.arguments = {"log.adi"};
+        options.workDir = dir.path().string();
+        options.pauseStep = std::nullopt;
+        return Start(options);
+    }
 };
 
 // A backend that keeps its job printing: the run leaves the job to CUPS,
@@ -111,7 +124,7 @@ TEST_F(JournalCupsStation, ACupsdKilledMidJobLeavesTheContactsWithTheJob) {
     PtyProgram& run = StartAtMenu();
     ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
     run.Send(ContactKeys("Q1AAA", "1423", "59") + ContactKeys("Q2BBB", "1430", "57") + "P\r");
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+    ASSERT_TRUE(JobReached(out));
     doomed.Kill();
     ASSERT_TRUE(run.WaitForText("press any key", kQueuedWait)) << Dump(run);
     const std::vector<std::string> jobs = Jobs();
@@ -142,7 +155,7 @@ TEST_F(JournalCupsStation, AStopWhileTheJobPrintsLeavesTheContactsToTheNextSave)
         PtyProgram& run = StartAtMenu();
         ASSERT_NO_FATAL_FAILURE(StartBatch(run, "21-XII-26", "14.205", "SSB"));
         run.Send(ContactKeys("Q1AAA", "1423", "59") + ContactKeys("Q2BBB", "1430", "57") + "P\r");
-        ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+        ASSERT_TRUE(JobReached(out));
         run.Signal(SIGTERM);
         ASSERT_TRUE(run.WaitExit(10s));
     }
@@ -209,13 +222,8 @@ TEST_F(JournalCupsStation, AJobSettledByAnotherProgramIsRecordedOnce) {
     const std::string out = server.AddHangingQueue("jonce");
     LinkPrinter("cups:jonce");
     dir.Write("log.adi", kLog);
-    ProgramOptions options;
-    options.program = QSLADIF_BINARY;
-    options.arguments = {"log.adi"};
-    options.workDir = dir.path().string();
-    options.pauseStep = std::nullopt;
-    PtyProgram& waiting = Start(options);
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+    PtyProgram& waiting = StartQsladifRun();
+    ASSERT_TRUE(JobReached(out));
     // The run is held where it waits for its job, the job completes, and
     // another run settles it first.
     waiting.Signal(SIGSTOP);
@@ -349,13 +357,8 @@ TEST_F(JournalCupsStation, QsladifStoppedWhileItsJobPrintsLeavesItsContactsWithT
     const std::string out = server.AddHangingQueue("jqstop");
     LinkPrinter("cups:jqstop");
     dir.Write("log.adi", kLog);
-    ProgramOptions options;
-    options.program = QSLADIF_BINARY;
-    options.arguments = {"log.adi"};
-    options.workDir = dir.path().string();
-    options.pauseStep = std::nullopt;
-    PtyProgram& run = Start(options);
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(out) && std::filesystem::file_size(out) > 0; }));
+    PtyProgram& run = StartQsladifRun();
+    ASSERT_TRUE(JobReached(out));
     run.Send("\x03");
     const std::optional<ExitStatus> status = run.WaitExit(10s);
     ASSERT_TRUE(status) << run.output();
